@@ -1,0 +1,17 @@
+# Run with -DROOT=<source dir>. Fails when a file of a core layer mentions a
+# Qt header or a Qt macro, so that the core keeps building without Qt.
+set(layers model comm devices app recorder)
+set(bad "")
+foreach(layer ${layers})
+  file(GLOB_RECURSE files ${ROOT}/src/${layer}/*.h ${ROOT}/src/${layer}/*.hpp ${ROOT}/src/${layer}/*.cpp)
+  foreach(f ${files})
+    file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]+|Qt[A-Za-z]*/)")
+    if(hits)
+      list(APPEND bad "${f}: ${hits}")
+    endif()
+  endforeach()
+endforeach()
+if(bad)
+  string(REPLACE ";" "\n  " bad "${bad}")
+  message(FATAL_ERROR "Core layers must not include Qt:\n  ${bad}")
+endif()

@@ -1,0 +1,72 @@
+# Helpers that keep the per-folder CMake files short.
+
+# Warnings as errors for the project's own code only.
+function(trel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# trel_add_layer(<name> <folder> DEPS <targets...>)
+# A layer is a static library of every .cpp below <folder>. Headers are
+# included as "model/Variable.h", "comm/...", relative to src/.
+function(trel_add_layer name folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    trel_warnings(${name})
+    add_dependencies(${name} trel_check_no_qt)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TREL_LAYER_FOLDERS ${CMAKE_SOURCE_DIR}/${folder})
+endfunction()
+
+# A build step that fails when a core layer includes a Qt header.
+if(NOT TARGET trel_check_no_qt)
+  add_custom_target(trel_check_no_qt
+    COMMAND ${CMAKE_COMMAND}
+            -DROOT=${CMAKE_SOURCE_DIR}
+            -P ${CMAKE_SOURCE_DIR}/cmake/CheckNoQt.cmake
+    COMMENT "Checking that the core layers do not use Qt"
+    VERBATIM)
+endif()
+
+# Configure-time check that no core layer links a Qt library.
+function(trel_check_layers_free_of_qt)
+  foreach(target ${ARGN})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(libs ${target} INTERFACE_LINK_LIBRARIES)
+    else()
+      get_target_property(libs ${target} LINK_LIBRARIES)
+    endif()
+    if(libs AND "${libs}" MATCHES "Qt[0-9]*::")
+      message(FATAL_ERROR "${target} links Qt (${libs}); only src/ui may.")
+    endif()
+  endforeach()
+endfunction()
+
+# trel_add_test_suite(<name> <folder> DEPS <targets...>)
+# One GoogleTest executable per folder of tests/.
+function(trel_add_test_suite name folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE
+    TREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TREL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  trel_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 120)
+endfunction()
