@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace trel {
+
+// printf-style formatting into a std::string. The identification texts are
+// defined by printf formats ("%.5u", "%d.%d%s r0" ...), so keeping that form
+// keeps them easy to compare with what the devices and files carry.
+std::string StrFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Translation of a user-visible English source text through the program's
+// message catalogue. Returns the text itself when no catalogue is loaded.
+std::string Translate(const char* text);
+
+// Upper-cased copy of an ASCII text (release letters and similar codes).
+std::string UpperAscii(std::string_view text);
+
+// Copy of at most `count` characters from position `start` (0-based); an
+// out-of-range start yields an empty text. Header and date texts come from
+// files, so slicing must never fail.
+std::string SafeSlice(std::string_view text, std::size_t start, std::size_t count);
+
+// Decimal text (optional sign) to a 32-bit integer; 0 when the text is empty,
+// not a number or out of range. Numbers read from file headers go through it.
+int StringToInt(std::string_view text);
+
+}  // namespace trel
