@@ -1,0 +1,63 @@
+#pragma once
+// Link faults the simulator can put into its answers, either at a rate
+// (drawn from a seeded generator, so a run can be repeated) or scripted for
+// the n-th request of one command.
+//
+// A list is comma-separated; each entry is KIND[=ARG][:RATE][@CC[#N]]:
+//   badsum:0.05            5 % of all answers carry a wrong checksum
+//   delay=800:0.1@06       10 % of readings answers come 800 ms late
+//   silence@07#2           the second configuration read gets no answer
+// Kinds: stray[=count] bad-checksum "badsum", wrong echo "echo",
+// truncate[=bytes kept], short[=data bytes dropped], error (error frame),
+// silence, delay[=ms], disconnect[=ms until the port comes back].
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trel::sim {
+
+enum class TFaultKind : uint8_t { Stray, BadChecksum, WrongEcho, Truncate, Short, ErrorFrame, Silence, Delay, Disconnect };
+
+struct TFault {
+  TFaultKind Kind;
+  unsigned Arg;  // 0: the kind's default
+};
+
+struct TFaultRule {
+  TFault Fault;
+  double Rate = 0;     // used when Nth is 0
+  int Command = -1;    // -1: every command
+  unsigned Nth = 0;    // scripted: the n-th matching request from now on
+  unsigned Seen = 0;
+};
+
+class TFaultPlan {
+ public:
+  explicit TFaultPlan(uint64_t seed = 1) : FRandom(seed) {}
+
+  // Adds the entries of a list; on a bad entry nothing is added and error
+  // tells why.
+  bool Add(std::string_view list, std::string& error);
+  void Clear() { FRules.clear(); }
+  std::string Describe() const;
+
+  // The faults for the next request of a command.
+  std::vector<TFault> Pick(uint8_t command);
+
+  // Bends an answer frame by the answer-shaping faults (silence gives an
+  // empty frame). Delay and disconnect are left to the caller.
+  std::vector<uint8_t> Shape(std::vector<uint8_t> answer, const std::vector<TFault>& faults);
+
+  static std::string_view Name(TFaultKind kind);
+
+ private:
+  std::vector<TFaultRule> FRules;
+  std::mt19937_64 FRandom;
+};
+
+bool HasFault(const std::vector<TFault>& faults, TFaultKind kind, unsigned* arg = nullptr);
+
+}  // namespace trel::sim

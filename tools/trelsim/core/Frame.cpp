@@ -1,0 +1,93 @@
+#include "core/Frame.h"
+
+#include "core/Layouts.h"
+
+namespace trel::sim {
+
+uint8_t Sum8(std::span<const uint8_t> bytes) {
+  unsigned sum = 0;
+  for (uint8_t b : bytes) sum += b;
+  return static_cast<uint8_t>(sum);
+}
+
+uint16_t Crc16Xmodem(std::span<const uint8_t> bytes) {
+  uint16_t crc = 0;
+  for (uint8_t b : bytes) {
+    crc ^= static_cast<uint16_t>(b << 8);
+    for (int i = 0; i < 8; ++i)
+      crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021)
+                           : static_cast<uint16_t>(crc << 1);
+  }
+  return crc;
+}
+
+void TFrameParser::Feed(std::span<const uint8_t> bytes) {
+  FBuffer.insert(FBuffer.end(), bytes.begin(), bytes.end());
+}
+
+void TFrameParser::Drop() {
+  FBuffer.pop_front();
+  ++FDropped;
+}
+
+std::optional<TRequest> TFrameParser::Next() {
+  while (!FBuffer.empty()) {
+    const uint8_t preamble = FBuffer[0];
+    const bool ours = preamble == PreambleAppRequest || preamble == PreambleBootRequest;
+    const bool adapter = preamble == PreambleAdapterRequest;
+    if (!ours && !adapter) {
+      Drop();
+      continue;
+    }
+    if (FBuffer.size() < 2) return std::nullopt;
+    const size_t length = FBuffer[1];
+    if (length < (adapter ? 5u : 4u)) {
+      Drop();
+      continue;
+    }
+    if (FBuffer.size() < length) return std::nullopt;
+    std::vector<uint8_t> frame(FBuffer.begin(), FBuffer.begin() + length);
+    bool valid;
+    if (adapter) {
+      const uint16_t crc = Crc16Xmodem(std::span(frame).first(length - 2));
+      valid = frame[length - 2] == (crc >> 8) && frame[length - 1] == (crc & 0xFF);
+    } else {
+      valid = Sum8(std::span(frame).first(length - 1)) == frame[length - 1];
+    }
+    // A frame whose check fails may have started at a stray preamble byte:
+    // rescan from the next byte.
+    if (!valid) {
+      Drop();
+      continue;
+    }
+    FBuffer.erase(FBuffer.begin(), FBuffer.begin() + length);
+    return TRequest{std::move(frame), adapter};
+  }
+  return std::nullopt;
+}
+
+std::vector<uint8_t> BuildAnswer(uint8_t preamble, uint8_t command,
+                                 std::span<const uint8_t> data) {
+  std::vector<uint8_t> frame;
+  frame.reserve(data.size() + 4);
+  frame.push_back(preamble);
+  frame.push_back(static_cast<uint8_t>(data.size() + 4));
+  frame.push_back(command);
+  frame.insert(frame.end(), data.begin(), data.end());
+  frame.push_back(0);
+  Reseal(frame);
+  return frame;
+}
+
+std::vector<uint8_t> BuildErrorFrame(uint8_t preamble, uint8_t command, uint8_t reason) {
+  std::vector<uint8_t> frame{preamble, 6, ErrorFrameByte, command, reason, 0};
+  Reseal(frame);
+  return frame;
+}
+
+void Reseal(std::vector<uint8_t>& frame) {
+  if (frame.empty()) return;
+  frame.back() = Sum8(std::span(frame).first(frame.size() - 1));
+}
+
+}  // namespace trel::sim

@@ -1,0 +1,115 @@
+#pragma once
+// The simulated gas ECU: answers the program's requests from its byte store
+// and its engine, in the layouts of one firmware release, and hands over to
+// its bootloader on request.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Bootloader.h"
+#include "core/ByteStore.h"
+#include "core/Engine.h"
+#include "core/Frame.h"
+#include "core/Layouts.h"
+
+namespace trel::sim {
+
+enum class TMode { Application, Bootloader };
+
+class TGasEcu {
+ public:
+  explicit TGasEcu(TRelease release = LastRelease, uint64_t seed = 1);
+
+  // One request frame in, the answer frame out; nothing for silence (a
+  // frame for the other mode or for another device family).
+  std::optional<std::vector<uint8_t>> Handle(const TRequest& request);
+
+  // Lets the car run for a while.
+  void Advance(double seconds);
+
+  TRelease Release() const { return FRelease; }
+  TMode Mode() const { return FMode; }
+  void SetMode(TMode mode);
+
+  // A speed change agreed in the last answer, to take effect once that
+  // answer has left.
+  std::optional<unsigned> TakeBaudChange();
+  // Whether the ECU falls back to 9600 bit/s when the link stays quiet.
+  bool ReturnTo9600Allowed() const { return FReturnTo9600Allowed; }
+
+  TByteStore& Store() { return FStore; }
+  const TByteStore& Store() const { return FStore; }
+  TEngine& Engine() { return FEngine; }
+  TBootloader& Bootloader() { return FBootloader; }
+
+  // Holds a reading at a raw value until released; false for an unknown name.
+  bool PinReading(std::string_view name, uint32_t raw);
+  void ReleaseReading(std::string_view name);  // "all" releases every one
+  // Raises a change flag as if the ECU had changed something by itself.
+  bool RaiseFlag(std::string_view name);
+  // Changes stored bytes from outside (a fitter at the car); raises the
+  // change flag of that block.
+  bool Poke(uint8_t storeCode, uint8_t block, uint16_t offset, const std::vector<uint8_t>& bytes);
+  bool Locked() const { return FLocked; }
+
+  // The current readings block (as the next answer would carry it).
+  const TByteStore::TBlock& Readings();
+
+ private:
+  using TBytes = std::vector<uint8_t>;
+
+  void LoadFactoryStore();
+  void LoadIdentity();
+  void LoadTables();
+  TEngineSettings EngineSettings() const;
+
+  TBytes Answer(uint8_t command, const TBytes& data) const;
+  TBytes Refuse(uint8_t command, TRefusal why) const;
+  TBytes HandleCommand(const TCommandInfo& info, const TRequest& request);
+  TBytes HandleRead(const TCommandInfo& info, const TRequest& request);
+  TBytes HandleWrite(const TCommandInfo& info, const TRequest& request);
+  TBytes HandleAction(const TRequest& request);
+  TBytes ActionData(uint8_t code, std::span<const uint8_t> params);
+  void ActionEffect(uint8_t code, std::span<const uint8_t> params);
+  TBytes StoredAnswer(uint8_t command, uint8_t storeCode, std::optional<uint8_t> block);
+  void StoreEepromWrite(std::span<const uint8_t> data);
+  void RecordChange();
+  void RefreshReadings();
+  void RefreshCounts(TByteStore::TBlock& r);
+  void SetReading(std::string_view name, uint32_t raw);
+  void ClearFlagsServedBy(uint8_t storeCode);
+  void RaiseFlagFor(uint8_t storeCode);
+  void StartProcedure(uint8_t workType, double seconds, std::string_view flagAtEnd);
+
+  TRelease FRelease;
+  TMode FMode = TMode::Application;
+  TByteStore FStore;
+  TEngine FEngine;
+  TBootloader FBootloader;
+  std::map<std::string, uint32_t, std::less<>> FPinned;
+  std::set<const TChangeFlag*> FRaisedFlags;
+  std::optional<unsigned> FBaudChange;
+  bool FReturnTo9600Allowed = true;
+
+  // PC stamp of the latest readings request: author of the next change.
+  uint32_t FPcIdentity = 0, FPcTime = 0;
+
+  // Action state.
+  bool FLocked = false;
+  uint16_t FLockCode = 0;
+  uint8_t FSoftwareMarkers = 0;
+  uint8_t FRelayMask = 0;
+  bool FTestMode = false;
+
+  // An automatic procedure (calibration, set-up, verification, injector test).
+  uint8_t FWorkType = 0;
+  double FProcedureLeft = 0, FProcedureLength = 0;
+  std::string FProcedureFlag;
+};
+
+}  // namespace trel::sim

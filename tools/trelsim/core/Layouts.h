@@ -1,0 +1,140 @@
+#pragma once
+// What the simulated gas ECU knows about its own command set: which
+// commands exist, how long their requests are, how their answers grow from
+// one firmware release to the next, and where the named values sit.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace trel::sim {
+
+// Firmware releases are upper-case letters. A feature of release X exists on
+// every release from X on.
+using TRelease = char;
+constexpr TRelease FirstRelease = 'A';
+constexpr TRelease LastRelease = 'K';
+constexpr bool IsRelease(char c) { return c >= FirstRelease && c <= LastRelease; }
+
+// Wire constants of the gas ECU and of its bootloader.
+constexpr uint8_t PreambleAppRequest = 0xC3;
+constexpr uint8_t PreambleAppAnswer = 0xD3;
+constexpr uint8_t PreambleBootRequest = 0xBE;
+constexpr uint8_t PreambleBootAnswer = 0xBF;
+constexpr uint8_t PreambleAdapterRequest = 0xC4;  // CRC-16 frames of the OBD adapter
+constexpr uint8_t ErrorFrameByte = 0xEE;
+constexpr uint8_t ConfirmByte = 0xA5;
+constexpr double TicksPerMs = 187.0;
+
+// Second data byte of an error frame: why the request was refused.
+enum class TRefusal : uint8_t {
+  UnknownCommand = 1,
+  BadLength = 2,
+  BadParameter = 3,
+};
+
+// An answer grows by groups that follow each other without gaps: each group
+// is present from its release on and ends (exclusive) at End.
+struct TReleaseGroup {
+  TRelease Release;
+  uint16_t End;
+};
+
+// Length of the data for a release: the end of the last group it has.
+uint16_t LengthForRelease(std::span<const TReleaseGroup> groups, TRelease release);
+inline uint16_t FullLength(std::span<const TReleaseGroup> groups) { return groups.back().End; }
+
+enum class TCommandKind : uint8_t {
+  Test,
+  Info,
+  GoToBootloader,
+  Action,
+  Readings,
+  Read,        // answers a block of the byte store
+  Write,       // stores the request into a block, answers like its read
+  ChangeBaud,
+};
+
+struct TCommandInfo {
+  uint8_t Code;
+  std::string_view Name;
+  TCommandKind Kind;
+  uint8_t StoreCode;       // read command whose store block this command serves (reads: itself)
+  uint8_t Blocks;          // 0: no block byte; else blocks 0..Blocks-1, echoed at answer index 3
+  uint16_t RequestLength;  // whole request frame; 0 when it depends on the request (actions)
+  TRelease MinRelease;     // older firmware does not know the command
+  std::span<const TReleaseGroup> Answer;  // answer data after the block echo
+};
+
+std::span<const TCommandInfo> Commands();
+const TCommandInfo* FindCommand(uint8_t code);
+
+// Blocks of a command that exist only from a later release (the reducer
+// temperature correction).
+struct TBlockGate {
+  uint8_t StoreCode;
+  uint8_t Block;
+  TRelease Release;
+};
+bool BlockAvailable(uint8_t storeCode, uint8_t block, TRelease release);
+
+// A named value inside a block: big-endian unless the layout says otherwise.
+struct TField {
+  std::string_view Name;
+  uint16_t Offset;
+  uint8_t Length;
+  uint32_t Default;  // raw value
+};
+
+std::span<const TField> ReadingsFields();
+std::span<const TField> ConfigurationFields();
+std::span<const TField> CalibrationFields();
+std::span<const TField> InfoFields();
+std::span<const TField> TestFields();
+const TField* FindField(std::span<const TField> fields, std::string_view name);
+
+// Change flags of the readings: the ECU raises one when it changed something
+// by itself and keeps it set until the program has read the matching block.
+struct TChangeFlag {
+  std::string_view Name;
+  uint16_t Offset;  // in the readings
+  uint8_t Mask;
+  uint8_t ClearedBy;  // read command whose answer clears the flag
+};
+std::span<const TChangeFlag> ChangeFlags();
+const TChangeFlag* FindChangeFlag(std::string_view name);
+
+// Action codes with the request data they carry and the answer they give.
+enum class TActionAnswer : uint8_t {
+  Acknowledge,  // no data
+  Confirm,      // 0xA5
+  Lock,
+  Unlock,       // 0 when the code matched
+  Markers,
+  TestState,
+  TestMode,
+  RelayMask,
+  RawRpm,
+  PanelInfo,
+};
+struct TActionInfo {
+  uint8_t Code;
+  std::string_view Name;
+  uint8_t RequestData;  // bytes after the action code
+  TActionAnswer Answer;
+};
+const TActionInfo* FindAction(uint8_t code);
+
+// Bootloader commands served before the firmware transfer exists.
+enum class TBootCommand : uint8_t {
+  Test = 1,
+  Info = 2,
+  Reset = 3,
+  Action = 4,
+  ChangeBaud = 24,
+};
+
+// Link-speed codes of the speed-change commands; 0 for an unknown code.
+unsigned BaudFromCode(uint8_t code);
+
+}  // namespace trel::sim

@@ -1,0 +1,303 @@
+#include "core/Simulator.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+
+namespace trel::sim {
+
+namespace {
+constexpr size_t LogLimit = 20000;
+constexpr auto PartialFrameTimeout = std::chrono::milliseconds(200);
+constexpr int PollMs = 20;
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+}  // namespace
+
+TSimulator::TSimulator(TSimOptions options)
+    : FOptions(std::move(options)),
+      FEcu(FOptions.Release, FOptions.Seed),
+      FFaults(FOptions.Seed),
+      FBaud(FOptions.Baud) {
+  if (!IsRelease(FOptions.Release)) throw std::invalid_argument("release must be A..K");
+  std::string error;
+  if (!FFaults.Add(FOptions.Faults, error)) throw std::invalid_argument(error);
+  FEcu.Engine().SetDemoRevs(FOptions.DemoRevs);
+}
+
+TSimulator::~TSimulator() { Stop(); }
+
+void TSimulator::Start() {
+  if (FThread.joinable()) return;
+  if (::pipe2(FWake, O_CLOEXEC | O_NONBLOCK) != 0)
+    throw std::system_error(errno, std::generic_category(), "pipe");
+  OpenLink();
+  if (!FOptions.ControlPath.empty()) OpenControl();
+  FStart = FLastByte = FLastFrame = FLastAdvance = TClock::now();
+  FStopping = false;
+  FThread = std::thread([this] { Loop(); });
+}
+
+void TSimulator::Stop() {
+  if (FThread.joinable()) {
+    {
+      std::lock_guard lock(FStopMutex);
+      FStopping = true;
+    }
+    FStopSignal.notify_all();
+    [[maybe_unused]] auto n = ::write(FWake[1], "x", 1);
+    FThread.join();
+  }
+  for (auto& c : FClients) CloseFd(c.Fd);
+  FClients.clear();
+  if (FListen >= 0) {
+    CloseFd(FListen);
+    ::unlink(FOptions.ControlPath.c_str());
+  }
+  CloseFd(FWake[0]);
+  CloseFd(FWake[1]);
+  RemoveLink(FOptions.LinkPath);
+  FPty.Close();
+}
+
+std::string TSimulator::PortPath() const {
+  return FOptions.LinkPath.empty() ? TerminalPath() : FOptions.LinkPath;
+}
+
+std::string TSimulator::TerminalPath() const {
+  std::lock_guard lock(FMutex);
+  return FPty.TerminalPath();
+}
+
+std::vector<TLogEntry> TSimulator::Log() const {
+  std::lock_guard lock(FMutex);
+  return {FLog.begin(), FLog.end()};
+}
+
+unsigned TSimulator::Baud() const {
+  std::lock_guard lock(FMutex);
+  return FBaud;
+}
+
+TControlTarget TSimulator::Target() { return TControlTarget{FEcu, FFaults, FLog, FBaud}; }
+
+std::string TSimulator::Control(std::string_view line) {
+  std::lock_guard lock(FMutex);
+  auto target = Target();
+  return ExecuteControl(target, line);
+}
+
+double TSimulator::Seconds() const {
+  return std::chrono::duration<double>(TClock::now() - FStart).count();
+}
+
+bool TSimulator::Pause(std::chrono::duration<double> time) {
+  std::unique_lock lock(FStopMutex);
+  return !FStopSignal.wait_for(lock, time, [this] { return FStopping; });
+}
+
+// ---------------------------------------------------------------- link
+
+void TSimulator::OpenLink() {
+  std::lock_guard lock(FMutex);
+  FPty.Open();
+  if (!FOptions.LinkPath.empty()) MakeLink(FPty.TerminalPath(), FOptions.LinkPath);
+}
+
+void TSimulator::Loop() {
+  while (true) {
+    {
+      std::lock_guard lock(FStopMutex);
+      if (FStopping) break;
+    }
+    std::vector<pollfd> fds{{FWake[0], POLLIN, 0}, {FPty.Master(), POLLIN, 0}};
+    if (FListen >= 0) fds.push_back({FListen, POLLIN, 0});
+    for (const auto& c : FClients) fds.push_back({c.Fd, POLLIN, 0});
+    ::poll(fds.data(), fds.size(), PollMs);
+
+    const auto now = TClock::now();
+    {
+      std::lock_guard lock(FMutex);
+      if (FOptions.RealTime) FEcu.Advance(std::chrono::duration<double>(now - FLastAdvance).count());
+      FLastAdvance = now;
+      const bool quiet = now - FLastFrame > std::chrono::duration<double>(FOptions.ReturnTo9600After);
+      if (FRateChanged && quiet && FEcu.ReturnTo9600Allowed()) {
+        FBaud = FOptions.Baud ? 9600 : 0;
+        FRateChanged = false;
+      }
+    }
+    if (fds[0].revents) {
+      char drain[16];
+      while (::read(FWake[0], drain, sizeof drain) > 0) {
+      }
+    }
+    if (fds[1].revents & POLLIN) ReadLink();
+    if (FParser.Partial() && now - FLastByte > PartialFrameTimeout) FParser.Reset();
+    size_t next = 2;
+    if (FListen >= 0 && (fds[next++].revents & POLLIN)) AcceptClient();
+    for (size_t i = 0; i < FClients.size() && next < fds.size(); ++next) {
+      if (fds[next].revents && !ServeClient(FClients[i])) {
+        CloseFd(FClients[i].Fd);
+        FClients.erase(FClients.begin() + static_cast<long>(i));
+      } else {
+        ++i;
+      }
+    }
+  }
+}
+
+void TSimulator::ReadLink() {
+  uint8_t buffer[512];
+  while (true) {
+    const ssize_t n = ::read(FPty.Master(), buffer, sizeof buffer);
+    if (n <= 0) break;
+    FLastByte = TClock::now();
+    FParser.Feed(std::span(buffer, static_cast<size_t>(n)));
+    while (auto request = FParser.Next()) {
+      FLastFrame = TClock::now();
+      Serve(*request);
+    }
+  }
+}
+
+void TSimulator::Serve(const TRequest& request) {
+  TLogEntry entry{Seconds(), request.Bytes, {}, {}};
+  std::vector<TFault> faults;
+  std::optional<unsigned> newBaud;
+  unsigned baud;
+  {
+    std::lock_guard lock(FMutex);
+    if (request.Foreign) {
+      entry.Note = "foreign";
+    } else {
+      faults = FFaults.Pick(request.Command());
+      // A request lost on the wire never reaches the device.
+      auto answer = HasFault(faults, TFaultKind::Silence) ? std::nullopt : FEcu.Handle(request);
+      if (answer) entry.Answer = FFaults.Shape(*answer, faults);
+      newBaud = FEcu.TakeBaudChange();
+      for (const auto& f : faults) entry.Note += (entry.Note.empty() ? "" : " ") + std::string(TFaultPlan::Name(f.Kind));
+    }
+    FLog.push_back(entry);
+    if (FLog.size() > LogLimit) FLog.pop_front();
+    baud = FBaud;
+  }
+  unsigned arg = 0;
+  if (HasFault(faults, TFaultKind::Delay, &arg) && !Pause(std::chrono::milliseconds(arg ? arg : 300))) return;
+  if (entry.Answer.empty()) return;
+  // The request took its wire time to arrive before the device could answer.
+  if (baud && !Pause(std::chrono::duration<double>(10.0 * request.Bytes.size() / baud))) return;
+  Send(entry.Answer);
+  if (newBaud) {
+    std::lock_guard lock(FMutex);
+    FBaud = FOptions.Baud ? *newBaud : 0;
+    FRateChanged = true;
+  }
+  if (HasFault(faults, TFaultKind::Disconnect, &arg)) Reconnect(arg ? arg : 1000);
+}
+
+bool TSimulator::WaitWritable() {
+  pollfd p{FPty.Master(), POLLOUT, 0};
+  return ::poll(&p, 1, 1000) > 0 && (p.revents & POLLOUT);
+}
+
+// Bytes leave at the wire rate: ten bit times each (start, 8 data, stop).
+void TSimulator::Send(const std::vector<uint8_t>& bytes) {
+  const unsigned baud = Baud();
+  const double byteTime = baud ? 10.0 / baud : 0;
+  const auto start = TClock::now();
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    size_t due = bytes.size();
+    if (byteTime > 0) {
+      const double elapsed = std::chrono::duration<double>(TClock::now() - start).count();
+      due = std::min(bytes.size(), static_cast<size_t>(elapsed / byteTime) + 1);
+    }
+    if (due > sent) {
+      const ssize_t n = ::write(FPty.Master(), bytes.data() + sent, due - sent);
+      if (n > 0) {
+        sent += static_cast<size_t>(n);
+      } else if (errno != EAGAIN || !WaitWritable()) {
+        return;  // nobody reads the port: the answer is lost like on a real line
+      }
+      continue;
+    }
+    if (!Pause(std::chrono::duration<double>(byteTime * static_cast<double>(sent)) - (TClock::now() - start)))
+      return;
+  }
+}
+
+// The cable is pulled and plugged in again: the program's handle dies and
+// the link points at a fresh terminal once the time is up.
+void TSimulator::Reconnect(unsigned ms) {
+  {
+    std::lock_guard lock(FMutex);
+    RemoveLink(FOptions.LinkPath);
+    FPty.Close();
+  }
+  FParser.Reset();
+  if (!Pause(std::chrono::milliseconds(ms))) return;
+  OpenLink();
+}
+
+// ---------------------------------------------------------------- control
+
+void TSimulator::OpenControl() {
+  FListen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (FListen < 0) throw std::system_error(errno, std::generic_category(), "socket");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (FOptions.ControlPath.size() >= sizeof address.sun_path)
+    throw std::invalid_argument("control socket path too long");
+  std::strcpy(address.sun_path, FOptions.ControlPath.c_str());
+  struct stat st{};
+  if (::lstat(address.sun_path, &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(address.sun_path);
+  if (::bind(FListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(FListen, 4) != 0) {
+    const int error = errno;
+    CloseFd(FListen);
+    throw std::system_error(error, std::generic_category(), "control socket " + FOptions.ControlPath);
+  }
+}
+
+void TSimulator::AcceptClient() {
+  const int fd = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (fd >= 0) FClients.push_back({fd, {}});
+}
+
+bool TSimulator::ServeClient(TClient& client) {
+  char buffer[1024];
+  const ssize_t n = ::read(client.Fd, buffer, sizeof buffer);
+  if (n == 0 || (n < 0 && errno != EAGAIN)) return false;
+  if (n > 0) client.Pending.append(buffer, static_cast<size_t>(n));
+  if (client.Pending.size() > 65536) return false;
+  for (size_t end; (end = client.Pending.find('\n')) != std::string::npos;) {
+    std::string line = client.Pending.substr(0, end);
+    client.Pending.erase(0, end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string reply = Control(line);
+    for (size_t done = 0; done < reply.size();) {
+      const ssize_t w = ::write(client.Fd, reply.data() + done, reply.size() - done);
+      if (w > 0) {
+        done += static_cast<size_t>(w);
+        continue;
+      }
+      pollfd p{client.Fd, POLLOUT, 0};
+      if (w < 0 && errno == EAGAIN && ::poll(&p, 1, 1000) > 0) continue;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace trel::sim

@@ -1,0 +1,115 @@
+#pragma once
+// The simulator as a whole: a gas ECU behind a pseudo-terminal, served by a
+// thread of its own, with faults, wire-rate pacing and a control channel.
+// Tests start it in-process:
+//
+//   trel::sim::TSimulator sim({.Release = 'E'});
+//   sim.Start();
+//   open sim.PortPath() with the program's serial port ...
+//   sim.Control("fault silence@07");
+//
+// and the executable trelsim wraps the same object.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/Control.h"
+#include "core/Faults.h"
+#include "core/Frame.h"
+#include "core/GasEcu.h"
+#include "core/Pty.h"
+
+namespace trel::sim {
+
+struct TSimOptions {
+  TRelease Release = LastRelease;
+  unsigned Baud = 0;         // wire rate for pacing; 0: answers leave at once
+  std::string Faults;        // fault list, see Faults.h
+  uint64_t Seed = 1;         // for the faults and the engine's noise
+  std::string LinkPath;      // symbolic link to the terminal (optional)
+  std::string ControlPath;   // Unix socket of the control channel (optional)
+  bool RealTime = true;      // the engine follows the clock; otherwise only "advance" moves it
+  bool DemoRevs = true;      // the engine revs now and then by itself
+  double ReturnTo9600After = 5;  // seconds of silence before a changed rate falls back
+};
+
+class TSimulator {
+ public:
+  explicit TSimulator(TSimOptions options = {});
+  ~TSimulator();
+  TSimulator(const TSimulator&) = delete;
+  TSimulator& operator=(const TSimulator&) = delete;
+
+  // Opens the terminal, the link and the control socket and starts serving.
+  // Throws std::system_error or std::invalid_argument (bad fault list).
+  void Start();
+  // Stops serving and removes the link and the socket.
+  void Stop();
+
+  // Where the program opens its port: the link if one was asked for.
+  std::string PortPath() const;
+  std::string TerminalPath() const;
+
+  // One control-channel command, run in-process.
+  std::string Control(std::string_view line);
+
+  // Direct access to the device model under the simulator's lock.
+  template <typename F>
+  auto WithEcu(F&& f) {
+    std::lock_guard lock(FMutex);
+    return f(FEcu);
+  }
+
+  std::vector<TLogEntry> Log() const;
+  unsigned Baud() const;
+
+ private:
+  using TClock = std::chrono::steady_clock;
+  struct TClient {
+    int Fd;
+    std::string Pending;
+  };
+
+  void Loop();
+  void ReadLink();
+  void Serve(const TRequest& request);
+  void Send(const std::vector<uint8_t>& bytes);
+  bool WaitWritable();
+  void Reconnect(unsigned ms);
+  void OpenLink();
+  void OpenControl();
+  void AcceptClient();
+  bool ServeClient(TClient& client);
+  bool Pause(std::chrono::duration<double> time);  // false when stopping
+  double Seconds() const;
+  TControlTarget Target();
+
+  TSimOptions FOptions;
+  mutable std::mutex FMutex;  // guards the device model, the faults, the log and the rate
+  TGasEcu FEcu;
+  TFaultPlan FFaults;
+  std::deque<TLogEntry> FLog;
+  unsigned FBaud;
+  bool FRateChanged = false;
+
+  TPseudoTerminal FPty;
+  TFrameParser FParser;
+  TClock::time_point FStart, FLastByte, FLastFrame, FLastAdvance;
+  int FListen = -1;
+  std::vector<TClient> FClients;
+  int FWake[2] = {-1, -1};
+
+  std::thread FThread;
+  bool FStopping = false;
+  std::mutex FStopMutex;
+  std::condition_variable FStopSignal;
+};
+
+}  // namespace trel::sim
