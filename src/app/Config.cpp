@@ -1,0 +1,192 @@
+#include "app/Config.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <variant>
+
+#include "app/Common.h"
+#include "app/IniFile.h"
+
+namespace trel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSettings = "Settings";
+constexpr const char* kPreferences = "Preferences";
+
+// A field of the settings file and the largest value an enumeration takes.
+template <typename E, int Max>
+struct TEnumField {
+  E TConfig::*Field;
+};
+using TField =
+    std::variant<bool TConfig::*, int TConfig::*, std::string TConfig::*,
+                 TEnumField<TConfigPageLayout, CFGPAGE_LAYOUT_COMPACT>,
+                 TEnumField<TReadingsPanelLayout, READPNL_LAYOUT_RIGHT>>;
+
+struct TIniKey {
+  const char* Section;
+  const char* Key;
+  TField Field;
+  int Default;  // for booleans, integers and enumerations
+};
+
+// Every key, in the order in which it is read and written.
+const TIniKey kIniKeys[] = {
+    {kSettings, "ComMultiPort", &TConfig::FComPort, 0},
+    {kSettings, "OfflineMode", &TConfig::FOfflineMode, 0},
+    {kSettings, "Language", &TConfig::FLanguage, 0},
+    {kSettings, "AutoSave", &TConfig::FAutoSave, 1},
+    {kSettings, "AutoSaveOverride", &TConfig::FAutoSaveOverride, 0},
+    {kSettings, "CheckVersionUpdate", &TConfig::FCheckVersionUpdate, 1},
+    {kSettings, "MultiplierOnModel", &TConfig::FMultiplierOnModel, 1},
+    {kSettings, "ModelOnMultMap", &TConfig::FModelOnMultMap, 0},
+    {kSettings, "PosCenter", &TConfig::FPosCenter, 1},
+    {kSettings, "PosTop", &TConfig::FPosTop, 0},
+    {kSettings, "PosLeft", &TConfig::FPosLeft, 0},
+    {kSettings, "Maximized", &TConfig::FMaximized, 0},
+    {kSettings, "ShowExtraHints", &TConfig::FShowExtraHints, 1},
+    {kPreferences, "ConfigPageLayout",
+     TEnumField<TConfigPageLayout, CFGPAGE_LAYOUT_COMPACT>{&TConfig::FConfigPageLayout},
+     CFGPAGE_LAYOUT_SIMPLE},
+    {kPreferences, "ReadingsPanelLayout",
+     TEnumField<TReadingsPanelLayout, READPNL_LAYOUT_RIGHT>{&TConfig::FReadingsPanelLayout},
+     READPNL_LAYOUT_RIGHT},
+    {kSettings, "SelectAllLevelLeds", &TConfig::FSelectAllLevelLeds, 0},
+    {kSettings, "DCodesAfterConnect", &TConfig::FSwitchToDiagnosticCodesAfterConnect, 1},
+};
+
+template <class... Ts>
+struct TOverloaded : Ts... {
+  using Ts::operator()...;
+};
+
+void CreateFolder(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);  // a folder that cannot be made is found out when used
+}
+
+// Windows marks a file read-only with an attribute; here the owner's write
+// bit plays that part (root could write anything, so access() cannot tell).
+bool IsReadOnly(const fs::path& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+}
+
+}  // namespace
+
+TConfig::TConfig(TCommon& common, TAppFolderRoots roots)
+    : FCommon(common), FRoots(std::move(roots)) {}
+
+int TConfig::IntToPort(int num) { return num < 2 ? 1 : num; }
+
+std::string TConfig::PortFromIniValue(const std::string& value) {
+  return !value.empty() && value.front() == '/' ? value : kDefaultComPort;
+}
+
+void TConfig::Init(const std::string& productName) {
+  FProductName = productName;
+  const fs::path files = FRoots.ProgramFilesDir;
+  FDefaultDataDir = files / "Data";
+  FDataDir = FDefaultDataDir;
+  FDefaultCarIconsPath = files / "Icons";
+  FDefaultResourceDir = files / "Resource";
+  FDocsDir = files / "Docs";
+
+  fs::path iniFolder = FRoots.ProgramDir;
+  if (!FRoots.ConfigHome.empty()) {
+    iniFolder = FRoots.ConfigHome / productName;
+    CreateFolder(iniFolder);
+  }
+  if (!FRoots.DocumentsDir.empty()) FDataDir = FRoots.DocumentsDir / (productName + " Data");
+  CreateFolder(FDataDir);
+
+  FIniFile = iniFolder / (FRoots.ProgramName + ".ini");
+  FDefaultIniPath = iniFolder;
+  FDatabaseDir = FDataDir / "Database";
+  FLocalCarIconsPath = FDataDir / "Icons";
+  CreateFolder(FDatabaseDir);
+  CreateFolder(FLocalCarIconsPath);
+}
+
+void TConfig::LoadIniFile() {
+  TIniFile ini;
+  try {
+    ini = TIniFile::LoadFromFile(FIniFile);
+  } catch (const EIniFileError&) {
+    // An unreadable file counts as missing: every option takes its default.
+  }
+  for (const auto& k : kIniKeys) {
+    std::visit(
+        TOverloaded{
+            [&](bool TConfig::*f) { this->*f = ini.ReadBool(k.Section, k.Key, k.Default != 0); },
+            [&](int TConfig::*f) {
+              const long long v = ini.ReadInteger(k.Section, k.Key, k.Default);
+              this->*f = v < INT_MIN || v > INT_MAX ? k.Default : static_cast<int>(v);
+            },
+            [&](std::string TConfig::*f) {
+              if (f == &TConfig::FComPort) {
+                FComPort = PortFromIniValue(ini.ReadString(k.Section, k.Key, ""));
+              } else {
+                this->*f = ini.ReadString(k.Section, k.Key, "");
+                if ((this->*f).empty()) this->*f = FCommon.InitialLanguage();
+              }
+            },
+            [&]<typename E, int Max>(TEnumField<E, Max> f) {
+              const long long v = ini.ReadInteger(k.Section, k.Key, k.Default);
+              this->*f.Field = static_cast<E>(v < 0 || v > Max ? k.Default : v);
+            },
+        },
+        k.Field);
+  }
+}
+
+void TConfig::ReportIniError(const std::string& text) {
+  // A plain system box, outside the one-box-at-a-time family.
+  TMessageBoxRequest request;
+  request.Text = text;
+  request.Caption = "Error!";
+  request.Type = TMsgDlgType::mtError;
+  FCommon.UserInterface().ShowMessageBox(request);
+}
+
+bool TConfig::SaveIniFile() {
+  std::error_code ec;
+  const bool exists = fs::exists(FIniFile, ec);
+  if (exists && IsReadOnly(FIniFile)) {
+    ReportIniError("INI file is read only");
+    return false;
+  }
+  TIniFile ini;
+  try {
+    // Keys of other programs' versions or sections stay as they are.
+    if (exists) ini = TIniFile::LoadFromFile(FIniFile);
+  } catch (const EIniFileError&) {
+    ReportIniError("Cannot write INI file");
+    return false;
+  }
+  for (const auto& k : kIniKeys) {
+    std::visit(TOverloaded{
+                   [&](bool TConfig::*f) { ini.WriteBool(k.Section, k.Key, this->*f); },
+                   [&](int TConfig::*f) { ini.WriteInteger(k.Section, k.Key, this->*f); },
+                   [&](std::string TConfig::*f) { ini.WriteString(k.Section, k.Key, this->*f); },
+                   [&]<typename E, int Max>(TEnumField<E, Max> f) {
+                     ini.WriteInteger(k.Section, k.Key, static_cast<int>(this->*f.Field));
+                   },
+               },
+               k.Field);
+  }
+  try {
+    if (!exists && FIniFile.has_parent_path()) CreateFolder(FIniFile.parent_path());
+    ini.SaveToFile(FIniFile);
+  } catch (const EIniFileError&) {
+    ReportIniError(exists ? "Cannot write INI file" : "Cannot create INI file");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace trel

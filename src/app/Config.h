@@ -1,0 +1,96 @@
+#pragma once
+
+// The program's own settings: the folders it works in and the per-user
+// settings file with the options the user changes in menus and dialogs.
+
+#include <filesystem>
+#include <string>
+
+#include "app/AppFolders.h"
+
+namespace trel {
+
+class TCommon;
+
+enum TConfigPageLayout : int { CFGPAGE_LAYOUT_SIMPLE = 0, CFGPAGE_LAYOUT_COMPACT = 1 };
+enum TReadingsPanelLayout : int { READPNL_LAYOUT_LEFT = 0, READPNL_LAYOUT_RIGHT = 1 };
+enum TAppHintsStyle : int { APP_HINTS_DISABLED, APP_HINTS_SHORT, APP_HINTS_EXTENDED };
+// Which view the main window shows; chosen at run time, never stored.
+enum TWindowViewType : int { wvtNormal = 0 };
+
+class TConfig {
+ public:
+  // The serial port used until the user picks one: the first serial port
+  // of the machine.
+  static constexpr const char* kDefaultComPort = "/dev/ttyS0";
+
+  TConfig(TCommon& common, TAppFolderRoots roots);
+
+  // Works out the folders and the settings file name; creates the per-user
+  // folders that are missing.
+  void Init(const std::string& productName);
+  // Reads every key; a missing file or key gives its default.
+  void LoadIniFile();
+  // Writes every key (other content of the file is kept). A read-only file
+  // or one that cannot be written is reported in an error box; false then.
+  bool SaveIniFile();
+
+  // Port numbers below 2 give 1.
+  static int IntToPort(int num);
+  // The port a stored "ComMultiPort" value stands for: a device path is
+  // kept; anything else (empty, a number from an old file) gives the
+  // default port.
+  static std::string PortFromIniValue(const std::string& value);
+
+  const std::string& ProductName() const { return FProductName; }
+  const std::filesystem::path& IniFile() const { return FIniFile; }
+  const std::filesystem::path& DefaultIniPath() const { return FDefaultIniPath; }
+  const std::filesystem::path& DataDir() const { return FDataDir; }
+  // The folder of the file last chosen in a file dialog.
+  void SetDataDir(std::filesystem::path dir) { FDataDir = std::move(dir); }
+  const std::filesystem::path& DefaultDataDir() const { return FDefaultDataDir; }
+  const std::filesystem::path& DatabaseDir() const { return FDatabaseDir; }
+  const std::filesystem::path& DefaultCarIconsPath() const { return FDefaultCarIconsPath; }
+  const std::filesystem::path& LocalCarIconsPath() const { return FLocalCarIconsPath; }
+  const std::filesystem::path& DefaultResourceDir() const { return FDefaultResourceDir; }
+  const std::filesystem::path& DocsDir() const { return FDocsDir; }
+
+  // The options, read from and written to the settings file.
+  std::string FComPort = kDefaultComPort;  // key "ComMultiPort": a device path
+  bool FOfflineMode = false;
+  std::string FLanguage;
+  bool FAutoSave = true;
+  bool FAutoSaveOverride = false;
+  bool FCheckVersionUpdate = true;
+  bool FMultiplierOnModel = true;
+  bool FModelOnMultMap = false;
+  bool FPosCenter = true;
+  int FPosTop = 0;
+  int FPosLeft = 0;
+  bool FMaximized = false;
+  bool FShowExtraHints = true;
+  TConfigPageLayout FConfigPageLayout = CFGPAGE_LAYOUT_SIMPLE;
+  TReadingsPanelLayout FReadingsPanelLayout = READPNL_LAYOUT_RIGHT;
+  bool FSelectAllLevelLeds = false;
+  bool FSwitchToDiagnosticCodesAfterConnect = true;
+  // Run time only.
+  TWindowViewType FWindowView = wvtNormal;
+
+ private:
+  void ReportIniError(const std::string& text);
+
+  TCommon& FCommon;
+  TAppFolderRoots FRoots;
+  std::string FProductName;
+  std::filesystem::path FIniFile;
+  std::filesystem::path FDefaultIniPath;
+  std::filesystem::path FDataDir;
+  std::filesystem::path FDefaultDataDir;
+  std::filesystem::path FDatabaseDir;
+  std::filesystem::path FDefaultCarIconsPath;
+  std::filesystem::path FLocalCarIconsPath;
+  std::filesystem::path FDefaultResourceDir;
+  std::filesystem::path FDocsDir;
+};
+
+}  // namespace trel

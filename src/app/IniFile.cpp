@@ -1,0 +1,199 @@
+#include "app/IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace trel {
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+std::string SystemError(const std::string& what, const std::filesystem::path& file) {
+  return what + " " + file.string() + ": " + std::strerror(errno);
+}
+
+// Closes a descriptor and removes the temporary file unless released.
+struct TTempFile {
+  int fd = -1;
+  std::string path;
+  ~TTempFile() {
+    if (fd >= 0) ::close(fd);
+    if (!path.empty()) ::unlink(path.c_str());
+  }
+};
+
+}  // namespace
+
+TIniFile TIniFile::LoadFromFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return {};
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw EIniFileError("Cannot read " + file.string());
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) throw EIniFileError("Cannot read " + file.string());
+  return Parse(text);
+}
+
+TIniFile TIniFile::Parse(std::string_view text) {
+  TIniFile ini;
+  ini.FSections.push_back({});
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    std::string_view raw = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    const std::string_view line = Trim(raw);
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      ini.FSections.push_back({std::string(Trim(line.substr(1, line.size() - 2))), {}});
+      continue;
+    }
+    TLine parsed{std::string(raw), {}, {}};
+    const auto eq = line.find('=');
+    if (!line.empty() && line.front() != ';' && line.front() != '#' && eq != std::string_view::npos &&
+        eq > 0) {
+      parsed.key = std::string(Trim(line.substr(0, eq)));
+      parsed.value = std::string(Trim(line.substr(eq + 1)));
+    }
+    ini.FSections.back().lines.push_back(std::move(parsed));
+  }
+  return ini;
+}
+
+TIniFile::TSection* TIniFile::FindSection(std::string_view name) {
+  for (auto& s : FSections)
+    if (!s.name.empty() && SameName(s.name, name)) return &s;
+  return nullptr;
+}
+
+const TIniFile::TSection* TIniFile::FindSection(std::string_view name) const {
+  return const_cast<TIniFile*>(this)->FindSection(name);
+}
+
+bool TIniFile::SectionExists(std::string_view section) const {
+  return FindSection(section) != nullptr;
+}
+
+std::optional<std::string> TIniFile::Read(std::string_view section, std::string_view key) const {
+  const TSection* s = FindSection(section);
+  if (!s) return std::nullopt;
+  for (const auto& line : s->lines)
+    if (!line.key.empty() && SameName(line.key, key)) return line.value;
+  return std::nullopt;
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+                                 const std::string& def) const {
+  return Read(section, key).value_or(def);
+}
+
+long long TIniFile::ReadInteger(std::string_view section, std::string_view key,
+                                long long def) const {
+  const auto text = Read(section, key);
+  if (!text || text->empty()) return def;
+  const char* first = text->data();
+  const char* last = first + text->size();
+  if (*first == '+') ++first;
+  long long value = 0;
+  const auto [end, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc{} || end != last) return def;
+  return value;
+}
+
+bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key,
+                           std::string_view value) {
+  TSection* s = FindSection(section);
+  if (!s) {
+    if (FSections.empty()) FSections.push_back({});
+    FSections.push_back({std::string(section), {}});
+    s = &FSections.back();
+  }
+  for (auto& line : s->lines)
+    if (!line.key.empty() && SameName(line.key, key)) {
+      line.value = std::string(value);
+      line.text.clear();
+      return;
+    }
+  // New keys go after the section's last key, before trailing blank lines.
+  auto pos = s->lines.end();
+  while (pos != s->lines.begin() && std::prev(pos)->key.empty() &&
+         Trim(std::prev(pos)->text).empty())
+    --pos;
+  s->lines.insert(pos, TLine{{}, std::string(key), std::string(value)});
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view key, long long value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void TIniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+std::string TIniFile::ToText() const {
+  std::string out;
+  for (const auto& s : FSections) {
+    if (!s.name.empty()) out += "[" + s.name + "]\n";
+    for (const auto& line : s.lines)
+      out += line.key.empty() || !line.text.empty() ? line.text + "\n"
+                                                    : line.key + "=" + line.value + "\n";
+  }
+  return out;
+}
+
+void TIniFile::SaveToFile(const std::filesystem::path& file) const {
+  WriteFileAtomically(file, ToText());
+}
+
+void WriteFileAtomically(const std::filesystem::path& file, std::string_view content) {
+  const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  TTempFile temp;
+  temp.path = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+  temp.fd = ::mkstemp(temp.path.data());
+  if (temp.fd < 0) {
+    temp.path.clear();
+    throw EIniFileError(SystemError("Cannot create a temporary file for", file));
+  }
+  struct stat old {};
+  const mode_t mode = ::stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  ::fchmod(temp.fd, mode);
+  for (std::size_t done = 0; done < content.size();) {
+    const ssize_t n = ::write(temp.fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw EIniFileError(SystemError("Cannot write", file));
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(temp.fd) != 0) throw EIniFileError(SystemError("Cannot write", file));
+  const int fd = temp.fd;
+  temp.fd = -1;
+  if (::close(fd) != 0) throw EIniFileError(SystemError("Cannot write", file));
+  if (::rename(temp.path.c_str(), file.c_str()) != 0)
+    throw EIniFileError(SystemError("Cannot replace", file));
+  temp.path.clear();
+}
+
+}  // namespace trel

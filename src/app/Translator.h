@@ -1,0 +1,50 @@
+#pragma once
+
+// Run-time translation of user-visible texts by their English source text.
+// Mark every such text with Tr("...") (translated where it is used) or
+// TrNoop("...") (only collected for the catalogue template, translated later
+// with Tr on a variable); scripts/update-pot.sh collects both.
+
+#include <filesystem>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+
+#include "app/MoCatalog.h"
+
+namespace trel {
+
+class TTranslator {
+ public:
+  // The translator every Tr call uses.
+  static TTranslator& Global();
+
+  // Selects the catalogue of a language: <localeDir>/<code>/LC_MESSAGES/
+  // <domain>.mo. Without a usable catalogue the English texts are used and
+  // the reason is returned (empty on success).
+  std::string Select(const std::filesystem::path& localeDir, const std::string& domain,
+                     const std::string& code);
+  void Use(const std::string& code, TMoCatalog catalog);
+
+  std::string Translate(std::string_view text) const;
+  std::string TranslateInContext(std::string_view context, std::string_view text) const;
+  std::string Language() const;
+
+  static std::filesystem::path CataloguePath(const std::filesystem::path& localeDir,
+                                             const std::string& domain, const std::string& code);
+
+ private:
+  mutable std::shared_mutex FLock;
+  std::string FLanguage;
+  std::shared_ptr<const TMoCatalog> FCatalog = std::make_shared<TMoCatalog>();
+};
+
+inline std::string Tr(std::string_view text) { return TTranslator::Global().Translate(text); }
+inline std::string TrContext(std::string_view context, std::string_view text) {
+  return TTranslator::Global().TranslateInContext(context, text);
+}
+// Marks a text for the catalogue template without translating it here.
+constexpr const char* TrNoop(const char* text) { return text; }
+
+}  // namespace trel

@@ -1,0 +1,280 @@
+#include "app/Config.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "TempDir.h"
+#include "app/Common.h"
+#include "app/IniFile.h"
+
+namespace trel {
+namespace {
+
+using test::ReadText;
+using test::TTempDir;
+using test::WriteText;
+
+class ConfigTest : public ::testing::Test {
+ protected:
+  ConfigTest() {
+    roots.ProgramDir = tmp / "prog";
+    roots.ProgramName = "trelmorlo";
+    roots.ProgramFilesDir = roots.ProgramDir;
+    roots.ConfigHome = tmp / "config";
+    roots.DocumentsDir = tmp / "docs";
+  }
+
+  // A config as the program makes it at start-up.
+  std::unique_ptr<TConfig> MakeConfig() {
+    common = std::make_unique<TCommon>(ui, shell, roots);
+    common->InitGnuGetText("Trelapp", "en");
+    auto config = std::make_unique<TConfig>(*common, roots);
+    config->Init("VESK_S1");
+    return config;
+  }
+
+  std::filesystem::path IniPath() const { return tmp / "config" / "VESK_S1" / "trelmorlo.ini"; }
+
+  TTempDir tmp;
+  TAppFolderRoots roots;
+  TPolicyUserInterface ui;
+  TNullSystemShell shell;
+  std::unique_ptr<TCommon> common;
+};
+
+TEST_F(ConfigTest, InitPlacesSettingsAndDataInTheUsersFolders) {
+  auto config = MakeConfig();
+  EXPECT_EQ(config->IniFile(), IniPath());
+  EXPECT_EQ(config->DefaultIniPath(), tmp / "config" / "VESK_S1");
+  EXPECT_EQ(config->DataDir(), tmp / "docs" / "VESK_S1 Data");
+  EXPECT_EQ(config->DefaultDataDir(), tmp / "prog" / "Data");
+  EXPECT_EQ(config->DefaultResourceDir(), tmp / "prog" / "Resource");
+  EXPECT_EQ(config->DefaultCarIconsPath(), tmp / "prog" / "Icons");
+  for (const auto& dir : {config->DefaultIniPath(), config->DatabaseDir(), config->LocalCarIconsPath()})
+    EXPECT_TRUE(std::filesystem::is_directory(dir)) << dir;
+  EXPECT_EQ(config->DatabaseDir(), config->DataDir() / "Database");
+}
+
+TEST_F(ConfigTest, WithoutUserFoldersEverythingStaysBesideTheProgram) {
+  roots.ConfigHome.clear();
+  roots.DocumentsDir.clear();
+  auto config = MakeConfig();
+  EXPECT_EQ(config->IniFile(), tmp / "prog" / "trelmorlo.ini");
+  EXPECT_EQ(config->DataDir(), tmp / "prog" / "Data");
+}
+
+TEST_F(ConfigTest, MissingFileGivesDefaults) {
+  auto config = MakeConfig();
+  config->FOfflineMode = true;  // must be overwritten by the default
+  config->LoadIniFile();
+  EXPECT_FALSE(config->FOfflineMode);
+  EXPECT_EQ(config->FComPort, TConfig::kDefaultComPort);
+  EXPECT_TRUE(config->FAutoSave);
+  EXPECT_TRUE(config->FCheckVersionUpdate);
+  EXPECT_TRUE(config->FPosCenter);
+  EXPECT_FALSE(config->FMaximized);
+  EXPECT_EQ(config->FReadingsPanelLayout, READPNL_LAYOUT_RIGHT);
+  EXPECT_EQ(config->FConfigPageLayout, CFGPAGE_LAYOUT_SIMPLE);
+  EXPECT_TRUE(config->FShowExtraHints);
+  EXPECT_TRUE(config->FSwitchToDiagnosticCodesAfterConnect);
+  EXPECT_EQ(config->FLanguage, common->InitialLanguage());
+}
+
+TEST_F(ConfigTest, OddStoredValuesAreReadByTheirRules) {
+  struct Case {
+    const char* file;
+    std::function<bool(const TConfig&)> holds;
+    const char* what;
+  } cases[] = {
+      {"[Settings]\nComMultiPort=0\n", [](auto& c) { return c.FComPort == TConfig::kDefaultComPort; },
+       "port below 2"},
+      {"[Settings]\nComMultiPort=1\n", [](auto& c) { return c.FComPort == TConfig::kDefaultComPort; },
+       "port 1"},
+      {"[Settings]\nComMultiPort=7\n", [](auto& c) { return c.FComPort == TConfig::kDefaultComPort; },
+       "COM number of an old file"},
+      {"[Settings]\nComMultiPort=\n", [](auto& c) { return c.FComPort == TConfig::kDefaultComPort; },
+       "empty port"},
+      {"[Settings]\nComMultiPort=/dev/ttyUSB1\n", [](auto& c) { return c.FComPort == "/dev/ttyUSB1"; },
+       "device path"},
+      {"[Settings]\nOfflineMode=2\n", [](auto& c) { return c.FOfflineMode; }, "non-zero is true"},
+      {"[Settings]\nAutoSave=yes\n", [](auto& c) { return c.FAutoSave; }, "malformed boolean"},
+      {"[settings]\nofflinemode=1\n", [](auto& c) { return c.FOfflineMode; }, "names ignore case"},
+      {"[Settings]\nPosTop=-20\nPosLeft= 35 \n",
+       [](auto& c) { return c.FPosTop == -20 && c.FPosLeft == 35; }, "negative and blanks"},
+      {"[Settings]\nPosTop=99999999999\n", [](auto& c) { return c.FPosTop == 0; }, "out of range"},
+      {"[Preferences]\nConfigPageLayout=7\nReadingsPanelLayout=-1\n",
+       [](auto& c) {
+         return c.FConfigPageLayout == CFGPAGE_LAYOUT_SIMPLE &&
+                c.FReadingsPanelLayout == READPNL_LAYOUT_RIGHT;
+       },
+       "unknown layouts"},
+      {"[Preferences]\nConfigPageLayout=1\nReadingsPanelLayout=0\n",
+       [](auto& c) {
+         return c.FConfigPageLayout == CFGPAGE_LAYOUT_COMPACT &&
+                c.FReadingsPanelLayout == READPNL_LAYOUT_LEFT;
+       },
+       "both layouts switched"},
+      {"[Settings]\nConfigPageLayout=1\n",
+       [](auto& c) { return c.FConfigPageLayout == CFGPAGE_LAYOUT_SIMPLE; }, "key in wrong section"},
+      {"[Preferences]\nReadingsPanelLayout=0\n",
+       [](auto& c) { return c.FAutoSave && c.FCheckVersionUpdate && !c.FOfflineMode; },
+       "missing Settings section"},
+      {"[Settings]\nLanguage=\n", [&](auto& c) { return c.FLanguage == common->InitialLanguage(); },
+       "empty language"},
+      {"[Settings]\nLanguage=pl\n", [](auto& c) { return c.FLanguage == "pl"; }, "language"},
+      {"garbage without sections\n=\n[Settings\nMaximized=1\n",
+       [](auto& c) { return !c.FMaximized; }, "broken section line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteText(IniPath(), c.file);
+    auto config = MakeConfig();
+    config->LoadIniFile();
+    EXPECT_TRUE(c.holds(*config));
+  }
+}
+
+TEST_F(ConfigTest, NewFileHoldsEveryKeyInOrder) {
+  auto config = MakeConfig();
+  config->LoadIniFile();
+  config->FLanguage = "de";
+  ASSERT_TRUE(config->SaveIniFile());
+  EXPECT_EQ(ReadText(IniPath()),
+            "[Settings]\n"
+            "ComMultiPort=/dev/ttyS0\n"
+            "OfflineMode=0\n"
+            "Language=de\n"
+            "AutoSave=1\n"
+            "AutoSaveOverride=0\n"
+            "CheckVersionUpdate=1\n"
+            "MultiplierOnModel=1\n"
+            "ModelOnMultMap=0\n"
+            "PosCenter=1\n"
+            "PosTop=0\n"
+            "PosLeft=0\n"
+            "Maximized=0\n"
+            "ShowExtraHints=1\n"
+            "SelectAllLevelLeds=0\n"
+            "DCodesAfterConnect=1\n"
+            "[Preferences]\n"
+            "ConfigPageLayout=0\n"
+            "ReadingsPanelLayout=1\n");
+}
+
+TEST_F(ConfigTest, RoundTripKeepsValuesAndForeignContent) {
+  WriteText(IniPath(), "; written by hand\n[Settings]\nOfflineMode=0\nFutureKey=abc\n\n[Other]\nX=1\n");
+  {
+    auto config = MakeConfig();
+    config->LoadIniFile();
+    config->FComPort = "/tmp/trelsim-link";
+    config->FOfflineMode = true;
+    config->FLanguage = "pl";
+    config->FAutoSaveOverride = true;
+    config->FPosCenter = false;
+    config->FPosTop = -8;
+    config->FPosLeft = 1920;
+    config->FMaximized = true;
+    config->FConfigPageLayout = CFGPAGE_LAYOUT_COMPACT;
+    config->FReadingsPanelLayout = READPNL_LAYOUT_LEFT;
+    config->FSelectAllLevelLeds = true;
+    config->FSwitchToDiagnosticCodesAfterConnect = false;
+    ASSERT_TRUE(config->SaveIniFile());
+  }
+  auto config = MakeConfig();
+  config->LoadIniFile();
+  EXPECT_EQ(config->FComPort, "/tmp/trelsim-link");
+  EXPECT_TRUE(config->FOfflineMode);
+  EXPECT_EQ(config->FLanguage, "pl");
+  EXPECT_TRUE(config->FAutoSaveOverride);
+  EXPECT_FALSE(config->FPosCenter);
+  EXPECT_EQ(config->FPosTop, -8);
+  EXPECT_EQ(config->FPosLeft, 1920);
+  EXPECT_TRUE(config->FMaximized);
+  EXPECT_EQ(config->FConfigPageLayout, CFGPAGE_LAYOUT_COMPACT);
+  EXPECT_EQ(config->FReadingsPanelLayout, READPNL_LAYOUT_LEFT);
+  EXPECT_TRUE(config->FSelectAllLevelLeds);
+  EXPECT_FALSE(config->FSwitchToDiagnosticCodesAfterConnect);
+
+  const auto ini = TIniFile::LoadFromFile(IniPath());
+  EXPECT_EQ(ini.ReadString("Settings", "FutureKey", ""), "abc");
+  EXPECT_EQ(ini.ReadString("Other", "X", ""), "1");
+  EXPECT_EQ(ReadText(IniPath()).rfind("; written by hand\n", 0), 0u);
+}
+
+TEST_F(ConfigTest, ReadOnlyFileIsReportedAndLeftAlone) {
+  const std::string old = "[Settings]\nOfflineMode=1\n";
+  WriteText(IniPath(), old);
+  ::chmod(IniPath().c_str(), 0444);
+  auto config = MakeConfig();
+  config->LoadIniFile();
+  config->FOfflineMode = false;
+  EXPECT_FALSE(config->SaveIniFile());
+  ASSERT_EQ(ui.Shown().size(), 1u);
+  EXPECT_EQ(ui.Shown()[0].Text, "INI file is read only");
+  EXPECT_EQ(ui.Shown()[0].Caption, "Error!");
+  EXPECT_EQ(ui.Shown()[0].Type, TMsgDlgType::mtError);
+  EXPECT_EQ(ReadText(IniPath()), old);
+}
+
+TEST_F(ConfigTest, FolderThatCannotBeMadeIsReported) {
+  WriteText(tmp / "config", "a file where the folder should be");
+  auto config = MakeConfig();
+  config->LoadIniFile();
+  EXPECT_FALSE(config->SaveIniFile());
+  ASSERT_EQ(ui.Shown().size(), 1u);
+  EXPECT_EQ(ui.Shown()[0].Text, "Cannot create INI file");
+}
+
+// The file is rewritten again and again by a child process that is killed
+// at a random moment; whatever moment that is, the file holds one complete
+// version and never a mixture or a truncated one.
+TEST_F(ConfigTest, CrashWhileWritingLeavesACompleteFile) {
+  auto config = MakeConfig();
+  const std::string padding(20000, 'x');  // long enough to need several writes
+  const auto versionText = [&](int v) {
+    TIniFile ini;
+    ini.WriteString("Settings", "Padding", padding);
+    ini.WriteInteger("Settings", "PosTop", v);
+    return ini;
+  };
+  versionText(0).SaveToFile(IniPath());
+  for (int round = 0; round < 15; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int v = 1;; ++v) {
+        try {
+          versionText(v).SaveToFile(IniPath());
+        } catch (...) {
+          ::_exit(2);
+        }
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + round * 3));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed by itself";
+    const auto ini = TIniFile::LoadFromFile(IniPath());
+    EXPECT_EQ(ini.ReadString("Settings", "Padding", ""), padding);
+    EXPECT_GE(ini.ReadInteger("Settings", "PosTop", -1), 0);
+  }
+  config->LoadIniFile();  // still readable through the config
+  EXPECT_FALSE(config->FMaximized);
+}
+
+TEST(ConfigPortTest, IntToPort) {
+  EXPECT_EQ(TConfig::IntToPort(-3), 1);
+  EXPECT_EQ(TConfig::IntToPort(1), 1);
+  EXPECT_EQ(TConfig::IntToPort(2), 2);
+}
+
+}  // namespace
+}  // namespace trel
