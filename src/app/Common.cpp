@@ -349,16 +349,13 @@ std::string TCommon::FormatProgramVersion(TProgramFormatOption option) const {
 
 // ---------------------------------------------------------------- ports
 
-std::vector<TCommPortEntry> TCommon::ListCommPorts() const {
-  // FORWARDING STUB: the port list of the serial layer (comm/PortList.h)
-  // does not exist yet; until it does, no port is listed.
-  return {};
+void TCommon::ListCommPorts(std::vector<std::string>& paths,
+                            std::vector<std::string>* names) const {
+  trel::ListCommPorts(paths, names, FPortListRoots);
 }
 
 bool TCommon::CommPortNameExists(const std::string& path) const {
-  const auto ports = ListCommPorts();
-  return std::any_of(ports.begin(), ports.end(),
-                     [&](const TCommPortEntry& p) { return p.Path == path; });
+  return trel::CommPortNameExists(path, FPortListRoots);
 }
 
 // ---------------------------------------------------------------- waiting

@@ -21,6 +21,7 @@
 #include "app/MachineIdentity.h"
 #include "app/SystemShell.h"
 #include "app/UserInterface.h"
+#include "comm/PortList.h"
 
 namespace trel {
 
@@ -63,12 +64,6 @@ class ITranslatable {
 struct TTimeAndDate {
   int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0;
   bool operator==(const TTimeAndDate&) const = default;
-};
-
-// A serial port of the machine: its device path and a readable name.
-struct TCommPortEntry {
-  std::string Path;
-  std::string Name;
 };
 
 class TCommon {
@@ -182,9 +177,12 @@ class TCommon {
   std::uint32_t GetSystemVolumeSerialNumber() const;
   std::string GetSystemVolumeSerialNumberStr() const;
 
-  // --- Serial ports (device paths with readable names, in natural order).
-  std::vector<TCommPortEntry> ListCommPorts() const;
+  // --- Serial ports: device paths and, when asked, friendly names, in
+  // natural order (the serial layer's port list).
+  void ListCommPorts(std::vector<std::string>& paths,
+                     std::vector<std::string>* names = nullptr) const;
   bool CommPortNameExists(const std::string& path) const;
+  void SetPortListRoots(TPortListRoots roots) { FPortListRoots = std::move(roots); }
 
   // --- Waiting.
   // Waits in steps of interval ms, letting the user interface work between
@@ -238,6 +236,7 @@ class TCommon {
   std::string FLanguage;
   std::string FDefaultGnuGetTextDomain = "Trelapp";
   std::vector<ITranslatable*> FTranslated;
+  TPortListRoots FPortListRoots;
 };
 
 }  // namespace trel
