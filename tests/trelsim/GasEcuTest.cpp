@@ -218,8 +218,11 @@ TEST(GasEcuTest, BootloaderInformationFollowsItsVersion) {
     const TBytes data = Data(ecu.Handle(Boot(0x02)));
     ASSERT_EQ(data.size(), c.DataLength) << c.Release;
     EXPECT_EQ(data[60], 0x41);
-    if (c.Extended) EXPECT_EQ(data[62], 4) << "minimum PC main version";
-    else EXPECT_EQ(data[61], (2 - 1) << 1) << "hardware type in bits 1..2";
+    if (c.Extended) {
+      EXPECT_EQ(data[62], 4) << "minimum PC main version";
+    } else {
+      EXPECT_EQ(data[61], (2 - 1) << 1) << "hardware type in bits 1..2";
+    }
   }
 }
 
