@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Regenerates locale/Trelapp.pot from the texts marked with Tr(...),
+# TrContext(...) and TrNoop(...) in the sources.
+#   scripts/update-pot.sh           write the template only
+#   scripts/update-pot.sh --merge   also merge it into every locale/po/*.po
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+pot=locale/Trelapp.pot
+mapfile -t sources < <(find src tools -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
+
+xgettext --language=C++ --from-code=UTF-8 \
+  --keyword= --keyword=Tr --keyword=TrNoop --keyword=TrContext:1c,2 \
+  --add-comments=TRANSLATORS: --add-location=file --sort-by-file --no-wrap \
+  --package-name=Trelapp --msgid-bugs-address="Trel Workshop developers" \
+  --output="$pot" "${sources[@]}"
+
+# The creation date changes on every run; keep the file stable when the
+# texts did not change.
+if git rev-parse --verify -q HEAD:"$pot" >/dev/null 2>&1; then
+  if diff -q <(git show HEAD:"$pot" | grep -v '^"POT-Creation-Date:') \
+             <(grep -v '^"POT-Creation-Date:' "$pot") >/dev/null; then
+    git checkout -q -- "$pot"
+  fi
+fi
+
+if [ "${1:-}" = "--merge" ]; then
+  for po in locale/po/*.po; do
+    msgmerge --quiet --update --backup=none --no-wrap --add-location=file "$po" "$pot"
+  done
+fi
+echo "Updated $pot"
