@@ -103,6 +103,9 @@ class TVariableList {
   virtual void InternalCopyFrom(TVariableList& Other, TVariable& Variable);
 
  private:
+  // The user-interface state copies to and from its device state list.
+  friend class TGlobalUIState;
+
   std::vector<TVariable*> FVariablesList;
   std::unordered_map<std::string_view, std::size_t> FIndexByName;
   bool FOwnsObjects;

@@ -1,0 +1,385 @@
+#include "model/GlobalUIState.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "model/ModelTestSupport.h"
+#include "model/ScaledConversion.h"
+#include "model/SectionName.h"
+#include "model/Translator.h"
+
+namespace trel {
+namespace {
+
+using test::TEventLog;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// A gas-ECU-like module: a reading, two parameter sections, and a local
+// value on the user-interface side.
+struct TEcuStates {
+  TEcuStates(TGlobalDevState& GlobalDev, TGlobalUIState& GlobalUI)
+      : Dev(&GlobalDev), UI(&GlobalUI, &Dev) {
+    Build(Dev);
+    Build(UI);
+    TByteVariable::CreateLocal(&UI, InSection(snLocal, "Zoom"), "");
+    Dev.VariableByName("Time")->SetDisplayFormat("%.3f");
+  }
+  static void Build(TBaseDevState& S) {
+    TWordVariable::Create(&S, InSection(snAppReadings, "Rpm"), "r/min");
+    auto* time = TDoubleVariable::Create(&S, InSection(snAppReadings, "Time"), "ms", 2);
+    if (!S.MirroredDevState()) TScaledConversion{2, false, 187.0, true}.Install(*time);
+    TWordVariable::CreateParam(&S, InSection(snAppBasic, "Threshold"), 1000, "");
+    TByteVariable::CreateParam(&S, InSection(snAppBasic, "Mode"), 1, "");
+    TByteVariable::CreateParam(&S, InSection(snAppPanel, "Brightness"), 5, "");
+  }
+  TBaseDevState Dev;
+  TBaseDevState UI;
+};
+
+// An OBD-like module with a status word and a view of one of its bits.
+struct TObdStates {
+  TObdStates(TGlobalDevState& GlobalDev, TGlobalUIState& GlobalUI)
+      : Dev(&GlobalDev), UI(&GlobalUI, &Dev) {
+    Build(Dev);
+    Build(UI);
+    TByteVariable::CreateLocal(&UI, InSection(snLocal, "ObdView"), "");
+  }
+  static void Build(TBaseDevState& S) {
+    auto* status = TBoolByteVariable::Create(&S, InSection(snOBDReadings, "Status"), "");
+    TBoolByteVariable::CreateMasked(&S, InSection(snOBDReadings, "MilOn"), "", *status, 0x80);
+    TBoolByteVariable::CreateParam(&S, InSection(snOBDSettings, "AutoClear"), false, "");
+  }
+  TBaseDevState Dev;
+  TBaseDevState UI;
+};
+
+struct TStatesFixture : ::testing::Test {
+  TStatesFixture() {
+    GlobalUI.MergeDevStates();
+    GlobalUI.CreateLocalVariables();
+    GlobalUI.SyncEvents(GlobalDev);
+    GlobalUI.PrepareTranslatableStrings();
+  }
+  TVariable& Dev(const char* Name) { return *GlobalDev.VariableByName(Name); }
+  TVariable& UI(const char* Name) { return *GlobalUI.VariableByName(Name); }
+  // A fitter's edit: the binding writes the value and marks it unsent.
+  void Edit(const char* Name, std::int32_t Value) {
+    UI(Name).SetIntValue(Value);
+    UI(Name).SetDirty(true);
+  }
+  void WatchUI(TEventLog& Log) {
+    GlobalUI.SetOnVariableChange([&Log](TVariable* V) {
+      Log.Events.push_back(V ? V->Name() : std::string("(all)"));
+    });
+  }
+
+  TAtomicSection Manager{"manager", TAtomicSection::RankManager};
+  TGlobalDevState GlobalDev;
+  TGlobalUIState GlobalUI{Manager};
+  TEcuStates Ecu{GlobalDev, GlobalUI};
+  TObdStates Obd{GlobalDev, GlobalUI};
+  std::vector<TUIStateChange> Modifications;
+};
+
+std::vector<std::string> Names(const TVariableList& List) {
+  std::vector<std::string> names;
+  for (const TVariable* v : List) names.push_back(v->Name());
+  return names;
+}
+
+TEST_F(TStatesFixture, MergeAlignsMirrorsModuleByModuleAndLocalsLast) {
+  EXPECT_THAT(Names(GlobalDev), ElementsAre("Rpm", "Time", "Threshold", "Mode", "Brightness",
+                                            "Status", "MilOn", "AutoClear"));
+  EXPECT_THAT(Names(GlobalUI), ElementsAre("Rpm", "Time", "Threshold", "Mode", "Brightness",
+                                           "Status", "MilOn", "AutoClear", "Zoom", "ObdView"));
+  EXPECT_EQ(GlobalUI.VariablesCountInDevState(), 8);
+  EXPECT_EQ(GlobalUI.DevState(), &GlobalDev);
+  EXPECT_EQ(GlobalUI.Variables(2), Ecu.UI.Variables(2));
+  EXPECT_NE(GlobalUI.Variables(2), GlobalDev.Variables(2));
+  EXPECT_THAT(GlobalUI.DevStateList(), ElementsAre(&Ecu.UI, &Obd.UI));
+  EXPECT_THAT(GlobalDev.DevStateList(), ElementsAre(&Ecu.Dev, &Obd.Dev));
+}
+
+TEST_F(TStatesFixture, ANameUsedByTwoModulesStopsTheMerge) {
+  TGlobalDevState dev;
+  TGlobalUIState ui{Manager};
+  TEcuStates first{dev, ui};
+  TEcuStates second{dev, ui};
+  try {
+    ui.MergeDevStates();
+    FAIL();
+  } catch (const EVariableError& e) {
+    EXPECT_STREQ(e.what(), "TWordVariable named \"Rpm\" already exists");
+  }
+}
+
+TEST_F(TStatesFixture, SyncTakesOverConversionsAndFormats) {
+  const std::uint8_t ticks[] = {0x01, 0x76};  // 374 ticks
+  Dev("Time").SetRawData(ticks, true);
+  GlobalUI.CopyFromDevState(vcopyReadOnly);
+  EXPECT_DOUBLE_EQ(UI("Time").DoubleValue(), 2.0);
+  EXPECT_EQ(UI("Time").Formatted(), "2.00");  // handlers travel; display formats do not
+  EXPECT_EQ(Dev("Time").Formatted(), "2.000");
+}
+
+TEST_F(TStatesFixture, CopyFromDeviceNotifiesEachChangedVariableOnceInOrder) {
+  TEventLog log;
+  WatchUI(log);
+  TEventLog after;
+  for (TVariable* v : GlobalUI) v->SetOnAfterChange([&after](TVariable& V) {
+    after.Events.push_back(V.Name());
+  });
+  Dev("Brightness").SetIntValue(9);
+  Dev("Rpm").SetIntValue(800);
+  Dev("Threshold").SetIntValue(1200);
+
+  GlobalUI.CopyFromDevState(vcopyReadOnly | vcopyWriteOnly);
+  EXPECT_THAT(log.Take(), ElementsAre("Rpm", "Threshold", "Brightness"));
+  EXPECT_THAT(after.Take(), ElementsAre("Rpm", "Threshold", "Brightness"));
+  EXPECT_EQ(UI("Threshold").IntValue(), 1200);
+  EXPECT_FALSE(GlobalUI.Modified());
+
+  GlobalUI.CopyFromDevState(vcopyReadOnly | vcopyWriteOnly);  // nothing changed: quiet
+  EXPECT_THAT(log.Take(), IsEmpty());
+
+  GlobalUI.SetRefreshAllVariables(true);  // every variable decodes and reports
+  GlobalUI.CopyFromDevState(SectionName(snAppBasic), vcopyWriteOnly);
+  EXPECT_THAT(log.Take(), ElementsAre("Threshold", "Mode"));
+  EXPECT_FALSE(GlobalUI.Modified());
+}
+
+TEST_F(TStatesFixture, CopyOptionsSelectReadingsParametersAndSection) {
+  Dev("Rpm").SetIntValue(800);
+  Dev("Threshold").SetIntValue(1200);
+  Dev("Brightness").SetIntValue(9);
+  GlobalUI.CopyFromDevState(vcopyReadOnly);
+  EXPECT_EQ(UI("Rpm").IntValue(), 800);
+  EXPECT_EQ(UI("Threshold").IntValue(), 1000);
+  GlobalUI.CopyFromDevState("AppPanel", vcopyWriteOnly);
+  EXPECT_EQ(UI("Brightness").IntValue(), 9);
+  EXPECT_EQ(UI("Threshold").IntValue(), 1000);
+}
+
+TEST_F(TStatesFixture, DirtyEditsSurviveCopiesFromTheDeviceUnlessRefreshing) {
+  Edit("Threshold", 1500);
+  Dev("Threshold").SetIntValue(1200);
+  GlobalUI.CopyFromDevState(vcopyWriteOnly);
+  EXPECT_EQ(UI("Threshold").IntValue(), 1500);
+  EXPECT_TRUE(UI("Threshold").Dirty());
+  GlobalUI.SetRefreshAllVariables(true);
+  GlobalUI.CopyFromDevState(vcopyWriteOnly);
+  EXPECT_EQ(UI("Threshold").IntValue(), 1200);
+}
+
+// Writing one section must not lose the unsent edits of another: they stay
+// Dirty and the next copy back from the device leaves them alone.
+TEST_F(TStatesFixture, WritingOneSectionKeepsUnsentEditsOfOthers) {
+  Edit("Threshold", 1500);   // AppBasic
+  Edit("Brightness", 7);     // AppPanel, not written yet
+  GlobalUI.CopyToDevState("AppBasic", vcopyWriteOnly);
+  EXPECT_EQ(Dev("Threshold").IntValue(), 1500);
+  EXPECT_FALSE(UI("Threshold").Dirty());
+  EXPECT_EQ(Dev("Brightness").IntValue(), 5);
+  EXPECT_TRUE(UI("Brightness").Dirty());
+
+  GlobalUI.CopyFromDevState(vcopyReadOnly | vcopyWriteOnly);  // the device's answer comes back
+  EXPECT_EQ(UI("Brightness").IntValue(), 7);
+  EXPECT_TRUE(UI("Brightness").Dirty());
+
+  GlobalUI.CopyToDevState(vcopyWriteOnly);
+  EXPECT_EQ(Dev("Brightness").IntValue(), 7);
+  EXPECT_FALSE(UI("Brightness").Dirty());
+}
+
+TEST_F(TStatesFixture, ViewsKeepTheirMasksThroughRefreshCopies) {
+  const std::uint8_t status[] = {0x81};
+  Dev("Status").SetRawData(status, true);
+  GlobalUI.SetRefreshAllVariables(true);
+  GlobalUI.CopyFromDevState(vcopyReadOnly);
+  auto& mil = dynamic_cast<TBoolVariable&>(UI("MilOn"));
+  EXPECT_EQ(mil.Mask(), 0x80);
+  EXPECT_TRUE(mil.Enabled());
+  EXPECT_EQ(mil.Source(), &UI("Status"));
+}
+
+TEST_F(TStatesFixture, UserEditsMarkModifiedOnceCopiesAndLocalsNever) {
+  GlobalUI.SetOnModified([this](const TUIStateChange& C) { Modifications.push_back(C); });
+  Dev("Threshold").SetIntValue(1200);
+  GlobalUI.CopyFromDevState(vcopyWriteOnly);
+  UI("Zoom").SetIntValue(3);
+  EXPECT_FALSE(GlobalUI.Modified());
+  EXPECT_TRUE(Modifications.empty());
+
+  Edit("Mode", 2);
+  Edit("Mode", 3);
+  EXPECT_TRUE(GlobalUI.Modified());
+  ASSERT_EQ(Modifications.size(), 1u);
+  EXPECT_EQ(Modifications[0].Source, &GlobalUI);
+  EXPECT_EQ(Modifications[0].Variable, &UI("Mode"));
+  EXPECT_EQ(Modifications[0].Reason, "AppBasic");
+
+  GlobalUI.SetNotifyAllChanges(true);
+  Edit("Mode", 4);
+  EXPECT_EQ(Modifications.size(), 2u);
+}
+
+TEST_F(TStatesFixture, ModificationSwitchesAndChecks) {
+  GlobalUI.SetOnModified([this](const TUIStateChange& C) { Modifications.push_back(C); });
+  GlobalUI.SetMonitorChanges(false);
+  Edit("Mode", 2);
+  EXPECT_FALSE(GlobalUI.Modified());
+
+  GlobalUI.SetMonitorChanges(true);
+  GlobalUI.SetCheckNotifyVariableChange([](bool, TVariable* V) { return V->Name() != "Mode"; });
+  Edit("Mode", 3);
+  EXPECT_TRUE(GlobalUI.Modified());  // stored, but not announced
+  EXPECT_TRUE(Modifications.empty());
+  Edit("Brightness", 1);
+  EXPECT_EQ(Modifications.size(), 1u);
+
+  GlobalUI.SetModificationState(true, std::string_view("Loaded"));  // no change: quiet
+  EXPECT_EQ(Modifications.size(), 1u);
+  GlobalUI.SetModificationState(false, std::string_view("Written"));
+  ASSERT_EQ(Modifications.size(), 2u);
+  EXPECT_EQ(Modifications[1].Variable, nullptr);
+  EXPECT_EQ(Modifications[1].Reason, "Written");
+}
+
+TEST_F(TStatesFixture, SetModifiedTellsListenersOnceOrTwice) {
+  TEventLog changes;
+  WatchUI(changes);
+  GlobalUI.SetOnModified([this](const TUIStateChange& C) { Modifications.push_back(C); });
+  GlobalUI.SetModified(false);  // unchanged: nothing
+  EXPECT_TRUE(Modifications.empty());
+  GlobalUI.SetModified(true);
+  GlobalUI.SetModified(false);
+  EXPECT_EQ(Modifications.size(), 2u);
+  EXPECT_THAT(changes.Take(), ElementsAre("(all)"));
+  GlobalUI.SetDoubleNotifyChanges(true);
+  GlobalUI.SetModified(false);
+  EXPECT_EQ(Modifications.size(), 4u);
+}
+
+TEST_F(TStatesFixture, ClearingTouchesMirrorsOnlyAndIsNoUserChange) {
+  Dev("Rpm").SetIntValue(800);
+  GlobalUI.CopyFromDevState(vcopyReadOnly);
+  UI("Zoom").SetIntValue(3);
+  Edit("Mode", 2);
+  GlobalUI.SetModified(false);
+  GlobalUI.ClearValues();
+  EXPECT_EQ(UI("Rpm").IntValue(), 0);
+  EXPECT_EQ(UI("Mode").IntValue(), 0);
+  EXPECT_FALSE(UI("Mode").Dirty());
+  EXPECT_EQ(UI("Zoom").IntValue(), 3);
+  EXPECT_FALSE(GlobalUI.Modified());
+
+  Dev("Rpm").SetIntValue(800);
+  GlobalUI.CopyFromDevState(vcopyReadOnly | vcopyWriteOnly);
+  GlobalUI.ClearValues("AppBasic");
+  EXPECT_EQ(UI("Threshold").IntValue(), 0);
+  EXPECT_EQ(UI("Rpm").IntValue(), 800);
+  EXPECT_FALSE(GlobalUI.Modified());
+}
+
+TEST_F(TStatesFixture, SingleVariableCopiesAndComparison) {
+  Edit("Threshold", 1500);
+  EXPECT_FALSE(GlobalUI.CompareRawDataFromDevState(UI("Threshold")));
+  GlobalUI.CopyVariableToDevState(UI("Threshold"));
+  EXPECT_EQ(Dev("Threshold").IntValue(), 1500);
+  EXPECT_FALSE(UI("Threshold").Dirty());
+  EXPECT_TRUE(GlobalUI.CompareRawDataFromDevState(UI("Threshold")));
+  EXPECT_TRUE(GlobalUI.CompareRawDataFromDevState(UI("Zoom")));  // local: no counterpart
+
+  Dev("Mode").SetIntValue(7);
+  GlobalUI.CopyVariableFromDevState(UI("Mode"));
+  EXPECT_EQ(UI("Mode").IntValue(), 7);
+  EXPECT_EQ(UI("Threshold").IntValue(), 1500);
+}
+
+TEST_F(TStatesFixture, PreventFlagsSuspendCopies) {
+  Dev("Rpm").SetIntValue(800);
+  GlobalUI.SetPreventCopyFromDevState(true);
+  GlobalUI.CopyFromDevState(vcopyReadOnly);
+  GlobalUI.CopyVariableFromDevState(UI("Rpm"));
+  EXPECT_EQ(UI("Rpm").IntValue(), 0);
+  Edit("Mode", 3);
+  GlobalUI.SetPreventCopyToDevState(true);
+  GlobalUI.CopyToDevState(vcopyWriteOnly);
+  GlobalUI.CopyVariableToDevState(UI("Mode"));
+  EXPECT_EQ(Dev("Mode").IntValue(), 1);
+  EXPECT_TRUE(UI("Mode").Dirty());
+}
+
+TEST(GlobalUIStateAlone, CopiesNeedADeviceState) {
+  TAtomicSection manager("manager", TAtomicSection::RankManager);
+  TGlobalUIState ui(manager);
+  auto* v = TByteVariable::Create(nullptr, "V", "");
+  std::unique_ptr<TVariable> owned(v);
+  const auto message = [](const std::function<void()>& Body) {
+    try {
+      Body();
+    } catch (const std::runtime_error& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  EXPECT_EQ(message([&] { ui.CopyFromDevState(vcopyReadOnly); }),
+            "Unknown copy source, DevState is not set");
+  EXPECT_EQ(message([&] { ui.CopyVariableFromDevState(*v); }),
+            "Unknown copy source, DevState is not set");
+  EXPECT_EQ(message([&] { ui.CopyToDevState(vcopyReadOnly); }),
+            "Unknown copy destination, DevState is not set");
+  EXPECT_EQ(message([&] { ui.CopyVariableToDevState(*v); }),
+            "Unknown copy destination, DevState is not set");
+  EXPECT_EQ(message([&] { (void)ui.CompareRawDataFromDevState(*v); }),
+            "Cannot compare, DevState is not set");
+}
+
+TEST_F(TStatesFixture, RetranslationStartsFromTheSourceTexts) {
+  UI("Threshold").SetVarHint("Switch-over threshold");
+  GlobalUI.PrepareTranslatableStrings();
+  SetTranslateFn([](std::string_view Text) { return "[" + std::string(Text) + "]"; });
+  GlobalUI.TranslateVariables();
+  GlobalUI.TranslateVariables();  // switching again does not translate twice
+  EXPECT_EQ(UI("Threshold").VarHint(), "[Switch-over threshold]");
+  EXPECT_EQ(UI("Rpm").VarUnit(), "[r/min]");
+  SetTranslateFn(nullptr);
+  GlobalUI.TranslateVariables();
+  EXPECT_EQ(UI("Threshold").VarHint(), "Switch-over threshold");
+}
+
+TEST(DevState, AnalogReadingsInVolts) {
+  auto v = test::Own(TDoubleVariable::Create(nullptr, "AIOReadings:In1", "V", 2));
+  v->SetOnRawToValue(TBaseDevState::RealAnalogRawToValueHandler());
+  v->SetOnValueToRaw(TBaseDevState::RealAnalogValueToRawHandler());
+  const std::uint8_t raw[] = {0x0F, 0xA1};
+  v->SetRawData(raw, true);
+  EXPECT_DOUBLE_EQ(v->DoubleValue(), 4.001);
+  v->SetDoubleValue(0.001);
+  EXPECT_EQ(v->RawData()[1], 1);  // not truncated to 0
+}
+
+// The order of the two sections: a thread that holds the variables' section
+// must not take the manager's (single-variable copies take it).
+TEST_F(TStatesFixture, TakingTheManagerLockInsideTheVariablesLockAborts) {
+  if (!LockOrderChecksEnabled()) GTEST_SKIP() << "order checks are off in release builds";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        const std::lock_guard variables(TVariable::AtomicSection());
+        GlobalUI.CopyVariableFromDevState(UI("Rpm"));
+      },
+      "Lock order inversion");
+  // The right order works, and the notifications re-enter the variables' section.
+  const std::lock_guard manager(Manager);
+  const std::lock_guard variables(TVariable::AtomicSection());
+  Dev("Rpm").SetIntValue(5);
+  GlobalUI.CopyVariableFromDevState(UI("Rpm"));
+  EXPECT_EQ(UI("Rpm").IntValue(), 5);
+}
+
+}  // namespace
+}  // namespace trel
