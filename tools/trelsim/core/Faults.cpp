@@ -38,8 +38,9 @@ bool ParseRate(std::string_view text, double& rate) {
 }
 
 bool ParseRule(std::string_view entry, TFaultRule& rule, std::string& error) {
+  const std::string whole(entry);
   auto fail = [&](const char* why) {
-    error = std::string(why) + ": \"" + std::string(entry) + "\"";
+    error = std::string(why) + ": \"" + whole + "\"";
     return false;
   };
   std::string_view target;

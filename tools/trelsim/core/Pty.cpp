@@ -1,11 +1,14 @@
 #include "core/Pty.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <system_error>
 
@@ -32,6 +35,19 @@ void TPseudoTerminal::Open() {
   cfmakeraw(&tio);
   cfsetspeed(&tio, B9600);
   if (tcsetattr(FKeepOpen, TCSANOW, &tio) != 0) Fail("tcsetattr");
+}
+
+bool TPseudoTerminal::WaitDrained(int timeoutMs) const {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // Bytes written to the device side reach the terminal's queue a little
+  // later: give them time to arrive before watching the queue empty.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (true) {
+    int waiting = 0;
+    if (FKeepOpen < 0 || ::ioctl(FKeepOpen, FIONREAD, &waiting) != 0 || waiting == 0) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 void TPseudoTerminal::Close() {

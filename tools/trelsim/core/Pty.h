@@ -20,6 +20,9 @@ class TPseudoTerminal {
   bool IsOpen() const { return FMaster >= 0; }
 
   int Master() const { return FMaster; }  // non-blocking
+  // Waits until the program has read what was written to it, at most
+  // timeoutMs; false when bytes are still waiting.
+  bool WaitDrained(int timeoutMs) const;
   const std::string& TerminalPath() const { return FPath; }
 
  private:

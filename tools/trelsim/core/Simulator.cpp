@@ -197,12 +197,14 @@ void TSimulator::Serve(const TRequest& request) {
   if (entry.Answer.empty()) return;
   // The request took its wire time to arrive before the device could answer.
   if (baud && !Pause(std::chrono::duration<double>(10.0 * request.Bytes.size() / baud))) return;
-  Send(entry.Answer);
   if (newBaud) {
+    // The answer still leaves at the old rate; whoever has seen it finds
+    // the new one in place.
     std::lock_guard lock(FMutex);
     FBaud = FOptions.Baud ? *newBaud : 0;
     FRateChanged = true;
   }
+  Send(entry.Answer, baud);
   if (HasFault(faults, TFaultKind::Disconnect, &arg)) Reconnect(arg ? arg : 1000);
 }
 
@@ -212,8 +214,7 @@ bool TSimulator::WaitWritable() {
 }
 
 // Bytes leave at the wire rate: ten bit times each (start, 8 data, stop).
-void TSimulator::Send(const std::vector<uint8_t>& bytes) {
-  const unsigned baud = Baud();
+void TSimulator::Send(const std::vector<uint8_t>& bytes, unsigned baud) {
   const double byteTime = baud ? 10.0 / baud : 0;
   const auto start = TClock::now();
   size_t sent = 0;
@@ -221,7 +222,8 @@ void TSimulator::Send(const std::vector<uint8_t>& bytes) {
     size_t due = bytes.size();
     if (byteTime > 0) {
       const double elapsed = std::chrono::duration<double>(TClock::now() - start).count();
-      due = std::min(bytes.size(), static_cast<size_t>(elapsed / byteTime) + 1);
+      // A byte is there once its ten bit times are over.
+      due = std::min(bytes.size(), static_cast<size_t>(elapsed / byteTime));
     }
     if (due > sent) {
       const ssize_t n = ::write(FPty.Master(), bytes.data() + sent, due - sent);
@@ -232,7 +234,8 @@ void TSimulator::Send(const std::vector<uint8_t>& bytes) {
       }
       continue;
     }
-    if (!Pause(std::chrono::duration<double>(byteTime * static_cast<double>(sent)) - (TClock::now() - start)))
+    if (!Pause(std::chrono::duration<double>(byteTime * static_cast<double>(sent + 1)) -
+               (TClock::now() - start)))
       return;
   }
 }
@@ -240,6 +243,10 @@ void TSimulator::Send(const std::vector<uint8_t>& bytes) {
 // The cable is pulled and plugged in again: the program's handle dies and
 // the link points at a fresh terminal once the time is up.
 void TSimulator::Reconnect(unsigned ms) {
+  // The answer before the fault still gets through, and the program has a
+  // moment to take it in.
+  FPty.WaitDrained(1000);
+  Pause(std::chrono::milliseconds(20));
   {
     std::lock_guard lock(FMutex);
     RemoveLink(FOptions.LinkPath);

@@ -80,7 +80,7 @@ class TSimulator {
   void Loop();
   void ReadLink();
   void Serve(const TRequest& request);
-  void Send(const std::vector<uint8_t>& bytes);
+  void Send(const std::vector<uint8_t>& bytes, unsigned baud);
   bool WaitWritable();
   void Reconnect(unsigned ms);
   void OpenLink();
