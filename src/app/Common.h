@@ -234,7 +234,7 @@ class TCommon {
   bool FWarrantyWarningShown = false;
   std::string FInitialLanguage;
   std::string FLanguage;
-  std::string FDefaultGnuGetTextDomain = "Trelapp";
+  std::string FDefaultGnuGetTextDomain = "Trelapp";  // kTextDomain
   std::vector<ITranslatable*> FTranslated;
   TPortListRoots FPortListRoots;
 };

@@ -7,6 +7,7 @@
 
 #include "app/Common.h"
 #include "app/IniFile.h"
+#include "app/Translator.h"
 
 namespace trel {
 
@@ -79,7 +80,11 @@ bool IsReadOnly(const fs::path& file) {
 }  // namespace
 
 TConfig::TConfig(TCommon& common, TAppFolderRoots roots)
-    : FCommon(common), FRoots(std::move(roots)) {}
+    : FCommon(common), FRoots(std::move(roots)) {
+  // The translation starts with the settings: the system's language becomes
+  // the default of the "Language" key.
+  FCommon.InitGnuGetText(kTextDomain, "en");
+}
 
 int TConfig::IntToPort(int num) { return num < 2 ? 1 : num; }
 

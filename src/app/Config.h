@@ -24,6 +24,7 @@ class TConfig {
   // of the machine.
   static constexpr const char* kDefaultComPort = "/dev/ttyS0";
 
+  // Also starts the translation (text domain "Trelapp", English first).
   TConfig(TCommon& common, TAppFolderRoots roots);
 
   // Works out the folders and the settings file name; creates the per-user

@@ -15,6 +15,9 @@
 
 namespace trel {
 
+// The text domain of the program's catalogues (<domain>.mo).
+inline constexpr const char* kTextDomain = "Trelapp";
+
 class TTranslator {
  public:
   // The translator every Tr call uses.

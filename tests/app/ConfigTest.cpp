@@ -34,7 +34,6 @@ class ConfigTest : public ::testing::Test {
   // A config as the program makes it at start-up.
   std::unique_ptr<TConfig> MakeConfig() {
     common = std::make_unique<TCommon>(ui, shell, roots);
-    common->InitGnuGetText("Trelapp", "en");
     auto config = std::make_unique<TConfig>(*common, roots);
     config->Init("VESK_S1");
     return config;
@@ -87,6 +86,26 @@ TEST_F(ConfigTest, MissingFileGivesDefaults) {
   EXPECT_EQ(config->FLanguage, common->InitialLanguage());
 }
 
+TEST_F(ConfigTest, LanguageKeyDefaultsToTheSystemLanguage) {
+  const char* saved = std::getenv("LANGUAGE");
+  const std::string savedText = saved ? saved : "";
+  struct Case {
+    const char* system;
+    const char* language;
+  } cases[] = {{"cs_CZ", "cz"}, {"uk_UA", "en"}, {"de_AT:de", "de"}, {"C", "en"}};
+  for (const auto& c : cases) {
+    ::setenv("LANGUAGE", c.system, 1);
+    auto config = MakeConfig();
+    config->LoadIniFile();
+    EXPECT_EQ(config->FLanguage, c.language) << c.system;
+    EXPECT_EQ(common->GetLanguage(), "en") << "the stored language is applied later";
+  }
+  if (saved)
+    ::setenv("LANGUAGE", savedText.c_str(), 1);
+  else
+    ::unsetenv("LANGUAGE");
+}
+
 TEST_F(ConfigTest, OddStoredValuesAreReadByTheirRules) {
   struct Case {
     const char* file;
@@ -104,6 +123,8 @@ TEST_F(ConfigTest, OddStoredValuesAreReadByTheirRules) {
       {"[Settings]\nComMultiPort=/dev/ttyUSB1\n", [](auto& c) { return c.FComPort == "/dev/ttyUSB1"; },
        "device path"},
       {"[Settings]\nOfflineMode=2\n", [](auto& c) { return c.FOfflineMode; }, "non-zero is true"},
+      {"[Settings]\r\nMaximized=1\r\nPosLeft=12\r\n",
+       [](auto& c) { return c.FMaximized && c.FPosLeft == 12; }, "Windows line ends"},
       {"[Settings]\nAutoSave=yes\n", [](auto& c) { return c.FAutoSave; }, "malformed boolean"},
       {"[settings]\nofflinemode=1\n", [](auto& c) { return c.FOfflineMode; }, "names ignore case"},
       {"[Settings]\nPosTop=-20\nPosLeft= 35 \n",

@@ -1,0 +1,75 @@
+#include "app/SystemShell.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "TempDir.h"
+
+namespace trel {
+namespace {
+
+using test::ReadText;
+using test::TTempDir;
+using test::WriteText;
+
+// Puts fake desktop programs first on PATH for the duration of a test.
+class SystemShellTest : public ::testing::Test {
+ protected:
+  SystemShellTest() {
+    const char* path = std::getenv("PATH");
+    FSavedPath = path ? path : "";
+    ::setenv("PATH", ((tmp / "bin").string() + ":" + FSavedPath).c_str(), 1);
+  }
+  ~SystemShellTest() override { ::setenv("PATH", FSavedPath.c_str(), 1); }
+
+  void FakeProgram(const std::string& name, const std::string& script) {
+    const auto file = tmp / "bin" / name;
+    WriteText(file, "#!/bin/sh\n" + script);
+    ::chmod(file.c_str(), 0755);
+  }
+
+  TTempDir tmp;
+
+ private:
+  std::string FSavedPath;
+};
+
+TEST_F(SystemShellTest, OpenDocumentPassesTheNameUntouched) {
+  FakeProgram("xdg-open", "printf '%s|%s' \"$#\" \"$1\" > \"$(dirname \"$0\")/opened\"\n");
+  TXdgSystemShell shell;
+  const std::string name = (tmp / "manual $(touch pwned); x.pdf").string();
+  EXPECT_TRUE(shell.OpenDocument(name));
+  EXPECT_EQ(ReadText(tmp / "bin" / "opened"), "1|" + name);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "pwned"));
+}
+
+TEST_F(SystemShellTest, OpenDocumentReportsFailure) {
+  FakeProgram("xdg-open", "exit 4\n");
+  TXdgSystemShell shell;
+  EXPECT_FALSE(shell.OpenDocument("/nonexistent.pdf"));
+}
+
+// The inhibitor runs from the outermost KeepAwake(true) to its matching
+// KeepAwake(false).
+TEST_F(SystemShellTest, KeepAwakeNestsAndReleases) {
+  FakeProgram("systemd-inhibit",
+              "log=\"$(dirname \"$0\")/inhibit.log\"\n"
+              "echo start >> \"$log\"\n"
+              "cat > /dev/null\n"
+              "echo end >> \"$log\"\n");
+  const auto log = tmp / "bin" / "inhibit.log";
+  TXdgSystemShell shell;
+  shell.KeepAwake(true);
+  shell.KeepAwake(true);
+  shell.KeepAwake(false);
+  EXPECT_EQ(ReadText(log).find("end"), std::string::npos);
+  shell.KeepAwake(false);
+  EXPECT_EQ(ReadText(log), "start\nend\n");
+  shell.KeepAwake(false);  // unmatched: ignored
+  EXPECT_EQ(ReadText(log), "start\nend\n");
+}
+
+}  // namespace
+}  // namespace trel
