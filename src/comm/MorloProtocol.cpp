@@ -30,10 +30,10 @@ bool TMorloProtocol::ReadAnswer(TAnswerArray& Answer, bool& IsErrorFrame) {
 
 bool TMorloProtocol::ReadFixed(TAnswerArray& Buffer, std::size_t Count, bool& IsErrorFrame) {
   IsErrorFrame = false;
-  if (Count < 2) return false;
   if (Buffer.size() < Count) Buffer.resize(Count);
   const auto frame = std::span(Buffer).first(Count);
   std::fill(frame.begin(), frame.end(), 0);
+  if (Count < 2) return false;  // not even a preamble and a checksum
   if (!FindPreamble(Buffer)) {
     Buffer[0] = 0;
     return false;
