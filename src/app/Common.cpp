@@ -371,7 +371,11 @@ void TCommon::Sleep(int milliseconds, int interval, bool changeCursor) {
   }
 }
 
-void TCommon::Wait(int milliseconds) {
+void TCommon::Wait(int milliseconds, bool showWaitForm, bool showProgress) {
+  if (showWaitForm) {
+    FUi.ShowWaitWindow(milliseconds, showProgress, WaitProgressInterval(milliseconds));
+    return;
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(std::max(milliseconds, 0)));
 }
 

@@ -188,7 +188,10 @@ class TCommon {
   // Waits in steps of interval ms, letting the user interface work between
   // steps, with the busy cursor when asked.
   void Sleep(int milliseconds, int interval = 10, bool changeCursor = false);
-  void Wait(int milliseconds);
+  // A plain blocking wait, or the wait window for the time.
+  void Wait(int milliseconds, bool showWaitForm = false, bool showProgress = false);
+  // How often the wait window refreshes its progress for a wait of that length.
+  static int WaitProgressInterval(int milliseconds) { return milliseconds >= 2000 ? 500 : 200; }
 
   // --- Execution history (the program-wide ring of LogCall).
   void LogHistory(const std::string& text);

@@ -1,8 +1,13 @@
 #include "app/UserInterface.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace trel {
+
+void IUserInterface::ShowWaitWindow(int milliseconds, bool, int) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::max(milliseconds, 0)));
+}
 
 std::vector<TModalResult> ButtonResults(TMsgDlgButtons buttons) {
   switch (buttons) {

@@ -6,6 +6,7 @@
 // command-line tool and the tests use TPolicyUserInterface, which answers
 // by a fixed policy.
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -64,6 +65,10 @@ class IUserInterface {
   // Lets the user interface handle its pending events during a wait.
   virtual void ProcessMessages() {}
   virtual void SetBusyCursor(bool /*busy*/) {}
+  // Shows the shared wait window for the time (with a progress display
+  // refreshed every progressInterval ms when asked) and closes it. Without
+  // a window this is a plain wait.
+  virtual void ShowWaitWindow(int milliseconds, bool showProgress, int progressInterval);
 };
 
 // Answers every box by a policy, for the command-line tool and tests.
