@@ -3,9 +3,12 @@
 #include <optional>
 #include <stdexcept>
 
+#include "devices/DeviceInfo.h"
+#include "devices/ShortDate.h"
 #include "devices/TextFormat.h"
 #include "devices/TrelIdentTexts.h"
 #include "devices/Versions.h"
+#include "model/VariableList.h"
 
 namespace trel {
 
@@ -268,7 +271,62 @@ bool ReadAdapterInfoLine(const TWords& words, TResolvedIdentity& id) {
   return true;
 }
 
+// Stores go through the variables' ordinary value assignment. Every value
+// fits its variable: the resolver keeps bytes as bytes, and the two-digit
+// production fields are cut to a byte as the device stores them.
+void StoreInt(TVariable& variable, std::int32_t value) { variable.SetIntValue(value); }
+
+void StoreInt(TVariableList* list, const char* name, std::int32_t value) {
+  if (!list || !name) return;
+  if (TVariable* variable = list->VariableByName(name)) variable->SetIntValue(value);
+}
+
+void FillRecord(const TResolvedIdentity& id, TDeviceInfo& info) {
+  StoreInt(info.BootCompatAppFamily(), id.BootCompatAppFamily);
+  StoreInt(info.TesterProductName(), id.ProductName);
+  StoreInt(info.TesterApplicationType(), id.ApplicationType);
+  StoreInt(info.AppMainVersion(), id.MainVersion);
+  StoreInt(info.AppReleaseVersion(), id.ReleaseVersion);
+  StoreInt(info.AppRevisionVersion(), id.RevisionVersion);
+  info.AppDateCompilation().SetStringValue(EncodeShortDate(id.AppDateCompilation));
+  info.AppTimeCompilation().SetStringValue(id.AppTimeCompilation);
+  StoreInt(info.BootMainVersion(), id.BootMainVersion);
+  StoreInt(info.BootReleaseVersion(), id.BootReleaseVersion);
+  StoreInt(info.BootRevisionVersion(), id.BootRevisionVersion);
+  info.BootDateCompilation().SetStringValue(EncodeShortDate(id.BootDateCompilation));
+  info.BootTimeCompilation().SetStringValue(id.BootTimeCompilation);
+  StoreInt(info.TesterSerialNumber(), id.SerialNumber);
+  StoreInt(info.TesterProductionMonth(), ToByte(id.ProductionMonth));
+  StoreInt(info.TesterProductionYear(), ToByte(id.ProductionYear));
+  StoreInt(info.HardwareType(), id.HardwareType);
+  StoreInt(info.TesterEmulatorType(), id.EmulatorType);
+  StoreInt(info.TesterHardwareCylinders(), id.HardwareCylinders);
+  StoreInt(info.TesterProductionDay(), id.ProductionDay);
+}
+
+void FillUIState(const TResolvedIdentity& id, const TSubModuleVariableNames& n, TVariableList* ui) {
+  StoreInt(ui, n.OBDMain, id.OBDMainVersion);
+  StoreInt(ui, n.OBDRelease, id.OBDReleaseVersion);
+  StoreInt(ui, n.OBDRevision, id.OBDRevisionVersion);
+  StoreInt(ui, n.AIOMain, id.AIOMainVersion);
+  StoreInt(ui, n.AIORelease, id.AIOReleaseVersion);
+  StoreInt(ui, n.AIORevision, id.AIORevisionVersion);
+  StoreInt(ui, n.DeviceType, id.DeviceType);
+  StoreInt(ui, n.SoftOptions, id.SoftOptions);
+  StoreInt(ui, n.HardwareOptions, id.HardwareOptions);
+}
+
 }  // namespace
+
+void THeaderResolver::FillTrelInfoData(TDeviceInfo& info, TVariableList* uiState) const {
+  FillRecord(Trel, info);
+  FillUIState(Trel, kTrelSubModuleNames, uiState);
+}
+
+void THeaderResolver::FillAdapterInfoData(TDeviceInfo& info, TVariableList* uiState) const {
+  FillRecord(Adapter, info);
+  FillUIState(Adapter, kAdapterSubModuleNames, uiState);
+}
 
 std::vector<std::string> SplitHeaderWords(std::string_view line) {
   std::vector<std::string> words;

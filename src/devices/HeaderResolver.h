@@ -7,6 +7,9 @@
 
 namespace trel {
 
+class TDeviceInfo;
+class TVariableList;
+
 // Identity of one device as a settings-file header describes it.
 struct TResolvedIdentity {
   std::uint8_t BootCompatAppFamily = 0;
@@ -61,6 +64,12 @@ class THeaderResolver {
   // All values are cleared first. True when the header could be read, even if
   // it carried no identity; false when a line it tried to read was malformed.
   bool ResolveHeader(const std::vector<std::string>& infoStrings);
+
+  // Copy the resolved values into an identity record and, when a
+  // user-interface state is given, into that module's hosted-function
+  // versions, device type and options (found by name; missing ones are skipped).
+  void FillTrelInfoData(TDeviceInfo& info, TVariableList* uiState) const;
+  void FillAdapterInfoData(TDeviceInfo& info, TVariableList* uiState) const;
 
  private:
   void Clear();

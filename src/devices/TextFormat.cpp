@@ -1,6 +1,6 @@
 #include "devices/TextFormat.h"
 
-#include <libintl.h>
+#include "model/Translator.h"
 
 #include <cctype>
 #include <charconv>
@@ -27,7 +27,7 @@ std::string StrFormat(const char* format, ...) {
   return result;
 }
 
-std::string Translate(const char* text) { return gettext(text); }
+std::string Translate(const char* text) { return TranslateText(text); }
 
 std::string UpperAscii(std::string_view text) {
   std::string result(text);

@@ -12,7 +12,8 @@ namespace trel {
 std::string StrFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Translation of a user-visible English source text through the program's
-// message catalogue. Returns the text itself when no catalogue is loaded.
+// message catalogue (the hook the application plugs in). Returns the text
+// itself when no catalogue is loaded.
 std::string Translate(const char* text);
 
 // Upper-cased copy of an ASCII text (release letters and similar codes).
