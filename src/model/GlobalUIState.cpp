@@ -1,26 +1,42 @@
 #include "model/GlobalUIState.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 
 namespace trel {
 
-// Marks changes made by the program itself, so that they do not count as
-// user modifications; nests.
+namespace {
+
+// The states whose own copies or clears the current thread is running.
+thread_local std::vector<const TGlobalUIState*> tPreventingStates;
+
+}  // namespace
+
+// Marks the changes this thread makes for the state itself, so that they do
+// not count as user modifications; nests. Kept per thread: the worker's
+// copies must not swallow an edit made meanwhile on the user-interface thread.
 class TGlobalUIState::TPreventScope {
  public:
-  explicit TPreventScope(TGlobalUIState& State)
-      : FState(State), FPrevious(State.FPreventModifications) {
-    FState.FPreventModifications = true;
+  explicit TPreventScope(const TGlobalUIState& State) : FState(&State) {
+    tPreventingStates.push_back(FState);
   }
-  ~TPreventScope() { FState.FPreventModifications = FPrevious; }
+  ~TPreventScope() {
+    const auto it = std::find(tPreventingStates.rbegin(), tPreventingStates.rend(), FState);
+    if (it != tPreventingStates.rend()) tPreventingStates.erase(std::next(it).base());
+  }
   TPreventScope(const TPreventScope&) = delete;
   TPreventScope& operator=(const TPreventScope&) = delete;
 
  private:
-  TGlobalUIState& FState;
-  bool FPrevious;
+  const TGlobalUIState* FState;
 };
+
+bool TGlobalUIState::PreventModifications() const {
+  if (FPreventModifications) return true;
+  return std::find(tPreventingStates.begin(), tPreventingStates.end(), this) !=
+         tPreventingStates.end();
+}
 
 TGlobalUIState::TGlobalUIState(TAtomicSection& ManagerLock)
     : FManagerLock(ManagerLock),
@@ -111,7 +127,7 @@ void TGlobalUIState::VariableChanged(TVariable& Source, TVariableReasonChange Ch
     const TUIVariableEvent handler = FOnVariableChange;
     handler(&Source);
   }
-  if (!FPreventModifications && FMonitorChanges && Change != vcCopyData &&
+  if (!PreventModifications() && FMonitorChanges && Change != vcCopyData &&
       !Source.LocalVariable()) {
     SetModificationState(true, &Source);
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -79,7 +80,11 @@ class TGlobalUIState : public TGlobalDevState {
   void SetPreventCopyFromDevState(bool Value) { FPreventCopyFromDevState = Value; }
   bool PreventCopyToDevState() const { return FPreventCopyToDevState; }
   void SetPreventCopyToDevState(bool Value) { FPreventCopyToDevState = Value; }
-  bool PreventModifications() const { return FPreventModifications; }
+  // Changes do not count as user modifications while the flag is set, or on
+  // a thread that is inside one of this state's own copies or clears (so a
+  // fitter's edit on the user-interface thread still counts while the
+  // worker copies into this state).
+  bool PreventModifications() const;
   void SetPreventModifications(bool Value) { FPreventModifications = Value; }
   bool DoubleNotifyChanges() const { return FDoubleNotifyChanges; }
   void SetDoubleNotifyChanges(bool Value) { FDoubleNotifyChanges = Value; }
@@ -108,7 +113,7 @@ class TGlobalUIState : public TGlobalDevState {
   TAtomicSection& FManagerLock;
   TVariableList* FDevState = nullptr;
   int FVariablesCountInDevState = 0;
-  bool FPreventModifications = false;
+  std::atomic<bool> FPreventModifications{false};
   bool FPreventCopyFromDevState = false;
   bool FPreventCopyToDevState = false;
   bool FDoubleNotifyChanges = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 
 #include "model/ModelTestSupport.h"
 #include "model/ScaledConversion.h"
@@ -261,6 +262,31 @@ TEST_F(TStatesFixture, SetModifiedTellsListenersOnceOrTwice) {
   GlobalUI.SetDoubleNotifyChanges(true);
   GlobalUI.SetModified(false);
   EXPECT_EQ(Modifications.size(), 4u);
+}
+
+// A copy made by the worker marks its own changes only: an edit made on the
+// user-interface thread at the same moment still counts.
+TEST_F(TStatesFixture, CopiesSuppressModificationsOnTheirOwnThreadOnly) {
+  bool duringCopyHere = false;
+  bool duringCopyElsewhere = true;
+  GlobalUI.SetOnVariableChange([&](TVariable*) {
+    duringCopyHere = GlobalUI.PreventModifications();
+    std::thread other([&] { duringCopyElsewhere = GlobalUI.PreventModifications(); });
+    other.join();
+  });
+  Dev("Rpm").SetIntValue(800);
+  GlobalUI.CopyFromDevState(vcopyReadOnly);
+  EXPECT_TRUE(duringCopyHere);
+  EXPECT_FALSE(duringCopyElsewhere);
+  EXPECT_FALSE(GlobalUI.PreventModifications());
+
+  GlobalUI.SetOnVariableChange(nullptr);
+  GlobalUI.SetPreventModifications(true);  // the program's own change of a value
+  Edit("Mode", 2);
+  EXPECT_FALSE(GlobalUI.Modified());
+  GlobalUI.SetPreventModifications(false);
+  Edit("Mode", 3);
+  EXPECT_TRUE(GlobalUI.Modified());
 }
 
 TEST_F(TStatesFixture, ClearingTouchesMirrorsOnlyAndIsNoUserChange) {
