@@ -8,7 +8,7 @@ namespace trel {
 
 namespace {
 
-constexpr TScaledConversion kRealAnalog{2, false, 1000.0, false};
+constexpr TScaledConversion kRealAnalog{2, true, 1000.0, false};
 
 }  // namespace
 

@@ -38,7 +38,7 @@ class TBaseDevState : public TVariableList {
   // variables after a copy from the device state.
   virtual void CopyExtraFromDevState() {}
 
-  // Analog readings in volts: two big-endian bytes counting millivolts.
+  // Analog readings in volts: a signed big-endian 16-bit count of millivolts.
   static void RealAnalogRawToValue(TVariable& Variable, std::span<std::uint8_t> RawData);
   static void RealAnalogValueToRaw(TVariable& Variable, std::span<std::uint8_t> RawData);
   static const TRawValueConversion& RealAnalogRawToValueHandler();

@@ -500,9 +500,11 @@ TDoubleVariable* TDoubleVariable::CreateParam(TVariableList* AOwner, std::string
 }
 
 // No byte layout is known yet, so only the cached value takes the default.
+// Every parameter belongs in settings files unless its owner says otherwise.
 void TDoubleVariable::InitParam(std::int32_t DefaultValue) {
   SetVariableType(vtypeIntParam);
   SetDefaults(DefaultValue, DefaultValue);
+  SetPersistable(true);
   FValue = DefaultValue;
   UpdateFormatted();
 }
@@ -510,6 +512,7 @@ void TDoubleVariable::InitParam(std::int32_t DefaultValue) {
 void TDoubleVariable::InitParam(double DefaultValue) {
   SetVariableType(vtypeDoubleParam);
   SetDefaults(0, DefaultValue);
+  SetPersistable(true);
   FValue = DefaultValue;
   UpdateFormatted();
 }
@@ -836,6 +839,7 @@ TBoolByteVariable* TBoolByteVariable::CreateParam(TVariableList* AOwner, std::st
   std::unique_ptr<TBoolByteVariable> v(new TBoolByteVariable(Name, VarUnit, 1, false));
   v->SetVariableType(vtypeIntParam);
   v->SetDefaults(DefaultValue, DefaultValue);
+  v->SetPersistable(true);
   v->SetIntValue(DefaultValue);
   return Adopt(AOwner, std::move(v));
 }

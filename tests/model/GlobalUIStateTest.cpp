@@ -384,6 +384,9 @@ TEST(DevState, AnalogReadingsInVolts) {
   const std::uint8_t raw[] = {0x0F, 0xA1};
   v->SetRawData(raw, true);
   EXPECT_DOUBLE_EQ(v->DoubleValue(), 4.001);
+  const std::uint8_t negative[] = {0xFF, 0xFE};
+  v->SetRawData(negative, true);
+  EXPECT_DOUBLE_EQ(v->DoubleValue(), -0.002);
   v->SetDoubleValue(0.001);
   EXPECT_EQ(v->RawData()[1], 1);  // not truncated to 0
 }

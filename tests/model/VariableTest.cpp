@@ -291,6 +291,7 @@ TEST(VariableParam, ReadingsHaveNoDefault) {
 
 TEST(VariableParam, IsDefaultValueUsesOneThousandth) {
   auto d = Own(TDoubleVariable::CreateParam(nullptr, "D", 1.0, "", 8));
+  EXPECT_TRUE(d->Persistable());
   d->SetOnRawToValue(TDoubleVariable::DoubleRawToValueHandler());
   d->SetOnValueToRaw(TDoubleVariable::DoubleValueToRawHandler());
   d->SetDoubleValue(1.0005);
@@ -609,6 +610,7 @@ TEST(BoolVariable, PlainFlagAndParam) {
 
   auto p = Own(TBoolByteVariable::CreateParam(nullptr, "P", true, ""));
   EXPECT_EQ(p->VariableType(), vtypeIntParam);
+  EXPECT_TRUE(p->Persistable());
   EXPECT_EQ(RawOf(*p), Bytes({0x01}));
   p->SetEnabled(false);
   p->ResetDefault(false);
