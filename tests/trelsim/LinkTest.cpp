@@ -206,6 +206,9 @@ TEST_P(LinkTest, BootloaderModeAndBack) {
   EXPECT_GE(info.Answer.size(), 65u);
   EXPECT_EQ(info.Data().at(60) & 0x41, 0x41);  // emergency, asked for by the user
   EXPECT_EQ(Link.Boot(0x04, {2}).Data(4), TBytes{0});
+  EXPECT_EQ(Link.Boot(0x04, {3}).Answer.size(), 5u);  // keep a changed speed
+  EXPECT_EQ(Link.Boot(0x18, {5}).Data(), TBytes{0xA5});  // fast update speed
+  EXPECT_TRUE(Link.Boot(0x06).ErrorFrame);  // no firmware transfer yet: refused, not ignored
   EXPECT_EQ(Link.Boot(0x03).Data(), TBytes{0xA5});
   EXPECT_FALSE(Link.Boot(0x01).Ok);  // silent again
   EXPECT_TRUE(Link.App(0x01).Ok);

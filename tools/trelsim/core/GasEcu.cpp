@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 namespace trel::sim {
 
@@ -93,6 +94,14 @@ void TGasEcu::LoadTables() {
   // classes 800..7000 r/min by 100, 20 auto-setup and 300 calibration steps.
   FStore.Block(CodeSession) = {8, 20, 250, 5, 47, 0x03, 0x20, 0x1B, 0x58, 100, 63, 20, 0x01, 0x2C};
 
+  LoadModel();
+  LoadMaps();
+  LoadCorrections();
+  LoadDiagnostics();
+  LoadHistoryAndPanel();
+}
+
+void TGasEcu::LoadModel() {
   // Standard model: idle points, then (petrol, gas) in ms; the rest empty.
   auto& model = FStore.Block(CodeModel);
   std::fill(model.begin(), model.end(), 0xFF);
@@ -104,6 +113,9 @@ void TGasEcu::LoadTables() {
     FStore.Set(CodeModel, 0, 38 + i * 2, 2, Ticks(points[i][1]));
   }
 
+}
+
+void TGasEcu::LoadMaps() {
   // Collected maps: a few dozen petrol points, fewer gas points.
   for (uint8_t b = 0; b < 4; ++b) {
     auto& petrol = FStore.Block(CodeMapPetrol, b);
@@ -141,11 +153,10 @@ void TGasEcu::LoadTables() {
     }
   }
 
+}
+
+void TGasEcu::LoadCorrections() {
   // Standard linear corrections: 19 ranges, 20 values per block.
-  struct TCorrection {
-    int8_t Ranges[19];
-    int8_t Values[20];
-  };
   static constexpr uint8_t psysRanges[19] = {20,  30,  40,  50,  60,  70,  80,  90,  100, 110,
                                              120, 130, 140, 150, 160, 170, 180, 190, 250};
   static constexpr int8_t psysValues[20] = {102, 80,  60,  47,  33,  23,  15,  9,   0,   -5,
@@ -185,18 +196,20 @@ void TGasEcu::LoadTables() {
     std::fill(FStore.Block(CodeMapCorrsB2, b).begin(), FStore.Block(CodeMapCorrsB2, b).end(), 0);
   }
 
+}
+
+void TGasEcu::LoadDiagnostics() {
   FStore.Block(CodeDiagnostic) = {0x01, 3};
 
   // EEPROM error records: recording on, the standard actions, one old error.
   auto& eeprom = FStore.Block(CodeEeprom);
   std::fill(eeprom.begin(), eeprom.end(), 0);
-  for (int i = 0; i < 36; ++i) {
+  for (int i = 0; i < EepromRecords; ++i) {
     const uint8_t action = (i <= 7 || i == 22 || i == 23 || i == 28) ? 1 : (i == 24 || i == 25) ? 2 : 0;
-    const size_t at = i <= 31 ? 4 + 2 * i : 69 + 2 * (i - 32);
-    eeprom[at] = static_cast<uint8_t>(1 | action << 1);
+    eeprom[EepromRecordOffset(i)] = static_cast<uint8_t>(1 | action << 1);
   }
-  eeprom[4 + 2 * 3] |= 2 << 3;  // record 3 occurred twice,
-  eeprom[4 + 2 * 3 + 1] = 5;    // last time at hour 5
+  eeprom[EepromRecordOffset(3)] |= 2 << 3;  // record 3 occurred twice,
+  eeprom[EepromRecordOffset(3) + 1] = 5;    // last time at hour 5
 
   // One freeze frame of the old error: code, r/min, Tb, Tg, Psys, Pcol, volts, count.
   auto& freeze = FStore.Block(CodeFreeze);
@@ -224,6 +237,9 @@ void TGasEcu::LoadTables() {
     std::fill(b.begin(), b.end(), 0);
   }
 
+}
+
+void TGasEcu::LoadHistoryAndPanel() {
   // The factory PC that configured the ECU first.
   auto& history = FStore.Block(CodeChanges);
   std::fill(history.begin(), history.end(), 0);
@@ -356,8 +372,8 @@ TGasEcu::TBytes TGasEcu::HandleWrite(const TCommandInfo& info, const TRequest& r
 void TGasEcu::StoreEepromWrite(std::span<const uint8_t> data) {
   auto& eeprom = FStore.Block(CodeEeprom);
   const uint16_t length = LengthForRelease(FindCommand(CodeEeprom)->Answer, FRelease);
-  for (size_t i = 0; i < 36 && i < data.size(); ++i) {
-    const size_t at = i <= 31 ? 4 + 2 * i : 69 + 2 * (i - 32);
+  for (size_t i = 0; i < EepromRecords && i < data.size(); ++i) {
+    const size_t at = EepromRecordOffset(static_cast<int>(i));
     if (at + 1 >= length) continue;  // this release has no such record
     const uint8_t recording = (data[i] >> 4) & 1;
     const uint8_t action = data[i] & 3;
@@ -451,7 +467,8 @@ void TGasEcu::ActionEffect(uint8_t code, std::span<const uint8_t> params) {
     case 5: StartProcedure(0, 8, "RealAutoVerifyChanged"); break;
     case 21:
       StartProcedure(3, 10, "");
-      FStore.Block(CodeGasInjTest)[12] = params[0];
+      FStore.Set(CodeGasInjTest, *FindField(GasInjTestFields(), "GasInjsTestASelectedCylindersMask"), params[0]);
+      FStore.Set(CodeGasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"), 0);
       break;
     case 2: case 4: case 6: case 22:
       FWorkType = 0;
@@ -466,11 +483,10 @@ void TGasEcu::ActionEffect(uint8_t code, std::span<const uint8_t> params) {
     case 16: zero(CodeRpmMapGas, 5); RaiseFlag("RealGasMapWasAutoCleared"); break;
     case 13: {
       auto& eeprom = FStore.Block(CodeEeprom);
-      for (size_t i = 0; i < 4; ++i) eeprom[i] = 0;
-      eeprom[68] = 0;
-      for (int i = 0; i < 36; ++i) {
-        const size_t at = i <= 31 ? 4 + 2 * i : 69 + 2 * (i - 32);
-        eeprom[at] &= 0x07;
+      for (uint16_t at : EepromActiveBytes) eeprom[at] = 0;
+      for (int i = 0; i < EepromRecords; ++i) {
+        const size_t at = EepromRecordOffset(i);
+        eeprom[at] &= 0x07;  // keeps recording and action
         eeprom[at + 1] = 0;
       }
       std::fill(FStore.Block(CodeFreeze).begin(), FStore.Block(CodeFreeze).end(), 0);
@@ -509,11 +525,10 @@ void TGasEcu::ActionEffect(uint8_t code, std::span<const uint8_t> params) {
     case 50: FReturnTo9600Allowed = false; break;
     case 51: FReturnTo9600Allowed = true; break;
     case 52:
-    case 53: {
-      auto& r = FStore.Block(CodeReadings);
-      std::fill_n(r.begin() + (code == 52 ? 132 : 140), 8, 0);
+    case 53:
+      for (int c = 1; c <= 8; ++c)
+        SetReading((code == 52 ? "RealDebugCounters1_" : "RealDebugCounters2_") + std::to_string(c), 0);
       break;
-    }
     default:
       break;
   }
@@ -555,7 +570,7 @@ void TGasEcu::Advance(double seconds) {
     if (FProcedureLeft <= 0) {
       FProcedureLeft = 0;
       if (!FProcedureFlag.empty()) RaiseFlag(FProcedureFlag);
-      if (FWorkType == 3) FStore.Block(CodeGasInjTest)[13] = 1;  // test finished
+      if (FWorkType == 3) FStore.Set(CodeGasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"), 1);
       FWorkType = 0;
     }
   }
@@ -589,7 +604,9 @@ const TByteStore::TBlock& TGasEcu::Readings() {
 }
 
 void TGasEcu::SetReading(std::string_view name, uint32_t raw) {
-  FStore.Set(CodeReadings, *FindField(ReadingsFields(), name), raw);
+  const TField* field = FindField(ReadingsFields(), name);
+  if (!field) throw std::logic_error("no reading " + std::string(name));
+  FStore.Set(CodeReadings, *field, raw);
 }
 
 void TGasEcu::RefreshReadings() {
@@ -641,30 +658,32 @@ void TGasEcu::RefreshReadings() {
   uint32_t flags3 = FLocked ? 0x01 : 0;
   SetReading("RealSystemStateFlags3", flags3);
 
+  RefreshCounts();
   auto& r = FStore.Block(CodeReadings);
-  RefreshCounts(r);
-  r[82] = 0;
-  r[118] &= static_cast<uint8_t>(~0x40);
+  for (const auto& flag : ChangeFlags()) r[flag.Offset] &= static_cast<uint8_t>(~flag.Mask);
   for (const TChangeFlag* flag : FRaisedFlags) r[flag->Offset] |= flag->Mask;
-
-  // The gas-injector test block mirrors the readings.
-  auto& t = FStore.Block(CodeGasInjTest);
-  t[0] = FWorkType;
-  t[1] = r[55];
-  std::copy_n(r.begin() + 32, 2, t.begin() + 2);  // r/min
-  std::copy_n(r.begin() + 38, 2, t.begin() + 4);  // Pcol
-  std::copy_n(r.begin() + 40, 2, t.begin() + 6);  // Psys
-  std::copy_n(r.begin() + 44, 2, t.begin() + 8);  // Tred
-  t[10] = FWorkType == 3 ? 1 : 0;
-  t[14] = static_cast<uint8_t>(FWorkType == 3 ? 100 * progress : (t[13] ? 100 : 0));
-
   for (const auto& [name, raw] : FPinned) SetReading(name, raw);
+  RefreshGasInjTest(progress);
+}
+
+// The gas-injector test block repeats the main readings before its own.
+void TGasEcu::RefreshGasInjTest(double progress) {
+  auto set = [&](std::string_view name, uint32_t raw) {
+    FStore.Set(CodeGasInjTest, *FindField(GasInjTestFields(), name), raw);
+  };
+  for (const auto& f : GasInjTestFields())
+    if (const TField* reading = FindField(ReadingsFields(), f.Name))
+      set(f.Name, FStore.Get(CodeReadings, *reading));
+  const bool running = FWorkType == 3;
+  const bool finished = FStore.Get(CodeGasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"));
+  set("GasInjsTestState", running ? 1 : 0);
+  set("GasInjTestProgress", static_cast<uint32_t>(running ? 100 * progress : finished ? 100 : 0));
 }
 
 // Counters that follow from the stored tables.
-void TGasEcu::RefreshCounts(TByteStore::TBlock& r) {
+void TGasEcu::RefreshCounts() {
   auto mapPoints = [&](uint8_t store, uint8_t blocks, uint8_t points, bool leading, uint8_t block) {
-    int count = 0;
+    uint32_t count = 0;
     for (uint8_t b = leading ? 0 : block; b < (leading ? blocks : block + 1); ++b) {
       const auto& data = FStore.Block(store, b);
       for (int i = 0; i < points; ++i) {
@@ -675,21 +694,19 @@ void TGasEcu::RefreshCounts(TByteStore::TBlock& r) {
     }
     return count;
   };
-  r[71] = static_cast<uint8_t>(mapPoints(CodeMapPetrol, 4, 20, true, 0));
-  r[72] = static_cast<uint8_t>(mapPoints(CodeMapGas, 4, 20, true, 0));
+  SetReading("RealLastPetrolMapPointIdx", mapPoints(CodeMapPetrol, 4, 20, true, 0));
+  SetReading("RealLastGasMapPointIdx", mapPoints(CodeMapGas, 4, 20, true, 0));
   for (uint8_t b = 0; b < 5; ++b) {
-    r[83 + b] = static_cast<uint8_t>(mapPoints(CodeRpmMapPetrol, 5, 10, false, b));
-    r[88 + b] = static_cast<uint8_t>(mapPoints(CodeRpmMapGas, 5, 10, false, b));
+    const std::string band = std::to_string(2000 + 1000 * b);
+    SetReading("RealPetrolMapPointsCount" + band, mapPoints(CodeRpmMapPetrol, 5, 10, false, b));
+    SetReading("RealGasMapPointsCount" + band, mapPoints(CodeRpmMapGas, 5, 10, false, b));
   }
   const auto& eeprom = FStore.Block(CodeEeprom);
-  int active = 0, stored = 0;
-  for (size_t i : {0, 1, 2, 3, 68}) active += std::popcount(eeprom[i]);
-  for (int i = 0; i < 36; ++i) {
-    const size_t at = i <= 31 ? 4 + 2 * i : 69 + 2 * (i - 32);
-    stored += (eeprom[at] >> 3 & 0x0F) != 0;
-  }
-  r[69] = static_cast<uint8_t>(active);
-  r[70] = static_cast<uint8_t>(stored);
+  uint32_t active = 0, stored = 0;
+  for (uint16_t at : EepromActiveBytes) active += std::popcount(eeprom[at]);
+  for (int i = 0; i < EepromRecords; ++i) stored += (eeprom[EepromRecordOffset(i)] >> 3 & 0x0F) != 0;
+  SetReading("RealActualErrorsCount", active);
+  SetReading("RealEepromErrorsCount", stored);
 }
 
 // ---------------------------------------------------------------- outside

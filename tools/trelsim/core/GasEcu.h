@@ -66,6 +66,11 @@ class TGasEcu {
   void LoadFactoryStore();
   void LoadIdentity();
   void LoadTables();
+  void LoadModel();
+  void LoadMaps();
+  void LoadCorrections();
+  void LoadDiagnostics();
+  void LoadHistoryAndPanel();
   TEngineSettings EngineSettings() const;
 
   TBytes Answer(uint8_t command, const TBytes& data) const;
@@ -80,7 +85,8 @@ class TGasEcu {
   void StoreEepromWrite(std::span<const uint8_t> data);
   void RecordChange();
   void RefreshReadings();
-  void RefreshCounts(TByteStore::TBlock& r);
+  void RefreshCounts();
+  void RefreshGasInjTest(double progress);
   void SetReading(std::string_view name, uint32_t raw);
   void ClearFlagsServedBy(uint8_t storeCode);
   void RaiseFlagFor(uint8_t storeCode);

@@ -277,6 +277,16 @@ constexpr TField CalibrationFieldTable[] = {
     {"CalibrationReserved", 14, 1, 1},     {"MapAdaptMaxCorr", 15, 1, 10},
 };
 
+// The gas-injector efficiency test block: the main readings, then the test.
+constexpr TField GasInjTestFieldTable[] = {
+    {"RealSystemWorkType", 0, 1, 0},   {"RealSystemState", 1, 1, 0},
+    {"RealRPM", 2, 2, 0},              {"RealPcol", 4, 2, 0},
+    {"RealPsys", 6, 2, 0},             {"RealTred", 8, 2, 0},
+    {"GasInjsTestState", 10, 1, 0},    {"GasInjsTestActiveGasInj", 11, 1, 0},
+    {"GasInjsTestASelectedCylindersMask", 12, 1, 0xFF},
+    {"GasInjsTestFinished", 13, 1, 0}, {"GasInjTestProgress", 14, 1, 0},
+};
+
 constexpr TChangeFlag ChangeFlagTable[] = {
     {"RealGasMapWasAutoCleared", 82, 0x01, 0x0F},
     {"RealPetrolMapWasAutoCleared", 82, 0x02, 0x0D},
@@ -376,6 +386,7 @@ bool BlockAvailable(uint8_t storeCode, uint8_t block, TRelease release) {
 }
 
 std::span<const TField> ReadingsFields() { return ReadingsFieldTable; }
+std::span<const TField> GasInjTestFields() { return GasInjTestFieldTable; }
 std::span<const TField> ConfigurationFields() { return ConfigFieldTable; }
 std::span<const TField> CalibrationFields() { return CalibrationFieldTable; }
 std::span<const TField> InfoFields() { return InfoFieldTable; }
@@ -385,6 +396,12 @@ const TField* FindField(std::span<const TField> fields, std::string_view name) {
   auto it = std::find_if(fields.begin(), fields.end(),
                          [&](const TField& f) { return f.Name == name; });
   return it == fields.end() ? nullptr : &*it;
+}
+
+uint16_t EepromRecordOffset(int record) {
+  // Records 0..31 follow the first four active-error bytes; the fifth
+  // active-error byte (release G) comes before records 32..35.
+  return static_cast<uint16_t>(record <= 31 ? 4 + 2 * record : 69 + 2 * (record - 32));
 }
 
 std::span<const TChangeFlag> ChangeFlags() { return ChangeFlagTable; }

@@ -87,11 +87,20 @@ struct TField {
 };
 
 std::span<const TField> ReadingsFields();
+std::span<const TField> GasInjTestFields();
 std::span<const TField> ConfigurationFields();
 std::span<const TField> CalibrationFields();
 std::span<const TField> InfoFields();
 std::span<const TField> TestFields();
 const TField* FindField(std::span<const TField> fields, std::string_view name);
+
+// EEPROM error block: 36 records of two bytes (byte 0: bit 0 recording,
+// bits 1..2 action, bits 3..6 occurrences, bit 7 overflow; byte 1: hours
+// since the last one) and five bytes of active-error bits, in the order in
+// which releases appended them.
+constexpr int EepromRecords = 36;
+constexpr uint16_t EepromActiveBytes[] = {0, 1, 2, 3, 68};
+uint16_t EepromRecordOffset(int record);
 
 // Change flags of the readings: the ECU raises one when it changed something
 // by itself and keeps it set until the program has read the matching block.
