@@ -1,5 +1,8 @@
 #include "devices/TrelIdentTexts.h"
 
+#include "devices/DeviceInfo.h"
+#include "devices/Versions.h"
+
 namespace trel {
 
 namespace {
@@ -32,6 +35,17 @@ constexpr TIdentCodeTable kVazApplicationTypeTable{kVazApplicationTypes, kUnknow
 constexpr TIdentCodeTable kHardwareCylindersTable{kHardwareCylinders, kUnknownCode};
 constexpr TIdentCodeTable kEmulatorTypeTable{kEmulatorTypes, kUnknownCode};
 constexpr TIdentCodeTable kProductNameTable{kProductNames, kUnknownCode};
+
+// Off-line the program works as with the newest gas ECU release it knows.
+constexpr int kOfflineMain = 4;
+constexpr int kOfflineMinor = 0;
+constexpr const char* kOfflineRelease = "K";
+
+using TCodeText = std::string (*)(int, bool);
+
+TValueToStringConversion ShortTextHandler(TCodeText text) {
+  return [text](TVariable& variable, std::string& formatted) { formatted = text(variable.IntValue(), true); };
+}
 
 }  // namespace
 
@@ -69,6 +83,21 @@ bool TTrelIdentTexts::CheckProductNameValid(int productCode, std::string& suppor
 bool TTrelIdentTexts::CheckApplicationTypeValid(int applicationType, std::string& supportedAT) {
   supportedAT = "std, PLUS, PRO/VAZ, PRO+/VAZ+";
   return applicationType >= APP_TREL_STD && applicationType <= APP_TREL_PRO_PLUS;
+}
+
+std::string TTrelIdentTexts::OfflineAppFirmwareVersion() {
+  return FormatOfflineAppFirmwareVersion(kOfflineMain, kOfflineMinor, kOfflineRelease);
+}
+
+void TTrelIdentTexts::InstallOn(TDeviceInfo& info) {
+  info.TesterProductName().SetOnValueToString(ShortTextHandler(&GetProductNameString));
+  info.TesterKitType().SetOnValueToString(ShortTextHandler(&GetKitTypeString));
+  info.TesterHardwareCylinders().SetOnValueToString(ShortTextHandler(&GetHardwareCylindersString));
+  info.TesterEmulatorType().SetOnValueToString(ShortTextHandler(&GetEmulatorTypeString));
+  const TByteVariable* product = &info.TesterProductName();
+  info.TesterApplicationType().SetOnValueToString([product](TVariable& variable, std::string& formatted) {
+    formatted = GetApplicationTypeString(variable.IntValue(), true, product->IntValue());
+  });
 }
 
 }  // namespace trel

@@ -7,6 +7,8 @@
 
 namespace trel {
 
+class TDeviceInfo;
+
 // Identification codes written into the gas ECU at the factory, and their
 // texts. Code 0 everywhere is a unit that has not left production yet.
 enum TApplicationTypeTrel : std::uint8_t {
@@ -39,6 +41,14 @@ struct TTrelIdentTexts {
   // the out-argument receives the text of what is served, for the message.
   static bool CheckProductNameValid(int productCode, std::string& supportedPN);
   static bool CheckApplicationTypeValid(int applicationType, std::string& supportedAT);
+
+  // The version the gas ECU is assumed to have while off-line with no identity.
+  static std::string OfflineAppFirmwareVersion();
+
+  // Shows the record's five factory codes (product, kit type, application
+  // type, cylinders, emulator) through the short texts above. The
+  // application type reads the record's product code when it is formatted.
+  static void InstallOn(TDeviceInfo& info);
 };
 
 }  // namespace trel

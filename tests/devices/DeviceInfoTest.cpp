@@ -199,12 +199,7 @@ class TrelIdentityFixture : public DeviceInfoTest {
                              "AppInfo:AppDeviceType", "AppInfo:AppSoftOptions", "AppInfo:AppHardwareOptions"})
       TByteVariable::Create(&FUIState, name, "");
     FInfo = std::make_unique<TDeviceInfo>(FModule, &FUIState, &FCatalogue);
-    FInfo->TesterEmulatorType().SetOnValueToString([](TVariable& v, std::string& text) {
-      text = TTrelIdentTexts::GetEmulatorTypeString(v.IntValue(), true);
-    });
-    FInfo->TesterHardwareCylinders().SetOnValueToString([](TVariable& v, std::string& text) {
-      text = TTrelIdentTexts::GetHardwareCylindersString(v.IntValue(), true);
-    });
+    TTrelIdentTexts::InstallOn(*FInfo);
   }
   std::unique_ptr<TDeviceInfo> FInfo;
 };
@@ -228,6 +223,8 @@ TEST_F(TrelIdentityFixture, HeaderRebuildsTheIdentityOffLine) {
   EXPECT_EQ(FInfo->BootCompatAppFamily().Formatted(), "Trel");
   EXPECT_EQ(FInfo->TesterProductName().IntValue(), 1);
   EXPECT_EQ(FInfo->TesterApplicationType().IntValue(), 3);
+  EXPECT_EQ(FInfo->TesterApplicationType().Formatted(), "PRO");
+  EXPECT_EQ(FInfo->TesterProductName().Formatted(), "VESK");
   EXPECT_EQ(FInfo->FullSN(true), "34567-01-0319");
   EXPECT_EQ(FUIState.VariableByName("TestAppOBDMainVersion")->IntValue(), 4);
   EXPECT_EQ(FUIState.VariableByName("TestAppAIORevisionVersion")->IntValue(), 7);
@@ -253,6 +250,16 @@ TEST_F(TrelIdentityFixture, OddProductionFieldsStillFit) {
   EXPECT_NO_THROW(resolver.FillTrelInfoData(*FInfo, &FUIState));
   EXPECT_EQ(FInfo->TesterProductionMonth().IntValue(), 255);  // "-1" kept to a byte
   EXPECT_EQ(FInfo->TesterProductionYear().IntValue(), 253);
+}
+
+TEST_F(TrelIdentityFixture, FactoryCodesShowTheirShortTexts) {
+  FInfo->TesterProductName().SetIntValue(5);
+  FInfo->TesterApplicationType().SetIntValue(4);
+  FInfo->TesterKitType().SetIntValue(9);
+  EXPECT_EQ(FInfo->TesterApplicationType().Formatted(), "VAZ+");
+  EXPECT_EQ(FInfo->TesterKitType().Formatted(), "ERROR[9]");
+  EXPECT_EQ(FInfo->TesterEmulatorType().Formatted(), "PROD");
+  EXPECT_EQ(TTrelIdentTexts::OfflineAppFirmwareVersion(), "4.0K r0");
 }
 
 TEST_F(TrelIdentityFixture, HostedFunctionsLeftOutBeforeReleaseC) {
