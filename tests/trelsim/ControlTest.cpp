@@ -16,11 +16,12 @@
 #include <filesystem>
 #include <string>
 
-#include "SimLink.h"
+#include "core/SimLink.h"
 
 extern char** environ;
 
-namespace trel::sim::test {
+namespace trel::sim {
+namespace test {
 namespace {
 
 using TBytes = std::vector<uint8_t>;
@@ -175,4 +176,5 @@ TEST(ExecutableTest, ServesOnItsLinkUntilTerminated) {
 }
 
 }  // namespace
-}  // namespace trel::sim::test
+}  // namespace test
+}  // namespace trel::sim

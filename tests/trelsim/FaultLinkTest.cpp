@@ -7,9 +7,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "SimLink.h"
+#include "core/SimLink.h"
 
-namespace trel::sim::test {
+namespace trel::sim {
+namespace test {
 namespace {
 
 using TBytes = std::vector<uint8_t>;
@@ -126,4 +127,5 @@ TEST(PacingTest, WithoutARateTheSpeedChangeOnlyAnswers) {
 }
 
 }  // namespace
-}  // namespace trel::sim::test
+}  // namespace test
+}  // namespace trel::sim

@@ -6,9 +6,10 @@
 #include <chrono>
 #include <thread>
 
-#include "SimLink.h"
+#include "core/SimLink.h"
 
-namespace trel::sim::test {
+namespace trel::sim {
+namespace test {
 namespace {
 
 using TBytes = std::vector<uint8_t>;
@@ -245,4 +246,5 @@ TEST(LinkFrames, OtherDeviceFamiliesGetNoAnswerAndConfuseNothing) {
 }
 
 }  // namespace
-}  // namespace trel::sim::test
+}  // namespace test
+}  // namespace trel::sim

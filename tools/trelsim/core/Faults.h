@@ -7,9 +7,10 @@
 //   badsum:0.05            5 % of all answers carry a wrong checksum
 //   delay=800:0.1@06       10 % of readings answers come 800 ms late
 //   silence@07#2           the second configuration read gets no answer
-// Kinds: stray[=count] bad-checksum "badsum", wrong echo "echo",
-// truncate[=bytes kept], short[=data bytes dropped], error (error frame),
-// silence, delay[=ms], disconnect[=ms until the port comes back].
+// Kinds: stray[=bytes of noise before the answer], badsum (wrong checksum),
+// echo (wrong command echo), truncate[=bytes kept], short[=data bytes
+// dropped, length and checksum kept right], error (error frame), silence,
+// delay[=ms], disconnect[=ms until the port comes back].
 
 #include <cstdint>
 #include <random>

@@ -1,6 +1,6 @@
-#include "SimLink.h"
+#include "core/SimLink.h"
 
-namespace trel::sim::test {
+namespace trel::sim {
 
 TSimOptions TSimLink::Quiet(TRelease release) {
   TSimOptions options;
@@ -40,4 +40,4 @@ void TSimLink::Reopen() {
   FPort.Open();
 }
 
-}  // namespace trel::sim::test
+}  // namespace trel::sim

@@ -1,6 +1,11 @@
 #pragma once
-// Test fixture: a simulator started in-process and the program's own serial
-// port and frame protocols connected to it over a real pseudo-terminal.
+// The simulator started in-process with the program's own serial port and
+// frame protocols connected to it over a real pseudo-terminal: the fixture of
+// the tests that talk to a device.
+//
+//   trel::sim::TSimLink link(trel::sim::TSimLink::Quiet('E'));
+//   auto answer = link.App(0x07);            // read the configuration
+//   link.Sim().Control("fault silence@07");  // the next one gets no answer
 
 #include <cstdint>
 #include <memory>
@@ -12,7 +17,7 @@
 #include "comm/TrelProtocol.h"
 #include "core/Simulator.h"
 
-namespace trel::sim::test {
+namespace trel::sim {
 
 class TCountingStatistics : public ISessionStatistics {
  public:
@@ -67,4 +72,4 @@ class TSimLink {
   TCountingStatistics FStats;
 };
 
-}  // namespace trel::sim::test
+}  // namespace trel::sim
