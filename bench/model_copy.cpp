@@ -48,8 +48,10 @@ struct TStates {
         name += std::to_string(s);
         name += ":V";
         name += std::to_string(s * kPerSection + i);
-        if (i % 2) TWordVariable::Create(&S, name, "");
-        else TWordVariable::CreateParam(&S, name, 0, "");
+        if (i % 2)
+          TWordVariable::Create(&S, name, "");
+        else
+          TWordVariable::CreateParam(&S, name, 0, "");
       }
     }
   }

@@ -96,8 +96,8 @@ std::string FormatHex(const TSpec& Spec, std::int64_t Value) {
   // Negative values show their 32-bit two's complement, as flag words do.
   const bool fits32 = Value >= std::numeric_limits<std::int32_t>::min() &&
                       Value <= std::numeric_limits<std::int32_t>::max();
-  const std::uint64_t bits = fits32 ? static_cast<std::uint32_t>(Value)
-                                    : static_cast<std::uint64_t>(Value);
+  const std::uint64_t bits =
+      fits32 ? static_cast<std::uint32_t>(Value) : static_cast<std::uint64_t>(Value);
   std::string digits = UnsignedToChars(bits, 16);
   if (Spec.Precision > static_cast<int>(digits.size())) {
     digits.insert(0, static_cast<std::size_t>(Spec.Precision) - digits.size(), '0');
@@ -132,17 +132,22 @@ std::string FormatReal(const TSpec& Spec, double Value, char Separator) {
   }
   ReplaceDecimalPoint(text, Separator);
   if (!text.empty() && text[0] != '-') {
-    if (Spec.Plus) text.insert(0, 1, '+');
-    else if (Spec.Space) text.insert(0, 1, ' ');
+    if (Spec.Plus)
+      text.insert(0, 1, '+');
+    else if (Spec.Space)
+      text.insert(0, 1, ' ');
   }
   return text;
 }
 
 std::string FormatString(const TSpec& Spec, const TArg& Arg, char Separator) {
   std::string text;
-  if (const auto* s = std::get_if<std::string_view>(&Arg)) text = std::string(*s);
-  else if (const auto* i = std::get_if<std::int64_t>(&Arg)) text = FormatDecimal(TSpec{}, *i);
-  else text = FloatToText(std::get<double>(Arg), Separator);
+  if (const auto* s = std::get_if<std::string_view>(&Arg))
+    text = std::string(*s);
+  else if (const auto* i = std::get_if<std::int64_t>(&Arg))
+    text = FormatDecimal(TSpec{}, *i);
+  else
+    text = FloatToText(std::get<double>(Arg), Separator);
   if (Spec.Precision >= 0 && static_cast<std::size_t>(Spec.Precision) < text.size()) {
     text.resize(static_cast<std::size_t>(Spec.Precision));
   }
@@ -161,7 +166,7 @@ std::optional<std::string> FormatOne(const TSpec& Spec, const TArg& Arg, char Se
       const std::int64_t v = std::holds_alternative<double>(Arg) ? ToInteger(std::get<double>(Arg))
                                                                  : std::get<std::int64_t>(Arg);
       return (Spec.Conversion == 'x' || Spec.Conversion == 'X') ? FormatHex(Spec, v)
-                                                                 : FormatDecimal(Spec, v);
+                                                                : FormatDecimal(Spec, v);
     }
     case 'f':
     case 'F':
@@ -215,14 +220,21 @@ TSpec ReadSpec(std::string_view Format, std::size_t& Pos) {
   if (probe < Format.size() && Format[probe] == ':') Pos = probe + 1;  // argument index
   for (; Pos < Format.size(); ++Pos) {
     const char c = Format[Pos];
-    if (c == '-') spec.Left = true;
-    else if (c == '+') spec.Plus = true;
-    else if (c == ' ') spec.Space = true;
-    else if (c == '0') spec.Zero = true;
-    else if (c != '#') break;
+    if (c == '-')
+      spec.Left = true;
+    else if (c == '+')
+      spec.Plus = true;
+    else if (c == ' ')
+      spec.Space = true;
+    else if (c == '0')
+      spec.Zero = true;
+    else if (c != '#')
+      break;
   }
-  if (Pos < Format.size() && Format[Pos] == '*') ++Pos;
-  else spec.Width = ReadNumber(Format, Pos);
+  if (Pos < Format.size() && Format[Pos] == '*')
+    ++Pos;
+  else
+    spec.Width = ReadNumber(Format, Pos);
   if (Pos < Format.size() && Format[Pos] == '.') {
     ++Pos;
     spec.Precision = ReadNumber(Format, Pos);
@@ -308,8 +320,10 @@ bool TryParseDouble(std::string_view Text, char DecimalSeparator, double& Value)
   if (Text.empty()) return false;
   std::string normalized(Text);
   for (char& c : normalized) {
-    if (c == DecimalSeparator) c = '.';
-    else if (c == '.' || c == ',') return false;
+    if (c == DecimalSeparator)
+      c = '.';
+    else if (c == '.' || c == ',')
+      return false;
   }
   double parsed = 0;
   const char* end = normalized.data() + normalized.size();

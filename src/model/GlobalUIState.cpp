@@ -61,8 +61,7 @@ void TGlobalUIState::CopyFromDevState(TVariableCopyOptions CopyOptions) {
   CopyFromDevState(std::string_view{}, CopyOptions);
 }
 
-void TGlobalUIState::CopyFromDevState(std::string_view Category,
-                                      TVariableCopyOptions CopyOptions) {
+void TGlobalUIState::CopyFromDevState(std::string_view Category, TVariableCopyOptions CopyOptions) {
   if (!FDevState) throw std::runtime_error("Unknown copy source, DevState is not set");
   if (FPreventCopyFromDevState) return;
   if (FRefreshAllVariables) CopyOptions |= vcopyRefreshVariables;

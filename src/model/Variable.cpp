@@ -127,8 +127,8 @@ void TVariable::SetRawData(std::span<const std::uint8_t> Value, TVariableReasonC
                            bool Notify) {
   if (Value.size() != FRawData.size()) {
     throw EVariableError("Internal data size (" + Num(static_cast<std::int64_t>(FRawData.size())) +
-                         ") and passed data size (" +
-                         Num(static_cast<std::int64_t>(Value.size())) + ") do not match");
+                         ") and passed data size (" + Num(static_cast<std::int64_t>(Value.size())) +
+                         ") do not match");
   }
   const bool changed = !std::equal(Value.begin(), Value.end(), FRawData.begin());
   // Steady readings end here: no decoding, no text, no listeners woken.
@@ -149,7 +149,8 @@ void TVariable::SetRawData(std::span<const std::uint8_t> Value, TVariableReasonC
 }
 
 bool TVariable::RawDataContainsOnly(std::uint8_t Pattern) const {
-  return std::all_of(FRawData.begin(), FRawData.end(), [&](std::uint8_t b) { return b == Pattern; });
+  return std::all_of(FRawData.begin(), FRawData.end(),
+                     [&](std::uint8_t b) { return b == Pattern; });
 }
 
 void TVariable::RawDataFillWith(std::uint8_t Pattern) {
@@ -434,25 +435,25 @@ TSmallIntVariable::TSmallIntVariable(std::string_view Name, std::string_view Var
 TIntVariable::TIntVariable(std::string_view Name, std::string_view VarUnit, bool Local)
     : TOrdinalVariable(Name, VarUnit, 4, true, {kInt32Min, kInt32Max, "Integer"}, Local) {}
 
-#define TREL_ORDINAL_FACTORIES(Class)                                                           \
+#define TREL_ORDINAL_FACTORIES(Class)                                                            \
   Class* Class::Create(TVariableList* AOwner, std::string_view Name, std::string_view VarUnit) { \
-    return Adopt(AOwner, std::unique_ptr<Class>(new Class(Name, VarUnit, false)));              \
-  }                                                                                             \
-  Class* Class::CreateLocal(TVariableList* AOwner, std::string_view Name,                      \
-                            std::string_view VarUnit) {                                         \
-    return Adopt(AOwner, std::unique_ptr<Class>(new Class(Name, VarUnit, true)));               \
-  }                                                                                             \
-  Class* Class::CreateParam(TVariableList* AOwner, std::string_view Name,                      \
-                            std::int32_t DefaultValue, std::string_view VarUnit) {              \
-    std::unique_ptr<Class> v(new Class(Name, VarUnit, false));                                  \
-    v->InitParam(DefaultValue);                                                                 \
-    return Adopt(AOwner, std::move(v));                                                         \
-  }                                                                                             \
-  Class* Class::CreateParam(TVariableList* AOwner, std::string_view Name, double DefaultValue, \
-                            std::string_view VarUnit) {                                         \
-    std::unique_ptr<Class> v(new Class(Name, VarUnit, false));                                  \
-    v->InitParam(DefaultValue);                                                                 \
-    return Adopt(AOwner, std::move(v));                                                         \
+    return Adopt(AOwner, std::unique_ptr<Class>(new Class(Name, VarUnit, false)));               \
+  }                                                                                              \
+  Class* Class::CreateLocal(TVariableList* AOwner, std::string_view Name,                        \
+                            std::string_view VarUnit) {                                          \
+    return Adopt(AOwner, std::unique_ptr<Class>(new Class(Name, VarUnit, true)));                \
+  }                                                                                              \
+  Class* Class::CreateParam(TVariableList* AOwner, std::string_view Name,                        \
+                            std::int32_t DefaultValue, std::string_view VarUnit) {               \
+    std::unique_ptr<Class> v(new Class(Name, VarUnit, false));                                   \
+    v->InitParam(DefaultValue);                                                                  \
+    return Adopt(AOwner, std::move(v));                                                          \
+  }                                                                                              \
+  Class* Class::CreateParam(TVariableList* AOwner, std::string_view Name, double DefaultValue,   \
+                            std::string_view VarUnit) {                                          \
+    std::unique_ptr<Class> v(new Class(Name, VarUnit, false));                                   \
+    v->InitParam(DefaultValue);                                                                  \
+    return Adopt(AOwner, std::move(v));                                                          \
   }
 
 TREL_ORDINAL_FACTORIES(TByteVariable)
@@ -473,14 +474,14 @@ TDoubleVariable::TDoubleVariable(std::string_view Name, std::string_view VarUnit
 
 TDoubleVariable* TDoubleVariable::Create(TVariableList* AOwner, std::string_view Name,
                                          std::string_view VarUnit, std::size_t DataLength) {
-  return Adopt(AOwner,
-               std::unique_ptr<TDoubleVariable>(new TDoubleVariable(Name, VarUnit, DataLength, false)));
+  return Adopt(AOwner, std::unique_ptr<TDoubleVariable>(
+                           new TDoubleVariable(Name, VarUnit, DataLength, false)));
 }
 
 TDoubleVariable* TDoubleVariable::CreateLocal(TVariableList* AOwner, std::string_view Name,
                                               std::string_view VarUnit, std::size_t DataLength) {
-  return Adopt(AOwner,
-               std::unique_ptr<TDoubleVariable>(new TDoubleVariable(Name, VarUnit, DataLength, true)));
+  return Adopt(AOwner, std::unique_ptr<TDoubleVariable>(
+                           new TDoubleVariable(Name, VarUnit, DataLength, true)));
 }
 
 TDoubleVariable* TDoubleVariable::CreateParam(TVariableList* AOwner, std::string_view Name,
@@ -764,8 +765,10 @@ void TBoolVariable::SetIntValue(std::int32_t Value) {
   const TFlagScope oldValid(FOldValueValid, true);
   FValue = static_cast<std::uint16_t>(Value);
   try {
-    if (OnValueToRaw() && !SkipValueToRaw()) CallValueToRaw();
-    else if (!SkipValueToRaw()) WriteWord(FValue);  // decoding tells the masked variables
+    if (OnValueToRaw() && !SkipValueToRaw())
+      CallValueToRaw();
+    else if (!SkipValueToRaw())
+      WriteWord(FValue);  // decoding tells the masked variables
     if (OnValueToRaw() || SkipValueToRaw()) NotifyMasked(FOldValue ^ FValue);
   } catch (...) {
     FValue = FOldValue;
@@ -800,9 +803,12 @@ void TBoolVariable::SetEnabled(bool Value) {
 
 void TBoolVariable::UpdateFormatted() {
   std::int64_t shown = 0;
-  if (FSource) shown = Enabled() ? 1 : 0;
-  else if (!FMaskedVars.empty()) shown = FValue;
-  else shown = FValue != 0 ? 1 : 0;
+  if (FSource)
+    shown = Enabled() ? 1 : 0;
+  else if (!FMaskedVars.empty())
+    shown = FValue;
+  else
+    shown = FValue != 0 ? 1 : 0;
   SetFormattedText(ApplyValueToString(FormatInt(DisplayFormat(), shown)));
 }
 
@@ -850,8 +856,8 @@ TBoolByteVariable* TBoolByteVariable::CreateParam(TVariableList* AOwner, std::st
 }
 
 TBoolByteVariable* TBoolByteVariable::CreateMasked(TVariableList* AOwner, std::string_view Name,
-                                                   std::string_view VarUnit,
-                                                   TBoolVariable& Source, std::uint16_t Mask) {
+                                                   std::string_view VarUnit, TBoolVariable& Source,
+                                                   std::uint16_t Mask) {
   std::unique_ptr<TBoolByteVariable> v(
       new TBoolByteVariable(Name, VarUnit, Source.DataLength(), false));
   v->MakeMasked(Source, Mask);
@@ -867,14 +873,14 @@ TStringVariable::TStringVariable(std::string_view Name, std::string_view VarUnit
 
 TStringVariable* TStringVariable::Create(TVariableList* AOwner, std::string_view Name,
                                          std::string_view VarUnit, std::size_t DataLength) {
-  return Adopt(AOwner,
-               std::unique_ptr<TStringVariable>(new TStringVariable(Name, VarUnit, DataLength, false)));
+  return Adopt(AOwner, std::unique_ptr<TStringVariable>(
+                           new TStringVariable(Name, VarUnit, DataLength, false)));
 }
 
 TStringVariable* TStringVariable::CreateLocal(TVariableList* AOwner, std::string_view Name,
                                               std::string_view VarUnit, std::size_t DataLength) {
-  return Adopt(AOwner,
-               std::unique_ptr<TStringVariable>(new TStringVariable(Name, VarUnit, DataLength, true)));
+  return Adopt(AOwner, std::unique_ptr<TStringVariable>(
+                           new TStringVariable(Name, VarUnit, DataLength, true)));
 }
 
 TStringVariable* TStringVariable::CreateParam(TVariableList* AOwner, std::string_view Name,

@@ -72,10 +72,10 @@ class THandler<R(Args...)> {
   THandler(std::nullptr_t) {}  // NOLINT(google-explicit-constructor)
 
   template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, THandler> &&
-             !std::is_same_v<std::remove_cvref_t<F>, std::nullptr_t> &&
-             std::is_invocable_r_v<R, F&, Args...>)
-  THandler(F&& Fn)  // NOLINT(google-explicit-constructor)
+  requires(!std::is_same_v<std::remove_cvref_t<F>, THandler> &&
+           !std::is_same_v<std::remove_cvref_t<F>, std::nullptr_t> &&
+           std::is_invocable_r_v<R, F&, Args...>)
+      THandler(F&& Fn)  // NOLINT(google-explicit-constructor)
       : FFunction(std::forward<F>(Fn)), FId(FFunction ? NextHandlerId() : 0) {}
 
   explicit operator bool() const { return static_cast<bool>(FFunction); }
@@ -221,7 +221,9 @@ class TVariable {
   const TVariableStringEvent& OnStringChange() const { return FOnStringChange; }
   void SetOnStringChange(TVariableStringEvent Handler) { FOnStringChange = std::move(Handler); }
   const TValueVersionValidation& OnValidateValue() const { return FOnValidateValue; }
-  void SetOnValidateValue(TValueVersionValidation Handler) { FOnValidateValue = std::move(Handler); }
+  void SetOnValidateValue(TValueVersionValidation Handler) {
+    FOnValidateValue = std::move(Handler);
+  }
 
   // The one re-entrant section shared by all variables (the variables' lock).
   // List copies hold it while they store raw data; the user-interface state,

@@ -83,8 +83,10 @@ void TVariableList::ClearValues(std::string_view SectionName) {
 void TVariableList::ResetDefaultValues(std::string_view Category) {
   for (TVariable* v : FVariablesList) {
     if (!Category.empty() && v->Section() != Category) continue;
-    if (v->ReadOnly()) v->Clear(true);
-    else v->ResetDefault(true);
+    if (v->ReadOnly())
+      v->Clear(true);
+    else
+      v->ResetDefault(true);
   }
 }
 

@@ -12,12 +12,12 @@ namespace trel {
 
 // Options of a copy between two index-aligned lists (bit values as stored).
 enum TVariableCopyOption : std::uint8_t {
-  vcopyReadOnly = 1,           // copy readings
-  vcopyWriteOnly = 2,          // copy parameters and constants
-  vcopyRefreshBindings = 4,    // the bindings of the section refresh their controls afterwards
-  vcopyRefreshVariables = 8,   // decode and notify even unchanged bytes, overwrite Dirty ones
-  vcopyToDevState = 16,        // towards the device: the copied sources are no longer Dirty
-  vcopyFromDevState = 32,      // from the device: the user's unsent (Dirty) edits win
+  vcopyReadOnly = 1,          // copy readings
+  vcopyWriteOnly = 2,         // copy parameters and constants
+  vcopyRefreshBindings = 4,   // the bindings of the section refresh their controls afterwards
+  vcopyRefreshVariables = 8,  // decode and notify even unchanged bytes, overwrite Dirty ones
+  vcopyToDevState = 16,       // towards the device: the copied sources are no longer Dirty
+  vcopyFromDevState = 32,     // from the device: the user's unsent (Dirty) edits win
 };
 
 class TVariableCopyOptions {
@@ -67,7 +67,9 @@ class TVariableList {
   void SetOwnsObjects(bool Value);
 
   int VariableCount() const { return static_cast<int>(FVariablesList.size()); }
-  TVariable* Variables(int Index) const { return FVariablesList.at(static_cast<std::size_t>(Index)); }
+  TVariable* Variables(int Index) const {
+    return FVariablesList.at(static_cast<std::size_t>(Index));
+  }
   // The variable named Name (exact, case-sensitive, without section), or null.
   TVariable* VariableByName(std::string_view Name) const;
   int IndexOf(const TVariable* Variable) const;

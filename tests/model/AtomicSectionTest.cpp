@@ -1,11 +1,10 @@
-#include "model/AtomicSection.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
 #include <thread>
 
+#include "model/AtomicSection.h"
 #include "model/Variable.h"
 
 namespace trel {

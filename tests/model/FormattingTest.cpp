@@ -1,9 +1,9 @@
-#include "model/Formatting.h"
-
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cmath>
+
+#include "model/Formatting.h"
 
 namespace trel {
 namespace {
@@ -45,9 +45,9 @@ TEST(Formatting, IntegersFloatsAndTexts) {
       {"plain", 1, true, '.', "plain"},
   };
   for (const TCase& c : cases) {
-    const std::string got = c.Integer
-                                ? FormatInt(c.Format, static_cast<std::int64_t>(c.Value), c.Separator)
-                                : FormatFloat(c.Format, c.Value, c.Separator);
+    const std::string got =
+        c.Integer ? FormatInt(c.Format, static_cast<std::int64_t>(c.Value), c.Separator)
+                  : FormatFloat(c.Format, c.Value, c.Separator);
     EXPECT_EQ(got, c.Expected) << c.Format << " " << c.Value;
   }
   EXPECT_EQ(FormatText("%s", "abc"), "abc");
@@ -89,16 +89,18 @@ TEST(Parsing, ExplicitSeparatorOnly) {
     double Value;
   };
   const TCase cases[] = {
-      {"1.5", '.', true, 1.5},   {" -2,25 ", ',', true, -2.25}, {"+3", '.', true, 3},
-      {"1,5", '.', false, 0},    {"1.5", ',', false, 0},        {"", '.', false, 0},
-      {"1.5x", '.', false, 0},   {"nan", '.', false, 0},        {"inf", '.', false, 0},
+      {"1.5", '.', true, 1.5},  {" -2,25 ", ',', true, -2.25}, {"+3", '.', true, 3},
+      {"1,5", '.', false, 0},   {"1.5", ',', false, 0},        {"", '.', false, 0},
+      {"1.5x", '.', false, 0},  {"nan", '.', false, 0},        {"inf", '.', false, 0},
       {"1e3", '.', true, 1000},
   };
   for (const TCase& c : cases) {
     double value = -99;
     EXPECT_EQ(TryParseDouble(c.Text, c.Separator, value), c.Ok) << c.Text;
-    if (c.Ok) EXPECT_EQ(value, c.Value) << c.Text;
-    else EXPECT_EQ(value, -99) << c.Text;
+    if (c.Ok)
+      EXPECT_EQ(value, c.Value) << c.Text;
+    else
+      EXPECT_EQ(value, -99) << c.Text;
   }
   std::int64_t i = 0;
   EXPECT_TRUE(TryParseInt(" -12 ", i));

@@ -1,11 +1,10 @@
-#include "model/GlobalUIState.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <thread>
 
+#include "model/GlobalUIState.h"
 #include "model/ModelTestSupport.h"
 #include "model/ScaledConversion.h"
 #include "model/SectionName.h"
@@ -72,9 +71,8 @@ struct TStatesFixture : ::testing::Test {
     UI(Name).SetDirty(true);
   }
   void WatchUI(TEventLog& Log) {
-    GlobalUI.SetOnVariableChange([&Log](TVariable* V) {
-      Log.Events.push_back(V ? V->Name() : std::string("(all)"));
-    });
+    GlobalUI.SetOnVariableChange(
+        [&Log](TVariable* V) { Log.Events.push_back(V ? V->Name() : std::string("(all)")); });
   }
 
   TAtomicSection Manager{"manager", TAtomicSection::RankManager};
@@ -130,9 +128,8 @@ TEST_F(TStatesFixture, CopyFromDeviceNotifiesEachChangedVariableOnceInOrder) {
   TEventLog log;
   WatchUI(log);
   TEventLog after;
-  for (TVariable* v : GlobalUI) v->SetOnAfterChange([&after](TVariable& V) {
-    after.Events.push_back(V.Name());
-  });
+  for (TVariable* v : GlobalUI)
+    v->SetOnAfterChange([&after](TVariable& V) { after.Events.push_back(V.Name()); });
   Dev("Brightness").SetIntValue(9);
   Dev("Rpm").SetIntValue(800);
   Dev("Threshold").SetIntValue(1200);
@@ -178,8 +175,8 @@ TEST_F(TStatesFixture, DirtyEditsSurviveCopiesFromTheDeviceUnlessRefreshing) {
 // Writing one section must not lose the unsent edits of another: they stay
 // Dirty and the next copy back from the device leaves them alone.
 TEST_F(TStatesFixture, WritingOneSectionKeepsUnsentEditsOfOthers) {
-  Edit("Threshold", 1500);   // AppBasic
-  Edit("Brightness", 7);     // AppPanel, not written yet
+  Edit("Threshold", 1500);  // AppBasic
+  Edit("Brightness", 7);    // AppPanel, not written yet
   GlobalUI.CopyToDevState("AppBasic", vcopyWriteOnly);
   EXPECT_EQ(Dev("Threshold").IntValue(), 1500);
   EXPECT_FALSE(UI("Threshold").Dirty());

@@ -16,11 +16,16 @@ std::unique_ptr<T> Own(T* Variable) {
 
 inline const char* ReasonText(TVariableReasonChange Reason) {
   switch (Reason) {
-    case vcInternal: return "internal";
-    case vcValue: return "value";
-    case vcRawData: return "raw";
-    case vcCopyData: return "copy";
-    case vcCopyRefresh: return "refresh";
+    case vcInternal:
+      return "internal";
+    case vcValue:
+      return "value";
+    case vcRawData:
+      return "raw";
+    case vcCopyData:
+      return "copy";
+    case vcCopyRefresh:
+      return "refresh";
   }
   return "?";
 }

@@ -1,10 +1,9 @@
-#include "model/ScaledConversion.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "model/ModelTestSupport.h"
+#include "model/ScaledConversion.h"
 
 namespace trel {
 namespace {
@@ -15,10 +14,10 @@ using test::Own;
 // raw -> value -> raw (a truncating product would turn raw 1 into 0).
 TEST(ScaledConversion, EveryRawValueRoundTrips) {
   const TScaledConversion cases[] = {
-      {1, false, 1.0, false},    {1, false, 10.0, true},    {1, true, 100.0, false},
-      {2, false, 187.0, true},   {2, false, 187.0, false},  {2, true, 100.0, true},
-      {2, true, 100.0, false},   {2, false, 1000.0, false}, {2, false, 3.0, false},
-      {2, true, 0.5, false},     {2, false, 2.56, false},   {2, true, 1.0, false},
+      {1, false, 1.0, false},  {1, false, 10.0, true},    {1, true, 100.0, false},
+      {2, false, 187.0, true}, {2, false, 187.0, false},  {2, true, 100.0, true},
+      {2, true, 100.0, false}, {2, false, 1000.0, false}, {2, false, 3.0, false},
+      {2, true, 0.5, false},   {2, false, 2.56, false},   {2, true, 1.0, false},
   };
   for (const TScaledConversion& conv : cases) {
     const std::uint32_t count = conv.Length == 1 ? 0x100 : 0x10000;
@@ -56,11 +55,10 @@ TEST(ScaledConversion, ValuesBeyondTheBytesRaiseInsteadOfWrapping) {
     TScaledConversion Conv;
     double Value;
   };
-  for (const TCase& c : {TCase{{1, false, 1.0, false}, 256.0}, TCase{{1, false, 1.0, false}, -1.0},
-                         TCase{{2, true, 100.0, false}, 327.68},
-                         TCase{{2, true, 100.0, false}, -327.69},
-                         TCase{{2, false, 187.0, false}, 350.5},
-                         TCase{{2, false, 1.0, false}, std::nan("")}}) {
+  for (const TCase& c :
+       {TCase{{1, false, 1.0, false}, 256.0}, TCase{{1, false, 1.0, false}, -1.0},
+        TCase{{2, true, 100.0, false}, 327.68}, TCase{{2, true, 100.0, false}, -327.69},
+        TCase{{2, false, 187.0, false}, 350.5}, TCase{{2, false, 1.0, false}, std::nan("")}}) {
     TRawData out(c.Conv.Length, 0x11);
     EXPECT_THROW(c.Conv.ValueToRaw(c.Value, out), EVariableError) << c.Value;
     EXPECT_EQ(out, TRawData(c.Conv.Length, 0x11)) << c.Value;

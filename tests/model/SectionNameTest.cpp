@@ -1,10 +1,10 @@
-#include "model/SectionName.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
 #include <vector>
+
+#include "model/SectionName.h"
 
 namespace trel {
 namespace {

@@ -1,9 +1,8 @@
-#include "model/VariableList.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "model/ModelTestSupport.h"
+#include "model/VariableList.h"
 
 namespace trel {
 namespace {
@@ -54,8 +53,8 @@ TEST(VariableList, AppendTakesAHalfOpenRange) {
     int Start, End;
     std::vector<std::string> Expected;
   };
-  for (const TCase& c : {TCase{1, -1, {"B", "C", "D"}}, TCase{0, 2, {"A", "B"}},
-                         TCase{2, 2, {}}, TCase{3, 1, {}}, TCase{2, 99, {"C", "D"}}}) {
+  for (const TCase& c : {TCase{1, -1, {"B", "C", "D"}}, TCase{0, 2, {"A", "B"}}, TCase{2, 2, {}},
+                         TCase{3, 1, {}}, TCase{2, 99, {"C", "D"}}}) {
     TVariableList target(false);
     target.Append(source, c.Start, c.End);
     EXPECT_EQ(Names(target), c.Expected) << c.Start << ".." << c.End;

@@ -1,5 +1,3 @@
-#include "model/Variable.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +9,7 @@
 #include "model/Formatting.h"
 #include "model/ModelTestSupport.h"
 #include "model/Translator.h"
+#include "model/Variable.h"
 
 namespace trel {
 namespace {
@@ -44,9 +43,9 @@ TEST(VariableConstruction, NameSplitsAtFirstColon) {
     const char* Section;
     const char* Short;
   };
-  for (const TCase& c : {TCase{"AppReadings:RealPcol", "AppReadings", "RealPcol"},
-                         TCase{"A:B:C", "A", "B:C"}, TCase{"Plain", "", "Plain"},
-                         TCase{":Lead", "", "Lead"}}) {
+  for (const TCase& c :
+       {TCase{"AppReadings:RealPcol", "AppReadings", "RealPcol"}, TCase{"A:B:C", "A", "B:C"},
+        TCase{"Plain", "", "Plain"}, TCase{":Lead", "", "Lead"}}) {
     auto v = Own(TByteVariable::Create(nullptr, c.Name, "bar"));
     EXPECT_EQ(v->Section(), c.Section) << c.Name;
     EXPECT_EQ(v->Name(), c.Short) << c.Name;
@@ -149,7 +148,9 @@ TEST(VariableRawData, EveryEightAndSixteenBitRawValueRoundTrips) {
 TEST(VariableRawData, WrongLengthIsRefusedAndKeepsBytes) {
   auto v = Own(TWordVariable::Create(nullptr, "W", ""));
   v->SetIntValue(0x1234);
-  EXPECT_EQ(ErrorOf([&] { v->SetRawData(Bytes({1, 2, 3}), true); }),
+  EXPECT_EQ(ErrorOf([&] {
+              v->SetRawData(Bytes({1, 2, 3}), true);
+            }),
             "Internal data size (2) and passed data size (3) do not match");
   EXPECT_EQ(v->IntValue(), 0x1234);
   EXPECT_EQ(RawOf(*v), Bytes({0x12, 0x34}));
@@ -327,7 +328,9 @@ TEST(VariableParam, ConstantsWithAndWithoutStandardConversion) {
 
 TEST(DoubleVariable, NeedsHandlersToConvert) {
   auto reading = Own(TDoubleVariable::Create(nullptr, "S:Volt", "V", 2));
-  EXPECT_EQ(ErrorOf([&] { reading->SetRawData(Bytes({0, 1}), true); }),
+  EXPECT_EQ(ErrorOf([&] {
+              reading->SetRawData(Bytes({0, 1}), true);
+            }),
             "Uncertain how to convert array of bytes to Double, please set OnRawToValue event "
             "handler for variable: Volt");
   EXPECT_EQ(RawOf(*reading), Bytes({0, 0}));
