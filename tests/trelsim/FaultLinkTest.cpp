@@ -120,6 +120,21 @@ TEST(PacingTest, SpeedChangeAndItsReturnTo9600) {
   EXPECT_EQ(link.Sim().Baud(), 57600u);
 }
 
+TEST(PacingTest, DeviceUnderstandsOnlyItsOwnLineSpeed) {
+  TSimOptions options = TSimLink::Quiet('K');
+  options.Baud = 9600;
+  TSimLink link(options);
+  link.AppProtocol().SetRepeatCommandIfError(false);
+  link.Port().SetBaudRate(comBR19200);
+  EXPECT_FALSE(link.App(0x01).Ok);
+  link.Port().SetBaudRate(comBR9600);
+  ASSERT_EQ(link.App(0x2E, {5}).Data(), TBytes{0xA5});
+  EXPECT_FALSE(link.App(0x01).Ok);  // the program has to follow the speed change
+  link.Port().SetBaudRate(comBR115200);
+  EXPECT_TRUE(link.App(0x01).Ok);
+  EXPECT_NE(link.Sim().Log().at(0).Note.find("line speed 19200"), std::string::npos);
+}
+
 TEST(PacingTest, WithoutARateTheSpeedChangeOnlyAnswers) {
   TSimLink link;
   ASSERT_EQ(link.App(0x2E, {5}).Data(), TBytes{0xA5});

@@ -15,6 +15,14 @@
 namespace trel::sim {
 
 namespace {
+struct TSpeed {
+  speed_t Code;
+  unsigned Baud;
+};
+constexpr TSpeed Speeds[] = {{B1200, 1200},   {B2400, 2400},   {B4800, 4800},
+                             {B9600, 9600},   {B19200, 19200}, {B38400, 38400},
+                             {B57600, 57600}, {B115200, 115200}, {B230400, 230400}};
+
 [[noreturn]] void Fail(const std::string& what) {
   throw std::system_error(errno, std::generic_category(), what);
 }
@@ -48,6 +56,15 @@ bool TPseudoTerminal::WaitDrained(int timeoutMs) const {
     if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+unsigned TPseudoTerminal::TerminalBaud() const {
+  termios tio{};
+  if (FKeepOpen < 0 || tcgetattr(FKeepOpen, &tio) != 0) return 0;
+  const speed_t code = cfgetospeed(&tio);
+  for (const auto& s : Speeds)
+    if (s.Code == code) return s.Baud;
+  return 0;
 }
 
 void TPseudoTerminal::Close() {

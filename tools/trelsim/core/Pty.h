@@ -24,6 +24,9 @@ class TPseudoTerminal {
   // timeoutMs; false when bytes are still waiting.
   bool WaitDrained(int timeoutMs) const;
   const std::string& TerminalPath() const { return FPath; }
+  // The line speed the program set on its side of the terminal, in bit/s;
+  // 0 when unknown.
+  unsigned TerminalBaud() const;
 
  private:
   int FMaster = -1;

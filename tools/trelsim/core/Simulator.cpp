@@ -178,8 +178,12 @@ void TSimulator::Serve(const TRequest& request) {
   unsigned baud;
   {
     std::lock_guard lock(FMutex);
+    const unsigned terminalBaud = FPty.TerminalBaud();
     if (request.Foreign) {
       entry.Note = "foreign";
+    } else if (FOptions.Baud && FBaud && terminalBaud && terminalBaud != FBaud) {
+      // At another line speed the device would see garbage.
+      entry.Note = "line speed " + std::to_string(terminalBaud) + " instead of " + std::to_string(FBaud);
     } else {
       faults = FFaults.Pick(request.Command());
       // A request lost on the wire never reaches the device.

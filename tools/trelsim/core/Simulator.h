@@ -30,7 +30,9 @@ namespace trel::sim {
 
 struct TSimOptions {
   TRelease Release = LastRelease;
-  unsigned Baud = 0;         // wire rate for pacing; 0: answers leave at once
+  // Wire rate for pacing; 0: answers leave at once. With a rate the device
+  // also understands only a port set to its current rate.
+  unsigned Baud = 0;
   std::string Faults;        // fault list, see Faults.h
   uint64_t Seed = 1;         // for the faults and the engine's noise
   std::string LinkPath;      // symbolic link to the terminal (optional)
