@@ -35,7 +35,9 @@ using TCheckNotifyVariableChange = THandler<bool(bool Value, TVariable* Variable
 //
 // The connection manager's lock is passed in so that single-variable copies,
 // comparisons and clears run under it; it must be taken before the
-// variables' section (TVariable::AtomicSection).
+// variables' section (TVariable::AtomicSection). Copies into this state may
+// run on the worker thread: code on the user-interface thread that reads or
+// writes several of these variables holds the variables' section meanwhile.
 class TGlobalUIState : public TGlobalDevState {
  public:
   explicit TGlobalUIState(TAtomicSection& ManagerLock);
