@@ -3,6 +3,11 @@
 # Warnings as errors for the project's own code only.
 function(trel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # g++ 12 at -O2 and above reports a false overlap inside std::string's
+  # operator+ (GCC bug 105329); it would fail every optimised build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # trel_add_layer(<name> <folder> DEPS <targets...>)
