@@ -75,7 +75,7 @@ TEST(ControlTest, CommandsOverTheSocket) {
 
   EXPECT_EQ(control.Ask("status").substr(0, 24), "mode app release J baud ");
   EXPECT_EQ(control.Ask("frobnicate"), "ERR unknown command frobnicate (try help)\n");
-  EXPECT_NE(control.Ask("help").find("fault SPEC"), std::string::npos);
+  EXPECT_NE(control.Ask("help").find("fault LIST"), std::string::npos);
 
   // A held reading reaches the program.
   EXPECT_EQ(control.Ask("reading RealRPM 2750"), "OK\n");

@@ -117,7 +117,7 @@ std::string Flag(TControlTarget& t, const TArgs& a) {
 }
 
 std::string Fault(TControlTarget& t, const TArgs& a) {
-  if (a.size() != 2) return Err("usage: fault SPEC[,SPEC...]");
+  if (a.size() != 2) return Err("usage: fault KIND[=ARG][:RATE][@CC[#N]],...");
   std::string error;
   if (!t.Faults.Add(a[1], error)) return Err(error);
   return Ok();
@@ -184,7 +184,7 @@ const std::map<std::string, TCommand, std::less<>>& Table() {
       {"get", {"get CC [BLOCK]: one stored block in hex", Get}},
       {"dump", {"dump: the whole byte store", Dump}},
       {"flag", {"flag NAME: raise a change flag of the readings", Flag}},
-      {"fault", {"fault SPEC[,SPEC]: add faults (KIND[=ARG][:RATE][@CC[#N]])", Fault}},
+      {"fault", {"fault LIST: add faults, KIND[=ARG][:RATE][@CC[#N]],...", Fault}},
       {"faults", {"faults [clear]: list or drop the faults", Faults}},
       {"log", {"log [clear]: the request log", Log}},
       {"engine", {"engine on|off|petrol|gas|demo on|off|rev RPM [S]", Engine}},

@@ -1,5 +1,7 @@
 #include "core/GasEcu.h"
 
+#include "core/Factory.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -10,44 +12,18 @@ namespace trel::sim {
 
 namespace {
 
-constexpr uint8_t CodeTest = 0x01, CodeInfo = 0x02, CodeSession = 0x05, CodeReadings = 0x06;
-constexpr uint8_t CodeConfig = 0x07, CodeCalibration = 0x09, CodeModel = 0x0B;
-constexpr uint8_t CodeMapPetrol = 0x0D, CodeMapGas = 0x0F, CodeCorrection = 0x10;
-constexpr uint8_t CodeMapCorrsRanges = 0x12, CodeMapCorrsB1 = 0x14, CodeMapCorrsB2 = 0x15;
-constexpr uint8_t CodeDiagnostic = 0x18, CodeEeprom = 0x1A, CodeFreeze = 0x1C;
-constexpr uint8_t CodeRpmMapPetrol = 0x1D, CodeRpmMapGas = 0x1F, CodeAtd = 0x20;
-constexpr uint8_t CodeAdapt = 0x21, CodeChanges = 0x25, CodeGasInjTest = 0x28;
-constexpr uint8_t CodeObdB1 = 0x29, CodeObdB2 = 0x2A, CodeRgbPanel = 0x2F;
-
 // Config offset of the tank-level input type: the program always writes 1
 // there, the ECU keeps what its hardware has.
 constexpr uint16_t TankLevelInputTypeOffset = 120;
-
-// Change history: first PC, five latest PCs, then (release B) the index of
-// the latest entry and the inspection settings.
-constexpr uint16_t HistoryPairs = 8, HistoryCount = 5, HistoryIndex = 48;
-constexpr uint16_t InspectionRatio = 49, InspectionDistance = 50;
 
 // Stores whose change raises a flag cleared by another store's read.
 struct TFlagAlias {
   uint8_t StoreCode, FlagStore;
 };
 constexpr TFlagAlias FlagAliases[] = {
-    {CodeRpmMapPetrol, CodeMapPetrol}, {CodeRpmMapGas, CodeMapGas},
-    {CodeFreeze, CodeEeprom},          {CodeObdB2, CodeObdB1},
+    {code::RpmMapPetrol, code::MapPetrol}, {code::RpmMapGas, code::MapGas},
+    {code::Freeze, code::Eeprom},          {code::ObdB2, code::ObdB1},
 };
-
-uint16_t Ticks(double ms) {
-  return static_cast<uint16_t>(std::clamp(std::lround(ms * TicksPerMs), 0L, 0xFFFFL));
-}
-uint16_t Hundredths(double value) {
-  return static_cast<uint16_t>(static_cast<int16_t>(std::lround(value * 100)));
-}
-
-void PutText(TByteStore::TBlock& block, size_t offset, size_t length, const char* text) {
-  std::memset(block.data() + offset, ' ', length);
-  std::memcpy(block.data() + offset, text, std::min(length, std::strlen(text)));
-}
 
 // Bootloader version shipped with each generation of firmware.
 TBootloader BootloaderFor(TRelease release) {
@@ -55,206 +31,12 @@ TBootloader BootloaderFor(TRelease release) {
   if (release < 'F') return TBootloader(8, 2);
   return TBootloader(9, 6);
 }
-
 }  // namespace
 
 TGasEcu::TGasEcu(TRelease release, uint64_t seed)
     : FRelease(release), FEngine(seed), FBootloader(BootloaderFor(release)) {
-  LoadFactoryStore();
+  TFactory(FStore, FRelease, FBootloader.MainVersion(), FBootloader.ReleaseVersion()).Load();
   RefreshReadings();
-}
-
-// ---------------------------------------------------------------- factory
-
-void TGasEcu::LoadFactoryStore() {
-  LoadIdentity();
-  for (const auto& f : ConfigurationFields()) FStore.Set(CodeConfig, f, f.Default);
-  for (const auto& f : CalibrationFields()) FStore.Set(CodeCalibration, f, f.Default);
-  for (const auto& f : ReadingsFields()) FStore.Set(CodeReadings, f, f.Default);
-  LoadTables();
-}
-
-void TGasEcu::LoadIdentity() {
-  for (const auto& f : TestFields()) FStore.Set(CodeTest, f, f.Default);
-  for (const auto& f : InfoFields()) FStore.Set(CodeInfo, f, f.Default);
-  FStore.Set(CodeTest, *FindField(TestFields(), "TestAppReleaseVersion"), FRelease);
-  FStore.Set(CodeInfo, *FindField(InfoFields(), "AppReleaseVersion"), FRelease);
-  FStore.Set(CodeInfo, *FindField(InfoFields(), "BootMainVersion"), FBootloader.MainVersion());
-  FStore.Set(CodeInfo, *FindField(InfoFields(), "BootReleaseVersion"),
-             FBootloader.ReleaseVersion());
-  auto& info = FStore.Block(CodeInfo);
-  PutText(info, 5, 8, "10:42:17");
-  PutText(info, 13, 11, "Mar 14 2019");
-  PutText(info, 29, 8, "09:15:00");
-  PutText(info, 37, 11, "Nov  5 2018");
-}
-
-void TGasEcu::LoadTables() {
-  // Map grid: 8 injectors, pressure classes 0.20..2.50 bar by 0.05, speed
-  // classes 800..7000 r/min by 100, 20 auto-setup and 300 calibration steps.
-  FStore.Block(CodeSession) = {8, 20, 250, 5, 47, 0x03, 0x20, 0x1B, 0x58, 100, 63, 20, 0x01, 0x2C};
-
-  LoadModel();
-  LoadMaps();
-  LoadCorrections();
-  LoadDiagnostics();
-  LoadHistoryAndPanel();
-}
-
-void TGasEcu::LoadModel() {
-  // Standard model: idle points, then (petrol, gas) in ms; the rest empty.
-  auto& model = FStore.Block(CodeModel);
-  std::fill(model.begin(), model.end(), 0xFF);
-  const double idle[4] = {3, 6, 4, 7};
-  for (int i = 0; i < 4; ++i) FStore.Set(CodeModel, 0, i * 2, 2, Ticks(idle[i]));
-  const double points[][2] = {{0, 1}, {2, 2.5}, {4, 5}, {8, 9}, {12, 13}, {15, 16}, {25, 26}};
-  for (int i = 0; i < 7; ++i) {
-    FStore.Set(CodeModel, 0, 8 + i * 2, 2, Ticks(points[i][0]));
-    FStore.Set(CodeModel, 0, 38 + i * 2, 2, Ticks(points[i][1]));
-  }
-
-}
-
-void TGasEcu::LoadMaps() {
-  // Collected maps: a few dozen petrol points, fewer gas points.
-  for (uint8_t b = 0; b < 4; ++b) {
-    auto& petrol = FStore.Block(CodeMapPetrol, b);
-    auto& gas = FStore.Block(CodeMapGas, b);
-    std::fill(petrol.begin(), petrol.end(), 0);
-    std::fill(gas.begin(), gas.end(), 0);
-    for (int i = 0; i < 20; ++i) {
-      const int n = b * 20 + i;
-      if (n < 30) {
-        FStore.Set(CodeMapPetrol, b, i * 4, 2, Ticks(2.4 + 0.22 * n));
-        petrol[i * 4 + 2] = static_cast<uint8_t>(5 + (n * 7) % 40);
-        petrol[i * 4 + 3] = static_cast<uint8_t>(2 + n);
-      }
-      if (n < 18) {
-        FStore.Set(CodeMapGas, b, i * 4, 2, Ticks(2.9 + 0.25 * n));
-        gas[i * 4 + 2] = static_cast<uint8_t>(5 + (n * 7) % 40);
-        gas[i * 4 + 3] = static_cast<uint8_t>(2 + n);
-      }
-    }
-  }
-  for (uint8_t b = 0; b < 5; ++b) {
-    auto& petrol = FStore.Block(CodeRpmMapPetrol, b);
-    auto& gas = FStore.Block(CodeRpmMapGas, b);
-    std::fill(petrol.begin(), petrol.end(), 0);
-    std::fill(gas.begin(), gas.end(), 0);
-    for (int i = 0; i < 6 - b; ++i) {
-      FStore.Set(CodeRpmMapPetrol, b, i * 4, 2, Ticks(3 + 0.5 * i + b));
-      petrol[i * 4 + 2] = static_cast<uint8_t>(12 + b * 10);
-      petrol[i * 4 + 3] = static_cast<uint8_t>(4 + i * 3);
-      if (i < 4 - b / 2) {
-        FStore.Set(CodeRpmMapGas, b, i * 4, 2, Ticks(3.4 + 0.55 * i + b));
-        gas[i * 4 + 2] = petrol[i * 4 + 2];
-        gas[i * 4 + 3] = petrol[i * 4 + 3];
-      }
-    }
-  }
-
-}
-
-void TGasEcu::LoadCorrections() {
-  // Standard linear corrections: 19 ranges, 20 values per block.
-  static constexpr uint8_t psysRanges[19] = {20,  30,  40,  50,  60,  70,  80,  90,  100, 110,
-                                             120, 130, 140, 150, 160, 170, 180, 190, 250};
-  static constexpr int8_t psysValues[20] = {102, 80,  60,  47,  33,  23,  15,  9,   0,   -5,
-                                            -10, -12, -16, -18, -22, -24, -26, -28, -36, -36};
-  static constexpr int8_t tgasRanges[19] = {-30, -20, -10, -5, 0,  5,  10, 15, 20, 25,
-                                            30,  35,  40,  45, 50, 55, 60, 70, 80};
-  static constexpr int8_t tgasValues[20] = {-8, -7, -6, -6, -5, -5, -4, -4, -3, -3,
-                                            -2, -1, 0,  1,  1,  2,  2,  3,  4,  5};
-  static constexpr int8_t rpmValues[20] = {0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 8, 10, 11, 12, 13, 14, 15, 16, 17};
-  for (uint8_t b = 0; b < 5; ++b) {
-    auto& c = FStore.Block(CodeCorrection, b);
-    for (int i = 0; i < 19; ++i) {
-      switch (b) {
-        case 0: c[i] = psysRanges[i]; break;
-        case 1: c[i] = static_cast<uint8_t>(tgasRanges[i]); break;
-        case 2: c[i] = static_cast<uint8_t>(5 * (i + 1)); break;   // 500..9500 r/min
-        case 3: c[i] = static_cast<uint8_t>(20 + 10 * i); break;  // 0.2..2.0 bar
-        default: c[i] = static_cast<uint8_t>(5 * i); break;       // 0..90 C.deg
-      }
-    }
-    for (int i = 0; i < 20; ++i) {
-      const int8_t v = b == 0 ? psysValues[i] : b == 1 ? tgasValues[i] : b == 2 ? rpmValues[i] : 0;
-      c[19 + i] = static_cast<uint8_t>(v);
-    }
-  }
-
-  // Corrections map: petrol time over RPM, steps as the firmware counts them.
-  auto& ranges = FStore.Block(CodeMapCorrsRanges);
-  ranges[0] = 1;
-  const int petrolStep = FRelease >= 'J' ? 20 : 4;  // 2 ms in 0.1 or 0.5 ms steps
-  for (int i = 0; i < 12; ++i) {
-    ranges[1 + i] = static_cast<uint8_t>(petrolStep * i);
-    ranges[13 + i] = static_cast<uint8_t>(5 * (i + 1));
-  }
-  for (uint8_t b = 0; b < 2; ++b) {
-    std::fill(FStore.Block(CodeMapCorrsB1, b).begin(), FStore.Block(CodeMapCorrsB1, b).end(), 0);
-    std::fill(FStore.Block(CodeMapCorrsB2, b).begin(), FStore.Block(CodeMapCorrsB2, b).end(), 0);
-  }
-
-}
-
-void TGasEcu::LoadDiagnostics() {
-  FStore.Block(CodeDiagnostic) = {0x01, 3};
-
-  // EEPROM error records: recording on, the standard actions, one old error.
-  auto& eeprom = FStore.Block(CodeEeprom);
-  std::fill(eeprom.begin(), eeprom.end(), 0);
-  for (int i = 0; i < EepromRecords; ++i) {
-    const uint8_t action = (i <= 7 || i == 22 || i == 23 || i == 28) ? 1 : (i == 24 || i == 25) ? 2 : 0;
-    eeprom[EepromRecordOffset(i)] = static_cast<uint8_t>(1 | action << 1);
-  }
-  eeprom[EepromRecordOffset(3)] |= 2 << 3;  // record 3 occurred twice,
-  eeprom[EepromRecordOffset(3) + 1] = 5;    // last time at hour 5
-
-  // One freeze frame of the old error: code, r/min, Tb, Tg, Psys, Pcol, volts, count.
-  auto& freeze = FStore.Block(CodeFreeze);
-  std::fill(freeze.begin(), freeze.end(), 0);
-  freeze[0] = 3;
-  FStore.Set(CodeFreeze, 0, 1, 2, 2350);
-  FStore.Set(CodeFreeze, 0, 3, 2, Ticks(6.1));
-  FStore.Set(CodeFreeze, 0, 5, 2, Ticks(7.0));
-  FStore.Set(CodeFreeze, 0, 7, 2, Hundredths(0.62));
-  FStore.Set(CodeFreeze, 0, 9, 2, Hundredths(0.71));
-  FStore.Set(CodeFreeze, 0, 11, 2, Hundredths(13.9));
-  freeze[13] = 2;
-  FStore.Set(CodeFreeze, 0, 56, 2, Hundredths(31.5));
-  FStore.Set(CodeFreeze, 0, 58, 2, Hundredths(74.0));
-  freeze[60] = 48;
-  freeze[61] = 55;
-  freeze[80] = 120;
-
-  // Analog converter counts.
-  FStore.Block(CodeAtd) = {0, 0, 178, 0, 180, 0, 0, 0, 97, 101, 160, 150, 0, 0,
-                           0, 0, 12, 12, 12, 12, 0, 0, 0, 0};
-
-  for (uint8_t code : {CodeAdapt, CodeObdB1, CodeObdB2, CodeGasInjTest}) {
-    auto& b = FStore.Block(code);
-    std::fill(b.begin(), b.end(), 0);
-  }
-
-}
-
-void TGasEcu::LoadHistoryAndPanel() {
-  // The factory PC that configured the ECU first.
-  auto& history = FStore.Block(CodeChanges);
-  std::fill(history.begin(), history.end(), 0);
-  const uint32_t factoryPc = 0x1A2B3C4D;
-  const uint32_t factoryTime = (2019u << 20) | (3u << 16) | (14u << 11) | (10u << 6) | 20u;
-  for (uint16_t at : {uint16_t(0), HistoryPairs}) {
-    FStore.Set(CodeChanges, 0, at, 4, factoryPc);
-    FStore.Set(CodeChanges, 0, at + 4, 4, factoryTime);
-  }
-  FStore.Set(CodeChanges, 0, InspectionDistance, 2, 15000);
-
-  // Driver panel: blue state LED, red reserve, green levels (red byte first).
-  FStore.Block(CodeRgbPanel) = {0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00,
-                                0xFF, 0x00, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0x00, 2,    30,
-                                50,   40,   1,    1,    0,    0,    0,    0,    0,    100};
 }
 
 // ---------------------------------------------------------------- requests
@@ -263,7 +45,7 @@ std::optional<std::vector<uint8_t>> TGasEcu::Handle(const TRequest& request) {
   if (request.Foreign) return std::nullopt;
   if (request.Preamble() == PreambleBootRequest) {
     if (FMode != TMode::Bootloader) return std::nullopt;
-    auto outcome = FBootloader.Handle(request, FStore.Block(CodeInfo));
+    auto outcome = FBootloader.Handle(request, FStore.Block(code::Info));
     if (outcome.NewBaud) FBaudChange = outcome.NewBaud;
     if (outcome.StartApplication) SetMode(TMode::Application);
     return outcome.Answer;
@@ -302,7 +84,7 @@ TGasEcu::TBytes TGasEcu::HandleCommand(const TCommandInfo& info, const TRequest&
       FPcIdentity = (uint32_t(data[0]) << 24) | (data[1] << 16) | (data[2] << 8) | data[3];
       FPcTime = (uint32_t(data[4]) << 24) | (data[5] << 16) | (data[6] << 8) | data[7];
       RefreshReadings();
-      return StoredAnswer(info.Code, CodeReadings, std::nullopt);
+      return StoredAnswer(info.Code, code::Readings, std::nullopt);
     }
     case TCommandKind::Read:
       return HandleRead(info, request);
@@ -336,7 +118,7 @@ TGasEcu::TBytes TGasEcu::HandleRead(const TCommandInfo& info, const TRequest& re
     if (*block >= info.Blocks || !BlockAvailable(info.StoreCode, *block, FRelease))
       return Refuse(info.Code, TRefusal::BadParameter);
   }
-  if (info.StoreCode == CodeGasInjTest) RefreshReadings();
+  if (info.StoreCode == code::GasInjTest) RefreshReadings();
   auto answer = StoredAnswer(info.Code, info.StoreCode, block);
   ClearFlagsServedBy(info.StoreCode);
   return answer;
@@ -351,13 +133,13 @@ TGasEcu::TBytes TGasEcu::HandleWrite(const TCommandInfo& info, const TRequest& r
       return Refuse(info.Code, TRefusal::BadParameter);
     data = data.subspan(1);
   }
-  if (info.StoreCode == CodeEeprom) {
+  if (info.StoreCode == code::Eeprom) {
     StoreEepromWrite(data);
   } else {
     auto& stored = FStore.Block(info.StoreCode, block.value_or(0));
     const size_t length = std::min<size_t>(data.size(), LengthForRelease(info.Answer, FRelease));
     for (size_t i = 0; i < length; ++i) {
-      if (info.StoreCode == CodeConfig && i == TankLevelInputTypeOffset) continue;
+      if (info.StoreCode == code::Config && i == TankLevelInputTypeOffset) continue;
       stored[i] = data[i];
     }
   }
@@ -370,8 +152,8 @@ TGasEcu::TBytes TGasEcu::HandleWrite(const TCommandInfo& info, const TRequest& r
 // The write carries one byte per record (action in the low four bits,
 // recording switch in bit 4); counters and times stay as the ECU has them.
 void TGasEcu::StoreEepromWrite(std::span<const uint8_t> data) {
-  auto& eeprom = FStore.Block(CodeEeprom);
-  const uint16_t length = LengthForRelease(FindCommand(CodeEeprom)->Answer, FRelease);
+  auto& eeprom = FStore.Block(code::Eeprom);
+  const uint16_t length = LengthForRelease(FindCommand(code::Eeprom)->Answer, FRelease);
   for (size_t i = 0; i < EepromRecords && i < data.size(); ++i) {
     const size_t at = EepromRecordOffset(static_cast<int>(i));
     if (at + 1 >= length) continue;  // this release has no such record
@@ -386,21 +168,21 @@ void TGasEcu::StoreEepromWrite(std::span<const uint8_t> data) {
 void TGasEcu::RecordChange() {
   if (FPcIdentity == 0 && FPcTime == 0) return;
   auto pair = [&](uint16_t at) {
-    return std::pair(FStore.Get(CodeChanges, 0, at, 4), FStore.Get(CodeChanges, 0, at + 4, 4));
+    return std::pair(FStore.Get(code::Changes, 0, at, 4), FStore.Get(code::Changes, 0, at + 4, 4));
   };
   const std::pair stamp(FPcIdentity, FPcTime);
   if (pair(0) == std::pair(0u, 0u)) {
-    FStore.Set(CodeChanges, 0, 0, 4, FPcIdentity);
-    FStore.Set(CodeChanges, 0, 4, 4, FPcTime);
+    FStore.Set(code::Changes, 0, 0, 4, FPcIdentity);
+    FStore.Set(code::Changes, 0, 4, 4, FPcTime);
   }
-  uint8_t index = static_cast<uint8_t>(FStore.Get(CodeChanges, 0, HistoryIndex, 1));
+  uint8_t index = static_cast<uint8_t>(FStore.Get(code::Changes, 0, HistoryIndex, 1));
   if (index >= HistoryCount) index = 0;
   const auto latest = pair(HistoryPairs + index * 8);
   if (latest == stamp) return;
   if (latest != std::pair(0u, 0u)) index = (index + 1) % HistoryCount;
-  FStore.Set(CodeChanges, 0, HistoryPairs + index * 8, 4, FPcIdentity);
-  FStore.Set(CodeChanges, 0, HistoryPairs + index * 8 + 4, 4, FPcTime);
-  FStore.Set(CodeChanges, 0, HistoryIndex, 1, index);
+  FStore.Set(code::Changes, 0, HistoryPairs + index * 8, 4, FPcIdentity);
+  FStore.Set(code::Changes, 0, HistoryPairs + index * 8 + 4, 4, FPcTime);
+  FStore.Set(code::Changes, 0, HistoryIndex, 1, index);
 }
 
 // ---------------------------------------------------------------- actions
@@ -467,8 +249,8 @@ void TGasEcu::ActionEffect(uint8_t code, std::span<const uint8_t> params) {
     case 5: StartProcedure(0, 8, "RealAutoVerifyChanged"); break;
     case 21:
       StartProcedure(3, 10, "");
-      FStore.Set(CodeGasInjTest, *FindField(GasInjTestFields(), "GasInjsTestASelectedCylindersMask"), params[0]);
-      FStore.Set(CodeGasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"), 0);
+      FStore.Set(code::GasInjTest, *FindField(GasInjTestFields(), "GasInjsTestASelectedCylindersMask"), params[0]);
+      FStore.Set(code::GasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"), 0);
       break;
     case 2: case 4: case 6: case 22:
       FWorkType = 0;
@@ -477,29 +259,29 @@ void TGasEcu::ActionEffect(uint8_t code, std::span<const uint8_t> params) {
     case 7: FEngine.RequestGas(false); break;
     case 9: FEngine.RequestGas(true); break;
     case 8: case 10: FEngine.RequestPetrol(); break;
-    case 11: zero(CodeMapPetrol, 4); RaiseFlag("RealPetrolMapWasAutoCleared"); break;
-    case 12: zero(CodeMapGas, 4); RaiseFlag("RealGasMapWasAutoCleared"); break;
-    case 15: zero(CodeRpmMapPetrol, 5); RaiseFlag("RealPetrolMapWasAutoCleared"); break;
-    case 16: zero(CodeRpmMapGas, 5); RaiseFlag("RealGasMapWasAutoCleared"); break;
+    case 11: zero(code::MapPetrol, 4); RaiseFlag("RealPetrolMapWasAutoCleared"); break;
+    case 12: zero(code::MapGas, 4); RaiseFlag("RealGasMapWasAutoCleared"); break;
+    case 15: zero(code::RpmMapPetrol, 5); RaiseFlag("RealPetrolMapWasAutoCleared"); break;
+    case 16: zero(code::RpmMapGas, 5); RaiseFlag("RealGasMapWasAutoCleared"); break;
     case 13: {
-      auto& eeprom = FStore.Block(CodeEeprom);
+      auto& eeprom = FStore.Block(code::Eeprom);
       for (uint16_t at : EepromActiveBytes) eeprom[at] = 0;
       for (int i = 0; i < EepromRecords; ++i) {
         const size_t at = EepromRecordOffset(i);
         eeprom[at] &= 0x07;  // keeps recording and action
         eeprom[at + 1] = 0;
       }
-      std::fill(FStore.Block(CodeFreeze).begin(), FStore.Block(CodeFreeze).end(), 0);
+      std::fill(FStore.Block(code::Freeze).begin(), FStore.Block(code::Freeze).end(), 0);
       RaiseFlag("RealErrorsStateChanged");
       break;
     }
     case 14:
-      LoadFactoryStore();
+      TFactory(FStore, FRelease, FBootloader.MainVersion(), FBootloader.ReleaseVersion()).Load();
       for (const auto& flag : ChangeFlags()) FRaisedFlags.insert(&flag);
       break;
-    case 19: zero(CodeAdapt, 1); RaiseFlag("RealMapAdaptationChanged"); break;
-    case 37: zero(CodeObdB1, 1); RaiseFlag("RealOBDadaptWasChanged"); break;
-    case 38: zero(CodeObdB2, 1); RaiseFlag("RealOBDadaptWasChanged"); break;
+    case 19: zero(code::Adapt, 1); RaiseFlag("RealMapAdaptationChanged"); break;
+    case 37: zero(code::ObdB1, 1); RaiseFlag("RealOBDadaptWasChanged"); break;
+    case 38: zero(code::ObdB2, 1); RaiseFlag("RealOBDadaptWasChanged"); break;
     case 30: RaiseFlag("RealPsysCorrsWasAutoChanged"); break;
     case 23: SetReading("RealEmulatorsOnOffMask", params[0]); break;
     case 24: SetReading("RealValvePin", params[0]); break;
@@ -516,8 +298,8 @@ void TGasEcu::ActionEffect(uint8_t code, std::span<const uint8_t> params) {
       break;
     case 32: FSoftwareMarkers = params[0]; break;
     case 36:
-      FStore.Set(CodeChanges, 0, InspectionRatio, 1, params[0]);
-      FStore.Set(CodeChanges, 0, InspectionDistance, 2, uint32_t(params[1] << 8 | params[2]));
+      FStore.Set(code::Changes, 0, InspectionRatio, 1, params[0]);
+      FStore.Set(code::Changes, 0, InspectionDistance, 2, uint32_t(params[1] << 8 | params[2]));
       break;
     case 43: FTestMode = true; break;
     case 44: FTestMode = false; break;
@@ -553,7 +335,7 @@ void TGasEcu::SetMode(TMode mode) {
   if (mode == TMode::Application) {
     // A restart of the application counts as a reset.
     const TField& resets = *FindField(ReadingsFields(), "RealNumOfResets");
-    FStore.Set(CodeReadings, resets, std::min<uint32_t>(255, FStore.Get(CodeReadings, resets) + 1));
+    FStore.Set(code::Readings, resets, std::min<uint32_t>(255, FStore.Get(code::Readings, resets) + 1));
   }
 }
 
@@ -570,7 +352,7 @@ void TGasEcu::Advance(double seconds) {
     if (FProcedureLeft <= 0) {
       FProcedureLeft = 0;
       if (!FProcedureFlag.empty()) RaiseFlag(FProcedureFlag);
-      if (FWorkType == 3) FStore.Set(CodeGasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"), 1);
+      if (FWorkType == 3) FStore.Set(code::GasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"), 1);
       FWorkType = 0;
     }
   }
@@ -578,7 +360,7 @@ void TGasEcu::Advance(double seconds) {
 
 TEngineSettings TGasEcu::EngineSettings() const {
   auto config = [&](std::string_view name) {
-    return FStore.Get(CodeConfig, *FindField(ConfigurationFields(), name));
+    return FStore.Get(code::Config, *FindField(ConfigurationFields(), name));
   };
   TEngineSettings s;
   s.SwitchTempC = static_cast<int16_t>(config("ConfigSwitchingTemp")) / 100.0;
@@ -590,8 +372,8 @@ TEngineSettings TGasEcu::EngineSettings() const {
   s.MaxInjectionMs = maxTime == 0xFFFF ? 35 : maxTime / TicksPerMs;
   s.Cylinders = static_cast<int>(config("ConfigCylindersCount"));
   for (int i = 0; i < 15; ++i) {
-    const uint32_t tb = FStore.Get(CodeModel, 0, 8 + 2 * i, 2);
-    const uint32_t tg = FStore.Get(CodeModel, 0, 38 + 2 * i, 2);
+    const uint32_t tb = FStore.Get(code::Model, 0, 8 + 2 * i, 2);
+    const uint32_t tg = FStore.Get(code::Model, 0, 38 + 2 * i, 2);
     if (tb == 0xFFFF || tg == 0xFFFF) break;
     s.Model.emplace_back(tb / TicksPerMs, tg / TicksPerMs);
   }
@@ -600,20 +382,20 @@ TEngineSettings TGasEcu::EngineSettings() const {
 
 const TByteStore::TBlock& TGasEcu::Readings() {
   RefreshReadings();
-  return FStore.Block(CodeReadings);
+  return FStore.Block(code::Readings);
 }
 
 void TGasEcu::SetReading(std::string_view name, uint32_t raw) {
   const TField* field = FindField(ReadingsFields(), name);
   if (!field) throw std::logic_error("no reading " + std::string(name));
-  FStore.Set(CodeReadings, *field, raw);
+  FStore.Set(code::Readings, *field, raw);
 }
 
 void TGasEcu::RefreshReadings() {
   const TEngine& e = FEngine;
   for (int c = 1; c <= 8; ++c) {
-    FStore.Set(CodeReadings, 0, (c - 1) * 2, 2, Ticks(e.PetrolMs(c)));
-    FStore.Set(CodeReadings, 0, 16 + (c - 1) * 2, 2, Ticks(e.GasMs(c)));
+    FStore.Set(code::Readings, 0, (c - 1) * 2, 2, Ticks(e.PetrolMs(c)));
+    FStore.Set(code::Readings, 0, 16 + (c - 1) * 2, 2, Ticks(e.GasMs(c)));
   }
   const double tank = e.TankLevel();
   const auto tankRaw = static_cast<uint32_t>(std::lround(tank * 255));
@@ -647,8 +429,8 @@ void TGasEcu::RefreshReadings() {
   SetReading("RealAutoSetupStep", FWorkType == 2 ? static_cast<uint32_t>(20 * progress) : 0);
   SetReading("RealTempPCB", Hundredths(e.PcbC()));
   const TField& highest = *FindField(ReadingsFields(), "RealHighestTempPCB");
-  if (static_cast<int16_t>(Hundredths(e.PcbC())) > static_cast<int16_t>(FStore.Get(CodeReadings, highest)))
-    FStore.Set(CodeReadings, highest, Hundredths(e.PcbC()));
+  if (static_cast<int16_t>(Hundredths(e.PcbC())) > static_cast<int16_t>(FStore.Get(code::Readings, highest)))
+    FStore.Set(code::Readings, highest, Hundredths(e.PcbC()));
   SetReading("RealEngineLoad", static_cast<uint32_t>(std::lround(e.LoadPercent())));
   SetReading("RealRpmInt", e.Rpm() > 50 ? Ticks(60000 / e.Rpm()) : 0xFFFF);
   SetReading("RealCalcSwitchTemp", Hundredths(EngineSettings().SwitchTempC));
@@ -659,7 +441,7 @@ void TGasEcu::RefreshReadings() {
   SetReading("RealSystemStateFlags3", flags3);
 
   RefreshCounts();
-  auto& r = FStore.Block(CodeReadings);
+  auto& r = FStore.Block(code::Readings);
   for (const auto& flag : ChangeFlags()) r[flag.Offset] &= static_cast<uint8_t>(~flag.Mask);
   for (const TChangeFlag* flag : FRaisedFlags) r[flag->Offset] |= flag->Mask;
   for (const auto& [name, raw] : FPinned) SetReading(name, raw);
@@ -669,13 +451,13 @@ void TGasEcu::RefreshReadings() {
 // The gas-injector test block repeats the main readings before its own.
 void TGasEcu::RefreshGasInjTest(double progress) {
   auto set = [&](std::string_view name, uint32_t raw) {
-    FStore.Set(CodeGasInjTest, *FindField(GasInjTestFields(), name), raw);
+    FStore.Set(code::GasInjTest, *FindField(GasInjTestFields(), name), raw);
   };
   for (const auto& f : GasInjTestFields())
     if (const TField* reading = FindField(ReadingsFields(), f.Name))
-      set(f.Name, FStore.Get(CodeReadings, *reading));
+      set(f.Name, FStore.Get(code::Readings, *reading));
   const bool running = FWorkType == 3;
-  const bool finished = FStore.Get(CodeGasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"));
+  const bool finished = FStore.Get(code::GasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"));
   set("GasInjsTestState", running ? 1 : 0);
   set("GasInjTestProgress", static_cast<uint32_t>(running ? 100 * progress : finished ? 100 : 0));
 }
@@ -694,14 +476,14 @@ void TGasEcu::RefreshCounts() {
     }
     return count;
   };
-  SetReading("RealLastPetrolMapPointIdx", mapPoints(CodeMapPetrol, 4, 20, true, 0));
-  SetReading("RealLastGasMapPointIdx", mapPoints(CodeMapGas, 4, 20, true, 0));
+  SetReading("RealLastPetrolMapPointIdx", mapPoints(code::MapPetrol, 4, 20, true, 0));
+  SetReading("RealLastGasMapPointIdx", mapPoints(code::MapGas, 4, 20, true, 0));
   for (uint8_t b = 0; b < 5; ++b) {
     const std::string band = std::to_string(2000 + 1000 * b);
-    SetReading("RealPetrolMapPointsCount" + band, mapPoints(CodeRpmMapPetrol, 5, 10, false, b));
-    SetReading("RealGasMapPointsCount" + band, mapPoints(CodeRpmMapGas, 5, 10, false, b));
+    SetReading("RealPetrolMapPointsCount" + band, mapPoints(code::RpmMapPetrol, 5, 10, false, b));
+    SetReading("RealGasMapPointsCount" + band, mapPoints(code::RpmMapGas, 5, 10, false, b));
   }
-  const auto& eeprom = FStore.Block(CodeEeprom);
+  const auto& eeprom = FStore.Block(code::Eeprom);
   uint32_t active = 0, stored = 0;
   for (uint16_t at : EepromActiveBytes) active += std::popcount(eeprom[at]);
   for (int i = 0; i < EepromRecords; ++i) stored += (eeprom[EepromRecordOffset(i)] >> 3 & 0x0F) != 0;

@@ -63,14 +63,6 @@ class TGasEcu {
  private:
   using TBytes = std::vector<uint8_t>;
 
-  void LoadFactoryStore();
-  void LoadIdentity();
-  void LoadTables();
-  void LoadModel();
-  void LoadMaps();
-  void LoadCorrections();
-  void LoadDiagnostics();
-  void LoadHistoryAndPanel();
   TEngineSettings EngineSettings() const;
 
   TBytes Answer(uint8_t command, const TBytes& data) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace trel::sim {
 
@@ -363,6 +364,14 @@ constexpr TActionInfo ActionTable[] = {
 constexpr std::array<unsigned, 6> BaudRates = {0, 9600, 19200, 38400, 57600, 115200};
 
 }  // namespace
+
+uint16_t Ticks(double ms) {
+  return static_cast<uint16_t>(std::clamp(std::lround(ms * TicksPerMs), 0L, 0xFFFFL));
+}
+
+uint16_t Hundredths(double value) {
+  return static_cast<uint16_t>(static_cast<int16_t>(std::lround(value * 100)));
+}
 
 uint16_t LengthForRelease(std::span<const TReleaseGroup> groups, TRelease release) {
   uint16_t length = 0;

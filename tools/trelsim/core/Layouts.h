@@ -33,6 +33,28 @@ enum class TRefusal : uint8_t {
   BadParameter = 3,
 };
 
+// Commands whose blocks the device logic refers to by name.
+namespace code {
+constexpr uint8_t Test = 0x01, Info = 0x02, Session = 0x05, Readings = 0x06;
+constexpr uint8_t Config = 0x07, Calibration = 0x09, Model = 0x0B;
+constexpr uint8_t MapPetrol = 0x0D, MapGas = 0x0F, Correction = 0x10;
+constexpr uint8_t MapCorrsRanges = 0x12, MapCorrsB1 = 0x14, MapCorrsB2 = 0x15;
+constexpr uint8_t Diagnostic = 0x18, Eeprom = 0x1A, Freeze = 0x1C;
+constexpr uint8_t RpmMapPetrol = 0x1D, RpmMapGas = 0x1F, Atd = 0x20;
+constexpr uint8_t Adapt = 0x21, Changes = 0x25, GasInjTest = 0x28;
+constexpr uint8_t ObdB1 = 0x29, ObdB2 = 0x2A, RgbPanel = 0x2F;
+}  // namespace code
+
+// Wire units: times in 1/187 ms timer ticks (0..0xFFFF), pressures,
+// temperatures and voltages in signed hundredths.
+uint16_t Ticks(double ms);
+uint16_t Hundredths(double value);
+
+// Change history block: first PC (identifier, time), five latest PCs, then
+// (release B) the index of the latest entry and the inspection settings.
+constexpr uint16_t HistoryPairs = 8, HistoryCount = 5, HistoryIndex = 48;
+constexpr uint16_t InspectionRatio = 49, InspectionDistance = 50;
+
 // An answer grows by groups that follow each other without gaps: each group
 // is present from its release on and ends (exclusive) at End.
 struct TReleaseGroup {
