@@ -1,0 +1,45 @@
+#pragma once
+
+// What a device module needs of the connection manager. The manager
+// implements it; the modules stay free of the application layer, and tests
+// give them a small stand-in.
+
+#include <string>
+
+#include "comm/ComChannel.h"
+
+namespace trel {
+
+class TBaseModule;
+class TGlobalDevState;
+
+class IModuleManager {
+ public:
+  virtual ~IModuleManager() = default;
+
+  // Every module registers itself once, from its constructor, and leaves the
+  // list when it is destroyed. The list keeps registration order, which is
+  // also the order of the poll.
+  virtual void AddModule(TBaseModule& Module) = 0;
+  virtual void RemoveModule(TBaseModule& Module) = 0;
+
+  // An application device (not a bootloader) is connected. Setting it false
+  // makes the manager clear every top-level module that allows it.
+  virtual bool DeviceCompatible() const = 0;
+  virtual void SetDeviceCompatible(bool Value) = 0;
+  virtual bool OffLineMode() const = 0;
+  // Only the bootloader answers: every other module keeps silent.
+  virtual bool BootloaderMode() const = 0;
+  virtual void SetBootloaderMode(bool Value) = 0;
+
+  // A malformed answer or request of the current connection session.
+  virtual void RegisterSessionCommandError(const std::string& Text) = 0;
+
+  // The serial port, so that a module can drop stale input after the device
+  // was lost; null while there is none.
+  virtual IComChannel* ComPort() = 0;
+  // The global device state that parents every module's device state.
+  virtual TGlobalDevState& InternalDevState() = 0;
+};
+
+}  // namespace trel
