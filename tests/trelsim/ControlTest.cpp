@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -96,6 +97,9 @@ TEST(ControlTest, CommandsOverTheSocket) {
   EXPECT_TRUE(link.App(0x05).Ok);
   const std::string log = control.Ask("log");
   EXPECT_NE(log.find("> C3 04 05 CC < (silence) [silence]"), std::string::npos);
+  const std::string lastTwo = control.Ask("log 2");
+  EXPECT_EQ(std::count(lastTwo.begin(), lastTwo.end(), '\n'), 3);
+  EXPECT_NE(lastTwo.find("(silence) [silence]"), std::string::npos);
 
   // Bootloader mode: the application goes quiet.
   EXPECT_EQ(control.Ask("mode boot"), "OK\n");

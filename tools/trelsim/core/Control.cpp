@@ -1,5 +1,6 @@
 #include "core/Control.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -136,8 +137,11 @@ std::string Log(TControlTarget& t, const TArgs& a) {
     t.Log.clear();
     return Ok();
   }
+  uint32_t last = static_cast<uint32_t>(t.Log.size());
+  if (a.size() == 2 && !Number(a[1], last)) return Err("usage: log [N|clear]");
   std::string out;
-  for (const auto& e : t.Log) out += FormatLogEntry(e) + "\n";
+  const size_t skip = t.Log.size() - std::min<size_t>(last, t.Log.size());
+  for (size_t i = skip; i < t.Log.size(); ++i) out += FormatLogEntry(t.Log[i]) + "\n";
   return Ok(out);
 }
 
@@ -186,7 +190,7 @@ const std::map<std::string, TCommand, std::less<>>& Table() {
       {"flag", {"flag NAME: raise a change flag of the readings", Flag}},
       {"fault", {"fault LIST: add faults, KIND[=ARG][:RATE][@CC[#N]],...", Fault}},
       {"faults", {"faults [clear]: list or drop the faults", Faults}},
-      {"log", {"log [clear]: the request log", Log}},
+      {"log", {"log [N|clear]: the request log (the last N exchanges)", Log}},
       {"engine", {"engine on|off|petrol|gas|demo on|off|rev RPM [S]", Engine}},
       {"advance", {"advance SECONDS: run the engine model", Advance}},
       {"baud", {"baud N: the device's wire rate (0: no pacing)", Baud}},
