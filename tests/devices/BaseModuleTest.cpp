@@ -290,6 +290,21 @@ TEST_F(BaseModuleTest, ActionAnswerIsJudgedByTheEchoedCode) {
   EXPECT_THAT(Manager.Errors, IsEmpty());
 }
 
+TEST_F(WriteTest, ActionSendsTheUsersValuesAndKeepsThemOnlyWhenAcknowledged) {
+  const auto send = [&] {
+    return Module.SendAction(
+        1, [&] { return TByteArray(Module.D.ParamY.RawData().begin(), Module.D.ParamY.RawData().end()); },
+        {snAppBasic});
+  };
+  Device.Then(ErrorFrame());
+  Device.Then(Answer(0x04, {0x01}));
+  EXPECT_FALSE(send());
+  EXPECT_EQ(Module.D.ParamY.IntValue(), 3);
+  EXPECT_TRUE(send());
+  EXPECT_EQ(Module.D.ParamY.IntValue(), 5);
+  EXPECT_THAT(Device.Requests, ElementsAre(Request(0x04, {0x01, 0x05}), Request(0x04, {0x01, 0x05})));
+}
+
 TEST_F(BaseModuleTest, ConfirmedCommandNeedsTheAcknowledgement) {
   Connect();
   Device.Then(Answer(0x03, {0xA5}));

@@ -227,6 +227,7 @@ class TTestModule : public TBaseModule {
   bool GoToBootloader() { return SendConfirmedCommand(cmdGoToBootloader, "Decode_GoToBootloader"); }
 
   using TBaseModule::RunSession;
+  using TBaseModule::SendAction;
   using TBaseModule::SetInternalModuleCompatible;
 
   std::string FName;
