@@ -1,0 +1,58 @@
+#include "app/IdentifyReport.h"
+
+#include <mutex>
+
+#include "app/ModuleSet.h"
+#include "devices/DeviceInfo.h"
+#include "devices/bootloader/ModuleBootloader.h"
+#include "devices/gas_ecu/ModuleTrel.h"
+#include "model/Variable.h"
+
+namespace trel {
+
+namespace {
+
+// The identity record a module reports through, if any.
+const TDeviceInfo* IdentityOf(TBaseModule& Module) {
+  if (auto* trel = dynamic_cast<TModuleTrel*>(&Module)) return &trel->DeviceInfo();
+  if (auto* boot = dynamic_cast<TModuleBootloader*>(&Module)) return boot->DeviceInfo();
+  return nullptr;
+}
+
+void FillIdentity(TModuleIdentity& Entry, const TDeviceInfo& Info) {
+  Entry.Firmware = Info.AppVersionText(foFull);
+  Entry.Bootloader = Info.BootVersionText(bfoFull);
+  Entry.Serial = Info.FullSN(true);
+  const std::string prefix = Info.ModuleName();
+  for (const TVariable* variable : Info.Variables()) {
+    std::string name = variable->Name();
+    if (name.starts_with(prefix)) name.erase(0, prefix.size());
+    Entry.Info[name] = variable->Formatted();
+  }
+}
+
+}  // namespace
+
+TIdentifyReport BuildIdentifyReport(TModuleSet& Set) {
+  TManager& manager = Set.Manager();
+  std::lock_guard section(manager.AtomicSection());
+  std::lock_guard vars(TVariable::AtomicSection());
+
+  TIdentifyReport report;
+  report.Port = manager.Port().ComDevice();
+  report.Mode = manager.OffLineMode()       ? "offline"
+                : manager.BootloaderMode()  ? "bootloader"
+                : manager.DeviceCompatible() ? "application"
+                                             : "offline";
+  for (TBaseModule* module : manager.Modules()) {
+    TModuleIdentity entry;
+    entry.Name = module->ModuleName();
+    entry.Compatible = module->ModuleCompatible();
+    const TDeviceInfo* info = IdentityOf(*module);
+    if (info && entry.Compatible) FillIdentity(entry, *info);
+    report.Modules.push_back(std::move(entry));
+  }
+  return report;
+}
+
+}  // namespace trel

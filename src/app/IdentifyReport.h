@@ -1,0 +1,35 @@
+#pragma once
+
+// What a connection found, in a form a front end can print or serialise:
+// the port, the mode (application, bootloader or off-line) and, for every
+// module, whether it answered and the identity it reported.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace trel {
+
+class TModuleSet;
+
+struct TModuleIdentity {
+  std::string Name;
+  bool Compatible = false;
+  std::string Firmware;    // full application version ("4.4K r3"), empty when unknown
+  std::string Bootloader;  // full bootloader version ("1.2 r3")
+  std::string Serial;      // full serial number ("34567-01-0319")
+  // Identity variables by suffix ("AppMainVersion") with their shown values.
+  std::map<std::string, std::string> Info;
+};
+
+struct TIdentifyReport {
+  std::string Port;
+  std::string Mode;  // "application", "bootloader" or "offline"
+  std::vector<TModuleIdentity> Modules;
+};
+
+// Reads the manager's state and the modules' identity records; call it with
+// the poll worker stopped.
+TIdentifyReport BuildIdentifyReport(TModuleSet& Set);
+
+}  // namespace trel

@@ -1,0 +1,354 @@
+#pragma once
+
+// The connection manager: the single owner of the link to the devices.
+//
+// It holds the serial port, the modules in registration order (gas ECU,
+// adapter, OBD, analog in/out, first-generation adapter, bootloader), the
+// global device state, the poll worker and the manager's section. It runs the
+// connection sequence, polls every connected module on the worker, reconnects
+// a lost device, writes queued settings, searches the ports for a device on a
+// worker of its own, and collects the communication errors of a session.
+//
+// Threads. Every device exchange runs under the manager's section. The poll
+// worker holds it for one step at a time; a user action that talks to the
+// device first calls StopTimers. Nothing here touches the user interface from
+// a worker: what the front end must learn is raised as read-and-clear flags
+// (RefreshCommunicationRequired(), StatusChanged() ...) that its main timer
+// drains on its own thread.
+//
+// Reconnection. A failed connection attempt is followed by at least
+// kReconnectBackOff without another attempt. The worker measures that pause
+// instead of sleeping in it, so the manager's section is free meanwhile and
+// StopTimers never waits for it. After more than kOfflineFallbackAttempts
+// failed attempts OfflineFallbackDue() tells the front end to offer off-line
+// work.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "comm/ComMultiPort.h"
+#include "comm/SessionStatistics.h"
+#include "comm/TimerThread.h"
+#include "devices/ModuleManager.h"
+#include "model/AtomicSection.h"
+#include "model/DevState.h"
+
+namespace trel {
+
+class TBaseModule;
+class TCommon;
+class TGlobalUIState;
+
+// Programming errors of the manager's callers.
+class EManagerError : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+// A page or view whose settings are written to the device by a queued write.
+class IBaseSettings {
+ public:
+  virtual ~IBaseSettings() = default;
+  virtual void WriteSettings() = 0;
+};
+
+// What the manager needs of the application logic around a connection.
+class IManagerLogic {
+ public:
+  virtual ~IManagerLogic() = default;
+  // Rebuild the module set and pages for ModuleName ("default" after a
+  // connection when no module was asked for).
+  virtual void ReconfigureModules(const std::string& ModuleName, bool ShortSelect) = 0;
+  // A connection sequence starts: forget the user's unsent edits.
+  virtual void MarkUIStateVariablesClean() {}
+  // A connection sequence that clears values: standard settings everywhere,
+  // copied to the device state; the identity records are emptied.
+  virtual void ResetValuesForConnection() {}
+  // The global user-interface state, if the logic has one.
+  virtual TGlobalUIState* UIState() { return nullptr; }
+  virtual bool AdapterStandalone() const { return false; }
+  // A connection attempt on Port is about to start (not during a search).
+  virtual void OnInitPort(const std::string& Port) { (void)Port; }
+};
+
+// The option bits of the module poll steps.
+enum TTimerThreadOption : std::uint8_t {
+  optRealVariables = 0,
+  optMapPetrol = 1,
+  optMapPetrol2000 = 2,
+  optMapPetrol3000 = 3,
+  optMapPetrol4000 = 4,
+  optMapPetrol5000 = 5,
+  optMapPetrol6000 = 6,
+  optMapGas = 7,
+  optMapGas2000 = 8,
+  optMapGas3000 = 9,
+  optMapGas4000 = 10,
+  optMapGas5000 = 11,
+  optMapGas6000 = 12,
+  optErrorsCodes = 13,
+  optGetChangesList = 14,
+  optOBDAdaptTableB1 = 15,
+  optOBDAdaptTableB2 = 16,
+  optMapAdaptCorrs = 17,
+  optLinPanelInfo = 18,
+  optAdapterState = 19,
+  optOBDRealVariables = 20,
+  optOBDDebugState = 21,
+  optAIORealVariables = 22,
+};
+using TThreadOptions = std::uint32_t;
+constexpr TThreadOptions ThreadOption(TTimerThreadOption Option) { return TThreadOptions{1} << Option; }
+
+// Where a port search stands, for a progress display.
+struct TSearchPortProgress {
+  bool InProgress = false;
+  int Step = 0;  // ports tried so far
+  int Max = 0;   // ports to try
+  std::string Port;  // the port being tried (or last tried)
+  bool NoPorts = false;  // the listing found no port
+  // Step * 100 / Max, 0 without ports.
+  int Percent() const { return Max > 0 ? Step * 100 / Max : 0; }
+};
+
+class TManager : public IModuleManager, public ISessionStatistics {
+ public:
+  using TClock = std::function<std::uint32_t()>;
+  using TPortLister = std::function<std::vector<std::string>()>;
+
+  static constexpr std::chrono::milliseconds kPollInterval{10};
+  static constexpr std::chrono::milliseconds kReconnectBackOff{500};
+  static constexpr std::chrono::milliseconds kPendingWriteDelay{500};
+  static constexpr int kOfflineFallbackAttempts = 5;
+  static constexpr int kShownSessionErrors = 5;
+  static constexpr int kDefaultSearchDelay = 60;
+
+  TManager();
+  ~TManager() override;
+  TManager(const TManager&) = delete;
+  TManager& operator=(const TManager&) = delete;
+
+  // The first manager created, while it exists.
+  static TManager* Global();
+
+  void SetLogic(IManagerLogic* Logic) { FLogic = Logic; }
+  // The thread that may fire OnShowStatusLabels (the creating thread by default).
+  void SetMainThread(std::thread::id Id) { FMainThread = Id; }
+  // Fired by UpdateMainThreadStatus on the main thread only.
+  std::function<void()> OnShowStatusLabels;
+  // Milliseconds of a monotonic clock; tests replace it.
+  void SetClock(TClock Clock) { FClock = std::move(Clock); }
+  // The serial ports a search tries; ListCommPorts by default.
+  void SetPortLister(TPortLister Lister) { FPortLister = std::move(Lister); }
+
+  // --- IModuleManager.
+  void AddModule(TBaseModule& Module) override;
+  void RemoveModule(TBaseModule& Module) override;
+  bool DeviceCompatible() const override { return FDeviceCompatible; }
+  void SetDeviceCompatible(bool Value) override;
+  bool OffLineMode() const override { return FOffLineMode; }
+  void SetOffLineMode(bool Value);
+  bool BootloaderMode() const override { return FBootloaderMode; }
+  // Raises EManagerError while off-line (the value stays stored).
+  void SetBootloaderMode(bool Value) override;
+  void RegisterSessionCommandError(const std::string& Text) override;
+  IComChannel* ComPort() override { return &FComPort; }
+  TGlobalDevState& InternalDevState() override { return FDevState; }
+
+  // --- ISessionStatistics (the frame protocols report here).
+  void RegisterSessionCommandRepeat() override { ++FSessionCommandRepeatCount; }
+  void RegisterSessionCommandCrcError() override { ++FSessionCommandCrcErrorCount; }
+
+  TComMultiPort& Port() { return FComPort; }
+  TAtomicSection& AtomicSection() { return FAtomicSection; }
+  TTimerThread& TimerThread() { return FTimerThread; }
+  std::vector<TBaseModule*> Modules() const;
+
+  // --- Connection.
+  // The connection sequence; the caller holds the manager's section or is
+  // the only one talking to the device.
+  void InitCommunication(bool ClearValues);
+  // Switch the port to Path and, when AutoOpen or the port is open, connect.
+  // Never raises: a port that cannot be opened counts as a failed attempt.
+  void ChangePort(const std::string& Path, bool AutoOpen, bool ClearValues);
+  // Every connection attempt goes through here: remembers Path as the
+  // configured port and tells the logic (unless a search runs).
+  void InitPort(const std::string& Path, bool AutoOpen, bool ClearValues);
+  const std::string& ConfiguredPort() const { return FConfiguredPort; }
+  void SetConfiguredPort(const std::string& Path) { FConfiguredPort = Path; }
+  // Connected to an application device or to a bootloader.
+  bool Connected() const { return FDeviceCompatible || FBootloaderMode; }
+  bool InitCommunicationInProgress() const { return FInitCommunicationInProgress; }
+  int InitCommunicationErrorCount() const { return FInitCommunicationErrorCount; }
+  void ResetInitCommunicationErrorCount() { FInitCommunicationErrorCount = 0; }
+  // Not connected, not off-line, and the attempts since the last success
+  // exceed kOfflineFallbackAttempts: time to offer off-line work.
+  bool OfflineFallbackDue() const;
+  std::string DefaultModuleName() const;
+  void SetDefaultModuleName(const std::string& Name);
+
+  // --- Poll worker.
+  // One poll step (the worker's step; tests call it directly).
+  void TimerThreadWorkStep();
+  // Starts the worker (first call) and switches it on.
+  void StartTimerThread();
+  // Raises the skip flag and switches the worker off, waiting for the step in
+  // progress; returns whether it was on.
+  bool StopTimers();
+  void RestoreTimers(bool WasEnabled);
+  // Ends both workers for good (before the modules go away).
+  void Shutdown();
+  TThreadOptions ThreadOptions() const { return FThreadOptions; }
+  void SetThreadOptions(TThreadOptions Value) { FThreadOptions = Value; }
+  bool TimerThreadShortExit() const { return FTimerThreadShortExit; }
+  void SetTimerThreadShortExit(bool Value) { FTimerThreadShortExit = Value; }
+  bool TesterSkipExecute() const { return FTesterSkipExecute; }
+
+  // --- Read-and-clear flags for the main timer.
+  bool RefreshHardwareLockRequired() { return FRefreshHardwareLockRequired.exchange(false); }
+  bool RefreshCommunicationRequired() { return FRefreshCommunicationRequired.exchange(false); }
+  bool RefreshStandardSettingsRequired() { return FRefreshStandardSettingsRequired.exchange(false); }
+  bool UpdateUIRequired() { return FUpdateUIRequired.exchange(false); }
+  bool ForceRefreshUIRequired() { return FForceRefreshUIRequired.exchange(false); }
+  void SetForceRefreshUIRequired() { FForceRefreshUIRequired = true; }
+  bool TimerThreadSkipExecute() { return FTimerThreadSkipExecute.exchange(false); }
+  bool WritingSettingsFinished() { return FWritingSettingsFinished.exchange(false); }
+  bool EmptyDevice() { return FEmptyDevice.exchange(false); }
+  void SetEmptyDevice() { FEmptyDevice = true; }
+  void SetRefreshHardwareLockRequired() { FRefreshHardwareLockRequired = true; }
+  void SetUpdateUIRequired() { FUpdateUIRequired = true; }
+  // A bootloader answered a connection sequence: ask about the firmware update.
+  bool SearchBootloaderModeWarning() { return FSearchBootloaderModeWarning.exchange(false); }
+  // The connection state changed on a worker: refresh the status labels.
+  bool StatusChanged() { return FStatusChanged.exchange(false); }
+  // On the main thread fires OnShowStatusLabels; elsewhere raises StatusChanged.
+  void UpdateMainThreadStatus();
+
+  // --- Activity flags set by the settings flows.
+  std::atomic<bool> FResettingDeviceSettings{false};
+  std::atomic<bool> FReadingSettingsFromDevice{false};
+  std::atomic<bool> FReadingSettingsFromFile{false};
+  std::atomic<bool> FWritingSettingsToFile{false};
+  std::atomic<bool> FChangingBaudRateFast{false};
+  std::atomic<bool> FChangingBaudRateSafe{false};
+  bool WritingSettingsToDevice() const { return FWritingSettingsToDevice; }
+  void SetWritingSettingsToDevice(bool Value) { FWritingSettingsToDevice = Value; }
+  // Clears the controller's fast-speed blockers at every connection.
+  std::function<void()> FClearFastBaudRateBlockers;
+  TComBaudRate BaudRateSafeDefault() const { return FBaudRateSafeDefault; }
+  TComBaudRate BaudRateFastDefault() const { return FBaudRateFastDefault; }
+
+  // --- Session errors.
+  void ClearSessionErrors();
+  int GetSessionCommandErrorsCount() const;
+  std::vector<std::string> SessionCommandErrors() const;
+  // Read and cleared.
+  bool GetSessionCommunicationErrorsFound() { return FSessionCommunicationErrorsFound.exchange(false); }
+  int SessionCommandRepeatCount() const { return FSessionCommandRepeatCount; }
+  int SessionCommandCrcErrorCount() const { return FSessionCommandCrcErrorCount; }
+  // The first five texts joined by "\r\n", then "(%d more...)" for the rest.
+  static std::string FormatSessionCommandErrors(const std::vector<std::string>& Errors);
+  // Asks what to do about the errors: 1 when there are none, else the
+  // answer (Yes 6 update, No 7 reconnect, Cancel 2 off-line). A question
+  // refused because another box is open keeps the errors for later.
+  int DisplaySessionCommandErrors(TCommon& Common);
+
+  // --- Queued settings writes.
+  // Queues Target (or keeps its queued entry) and postpones the whole write
+  // to kPendingWriteDelay from now.
+  void AddPendingSettingsWrite(std::shared_ptr<IBaseSettings> Target);
+  // Anything queued, a queued write running, or a settings write in progress.
+  bool GetPendingSettingsWrite() const;
+
+  // --- Port search (on its own worker).
+  // False when a search is already running.
+  bool SearchPortStart(int DelayMs = kDefaultSearchDelay);
+  // Stops the search, waiting for the attempt in progress.
+  void SearchPortStop();
+  bool GetSearchPortInProgress() const { return FSearchInProgress; }
+  TSearchPortProgress SearchPortProgress() const;
+  // One search step (the search worker's step).
+  void SearchPortThreadWorkStep();
+
+ private:
+  std::uint32_t Now() const { return FClock(); }
+  void PollModules();
+  void RunPendingWrites();
+  bool ReconnectDue() const;
+  void FailedAttempt();
+  void EndSearch();
+  static std::uint32_t SteadyMilliseconds();
+
+  TComMultiPort FComPort;
+  TTimerThread FTimerThread{"Poll", "Manager"};
+  TTimerThread FSearchPortThread{"Search", "Manager"};
+  TAtomicSection FAtomicSection{"Manager", TAtomicSection::RankManager};
+  TGlobalDevState FDevState;
+  IManagerLogic* FLogic = nullptr;
+  TClock FClock = &TManager::SteadyMilliseconds;
+  TPortLister FPortLister;
+  std::thread::id FMainThread;
+
+  mutable std::mutex FModulesLock;
+  std::vector<TBaseModule*> FModuleList;
+
+  std::vector<std::shared_ptr<IBaseSettings>> FPendingSettingsWriteList;  // under the variables' section
+  int FPendingSettingsWriteHead = 0;
+  std::atomic<std::uint32_t> FPendingSettingsWriteTime{0};
+
+  std::atomic<TThreadOptions> FThreadOptions{ThreadOption(optRealVariables) |
+                                             ThreadOption(optOBDRealVariables) |
+                                             ThreadOption(optAIORealVariables)};
+  mutable std::mutex FDefaultModuleNameLock;
+  std::string FDefaultModuleName;
+  std::string FConfiguredPort;
+  TComBaudRate FBaudRateSafeDefault = comBR9600;
+  TComBaudRate FBaudRateFastDefault = comBR38400;
+
+  std::atomic<bool> FBootloaderMode{false};
+  std::atomic<bool> FOffLineMode{false};
+  std::atomic<bool> FDeviceCompatible{false};
+  std::atomic<bool> FWritingSettingsToDevice{false};
+  std::atomic<bool> FWritingSettingsFinished{false};
+  std::atomic<bool> FEmptyDevice{false};
+  std::atomic<bool> FInitCommunicationInProgress{false};
+  std::atomic<int> FInitCommunicationErrorCount{0};
+  std::atomic<std::uint32_t> FLastFailedAttempt{0};
+
+  mutable std::mutex FSessionErrorsLock;
+  std::vector<std::string> FSessionCommandErrors;
+  std::atomic<int> FSessionCommandRepeatCount{0};
+  std::atomic<int> FSessionCommandCrcErrorCount{0};
+  std::atomic<bool> FSessionCommunicationErrorsFound{false};
+
+  std::atomic<bool> FRefreshHardwareLockRequired{false};
+  std::atomic<bool> FRefreshCommunicationRequired{false};
+  std::atomic<bool> FRefreshStandardSettingsRequired{false};
+  std::atomic<bool> FUpdateUIRequired{false};
+  std::atomic<bool> FForceRefreshUIRequired{false};
+  std::atomic<bool> FTimerThreadShortExit{false};
+  std::atomic<bool> FTimerThreadSkipExecute{false};
+  std::atomic<bool> FTesterSkipExecute{false};
+  std::atomic<bool> FSearchBootloaderModeWarning{false};
+  std::atomic<bool> FStatusChanged{false};
+
+  // Port search.
+  mutable std::mutex FSearchLock;
+  std::vector<std::string> FSearchPorts;
+  std::atomic<int> FSearchPortStep{0};
+  std::atomic<int> FSearchPortMax{0};
+  std::string FSearchOrigPort;
+  std::string FSearchCurrentPort;
+  std::atomic<bool> FSearchPortNoComPorts{false};
+  std::atomic<bool> FSearchInProgress{false};
+};
+
+}  // namespace trel

@@ -1,0 +1,109 @@
+#pragma once
+
+// The device modules and their frame protocols, created once in the
+// program's fixed order, with the global user-interface state and the part of
+// the application logic that the modules and the manager call: the section
+// copies between device and user-interface states, the module-set decisions
+// after a device identified itself, and what a connection sequence resets.
+//
+// Modules that do not exist yet (adapter, OBD, analog in/out,
+// first-generation adapter) join the creation table and the decisions of
+// ReconfigureModules as they are written; their protocols exist already.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/Manager.h"
+#include "comm/BaseProtocol.h"
+#include "devices/ModuleLogic.h"
+#include "model/GlobalUIState.h"
+
+namespace trel {
+
+class TModuleTrel;
+class TModuleBootloader;
+class TSupportedDevices;
+
+enum TProtocolId : std::uint8_t {
+  prTrel,
+  prAdapter,
+  prOBDcrc16,
+  prAIOcrc16,
+  prOBDcrc8,
+  prAIOcrc8,
+  prAdapterV1,
+  prBoot,
+  prCount,
+};
+
+enum class TProtocolKind : std::uint8_t {
+  LengthSum8,      // TTrelProtocol
+  LengthCrc16,     // TAdapterProtocol
+  FixedLengthCrc,  // TAdapterTesterProtocol
+};
+
+struct TProtocolEntry {
+  TProtocolId Id;
+  TProtocolKind Kind;
+  std::uint8_t PreambPC;
+  std::uint8_t PreambMK;
+  std::uint8_t ErrFrameByte;
+  std::uint8_t ErrFrameLen;
+  std::uint8_t PreambleDetectExtraBytes;
+};
+
+// One protocol object per module and host: a protocol reports to one module.
+inline constexpr std::array<TProtocolEntry, prCount> kProtocols = {{
+    {prTrel, TProtocolKind::LengthSum8, 0xC3, 0xD3, 0xEE, 6, 50},
+    {prAdapter, TProtocolKind::LengthCrc16, 0xC4, 0xD4, 0xEE, 6, 0},
+    {prOBDcrc16, TProtocolKind::LengthCrc16, 0xC4, 0xD4, 0xEE, 6, 0},
+    {prAIOcrc16, TProtocolKind::LengthCrc16, 0xC4, 0xD4, 0xEE, 6, 0},
+    {prOBDcrc8, TProtocolKind::LengthSum8, 0xC3, 0xD3, 0xEE, 6, 0},
+    {prAIOcrc8, TProtocolKind::LengthSum8, 0xC3, 0xD3, 0xEE, 6, 0},
+    {prAdapterV1, TProtocolKind::FixedLengthCrc, 0xC2, 0xD2, 0xEE, 4, 0},
+    {prBoot, TProtocolKind::LengthSum8, 0xBE, 0xBF, 0xEE, 6, 0},
+}};
+
+// Firmware file pattern of the gas ECU by its bootloader's main version.
+std::string TrelUpgraderFileExtension(int BootMainVersion);
+
+class TModuleSet : public IModuleLogic, public IManagerLogic {
+ public:
+  // Creates protocols and modules, merges the states, and becomes the
+  // manager's logic. The manager must outlive the set.
+  explicit TModuleSet(TManager& Manager, TSupportedDevices* Catalogue = nullptr);
+  ~TModuleSet() override;
+  TModuleSet(const TModuleSet&) = delete;
+  TModuleSet& operator=(const TModuleSet&) = delete;
+
+  TManager& Manager() const { return FManager; }
+  TGlobalUIState& GlobalUIState() { return FUIState; }
+  TBaseProtocol& Protocol(TProtocolId Id) const { return *FProtocols[Id]; }
+  TModuleTrel& ModuleTrel() const { return *FModuleTrel; }
+  TModuleBootloader& ModuleBootloader() const { return *FModuleBootloader; }
+
+  // IModuleLogic.
+  void CopyFromDevState(TSectionName Section, TVariableCopyOptions Options) override;
+  void CopySectionsFromDevState(const TSectionNames& Sections, TVariableCopyOptions Options) override;
+  void CopyToDevState(TSectionName Section, TVariableCopyOptions Options) override;
+  void CopySectionsToDevState(const TSectionNames& Sections, TVariableCopyOptions Options) override;
+  // "Trel", "Bootloader", "default"; names of modules not built yet are
+  // accepted and change nothing; any other name raises EManagerError.
+  void ReconfigureModules(const std::string& ModuleName, bool ShortSelect) override;
+
+  // IManagerLogic.
+  void MarkUIStateVariablesClean() override;
+  void ResetValuesForConnection() override;
+  TGlobalUIState* UIState() override { return &FUIState; }
+
+ private:
+  TManager& FManager;
+  TGlobalUIState FUIState;
+  std::array<std::unique_ptr<TBaseProtocol>, prCount> FProtocols;
+  std::unique_ptr<TModuleTrel> FModuleTrel;
+  std::unique_ptr<TModuleBootloader> FModuleBootloader;
+};
+
+}  // namespace trel

@@ -1,0 +1,139 @@
+#include "devices/gas_ecu/ModuleTrel.h"
+
+#include "devices/IdentityLayout.h"
+#include "devices/TrelIdentTexts.h"
+#include "devices/Versions.h"
+
+namespace trel {
+
+namespace {
+
+// Releases from which the answers carry more fields.
+constexpr const char* kTestFullAnswerFrom = "B";  // test: family, type, hosted modules
+constexpr const char* kServiceFieldsFrom = "D";   // information: service mode, minimum PC software
+constexpr const char* kNoPetrolAddFrom = "F";     // information: no-petrol-add flag
+
+bool ReleaseByteAtLeast(std::uint8_t Release, std::string_view Letter) {
+  return ReleaseAtLeast(FormatReleaseVersion(Release), Letter);
+}
+
+}  // namespace
+
+TModuleTrel::TModuleTrel(IModuleManager& Manager, IModuleLogic& Logic, TBaseProtocol* Protocol,
+                         TGlobalDevState* UIParent, TSupportedDevices* Catalogue)
+    : TBaseModule(Manager, Logic, Protocol),
+      FDevState(&Manager.InternalDevState()),
+      FUIState(UIParent, FDevState) {
+  FInternalUIStates = {&FUIState};
+  FDeviceInfo = std::make_unique<TDeviceInfo>(*this, &FUIState, Catalogue);
+  FDeviceInfo->SetUpgraderFileExtension("*.up4");
+  TTrelIdentTexts::InstallOn(*FDeviceInfo);
+}
+
+TModuleTrel::~TModuleTrel() = default;
+
+TCommandSession TModuleTrel::TestSession() {
+  TCommandSession session;
+  session.Name = "Decode_GetTest";
+  session.Command = cmdTrelGetTest;
+  session.Received = {snAppTest};
+  session.Decode = [this](TAnswerDecoder& Reader) {
+    Reader.Into(FDevState.Var(tvTestAppMainVersion));
+    const std::uint8_t release = Reader.Into(FDevState.Var(tvTestAppReleaseVersion))[0];
+    Reader.Into(FDevState.Var(tvTestAppCompatBootVersion));
+    if (!ReleaseByteAtLeast(release, kTestFullAnswerFrom)) return true;
+    const std::uint8_t family = Reader.Into(FDevState.Var(tvTestAppProductFamilyName))[0];
+    for (std::size_t i = tvTestAppApplicationType; i <= tvTestAppAIORevisionVersion; ++i)
+      Reader.Into(FDevState.Var(static_cast<TTrelStateVar>(i)));
+    const bool foreign = family != pfTrel;
+    Reader.Apply([this, foreign] { FForeignFamily = foreign; });
+    return !foreign;
+  };
+  return session;
+}
+
+bool TModuleTrel::AfterTest(bool Answered) {
+  if (FForeignFamily) {
+    // Something answered on the gas ECU's frames, but it is not a gas ECU.
+    FForeignFamily = false;
+    SetModuleCompatible(false);
+    return false;
+  }
+  return Answered;
+}
+
+bool TModuleTrel::GetTest(bool RepeatCommandIfError) {
+  FForeignFamily = false;
+  return AfterTest(RunTestSession(TestSession(), RepeatCommandIfError, true));
+}
+
+bool TModuleTrel::GetInfo() {
+  TCommandSession session;
+  session.Name = "Decode_GetInfo";
+  session.Command = cmdTrelGetInfo;
+  session.Minimum = kTrelGetInfoMinimum;
+  session.Received = {snDevInfo, snAppInfo};
+  session.Decode = [this](TAnswerDecoder& Reader) {
+    const TDeviceInfo& info = *FDeviceInfo;
+    const std::uint8_t release = DecodeIdentityBlock(Reader, info).AppRelease;
+    for (std::size_t i = tvAppDeviceType; i <= tvAppHardwareVersion; ++i)
+      Reader.Into(FDevState.Var(static_cast<TTrelStateVar>(i)));
+    TVariable& hardware = FDevState.Var(tvAppHardwareVersion);
+    Reader.Apply([&info, &hardware] { info.HardwareType().SetIntValue(hardware.IntValue()); });
+    if (ReleaseByteAtLeast(release, kServiceFieldsFrom)) {
+      Reader.Into(info.TesterServiceMode());
+      Reader.Into(info.MinSoftVer_Major());
+      Reader.Into(info.MinSoftVer_Minor());
+      Reader.Into(info.MinSoftVer_Release());
+      Reader.Into(info.MinSoftVer_Build());
+    } else {
+      Reader.Apply([&info] { info.TesterServiceMode().SetIntValue(0); });
+    }
+    if (ReleaseByteAtLeast(release, kNoPetrolAddFrom))
+      Reader.Into(info.TesterNoPetrolAdd());
+    else
+      Reader.Apply([&info] { info.TesterNoPetrolAdd().SetIntValue(0); });
+    return true;
+  };
+  return RunSession(session);
+}
+
+bool TModuleTrel::GoToBootloader() {
+  return SendConfirmedCommand(cmdTrelGoToBootloader, "Decode_GoToBootloader");
+}
+
+std::string TModuleTrel::GetOfflineAppFirmwareVersion() const {
+  return TTrelIdentTexts::OfflineAppFirmwareVersion();
+}
+
+std::string TModuleTrel::GetAppFirmwareVersion(TVersionAppFormatOption Option) const {
+  return FDeviceInfo->AppVersionText(Option);
+}
+
+std::string TModuleTrel::GetBootFirmwareVersion(TVersionBootFormatOption Option) const {
+  return FDeviceInfo->BootVersionText(Option);
+}
+
+bool TModuleTrel::CheckMinReleaseVersion(std::string_view Release) const {
+  return ReleaseAtLeast(FDeviceInfo->AppReleaseVersion().Formatted(), Release);
+}
+
+bool TModuleTrel::CheckTestMinReleaseVersion(std::string_view Release) const {
+  return ReleaseByteAtLeast(FDevState.Var(tvTestAppReleaseVersion).ByteValue(), Release);
+}
+
+void TModuleTrel::InitCommunication() {
+  IdentifyAndReadInit([this] { return GetTest(false); });
+}
+
+void TModuleTrel::ReadInitParameters() { GetInfo(); }
+
+void TModuleTrel::TimerThreadWorkStep() {
+  if (LeaveInBootloaderMode()) return;
+  // Keep-alive: the test exchange, repeated once on error like every poll
+  // command, so that a lost device is noticed within one step.
+  FForeignFamily = false;
+  AfterTest(RunSession(TestSession()));
+}
+
+}  // namespace trel
