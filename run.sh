@@ -32,9 +32,9 @@ cleanup() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true; }
 trap cleanup EXIT INT TERM
 
 if [ -z "$port" ]; then
-  if [ -x "$build/tools/trelsim/trelsim" ]; then
+  if [ -x "$build/bin/trelsim" ]; then
     port="${XDG_RUNTIME_DIR:-/tmp}/trelsim-$$"
-    sim_cmd=("$build/tools/trelsim/trelsim" --link "$port")
+    sim_cmd=("$build/bin/trelsim" --link "$port")
     echo "Starting the simulator: ${sim_cmd[*]}"
     "${sim_cmd[@]}" &
     sim_pid=$!
@@ -45,7 +45,7 @@ if [ -z "$port" ]; then
   fi
 fi
 
-gui=("$build/src/ui/trelmorlo")
+gui=("$build/bin/trelmorlo")
 [ -n "$port" ] && gui+=(--port "$port")
 echo "Starting: ${gui[*]} $*"
 "${gui[@]}" "$@"

@@ -70,7 +70,8 @@ function(trel_add_test_suite name folder)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     TREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    TREL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    TREL_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    TREL_RUNTIME_DIR="${TREL_RUNTIME_DIR}")
   trel_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 120)

@@ -14,6 +14,7 @@
 
 #include "app/ExecutionHistory.h"
 #include "app/Translator.h"
+#include "model/Translator.h"
 
 namespace trel {
 
@@ -290,6 +291,8 @@ std::filesystem::path TCommon::LocaleDir() const { return FRoots.ProgramFilesDir
 
 void TCommon::InitGnuGetText(const std::string& domain, const std::string& defaultLanguage) {
   FDefaultGnuGetTextDomain = domain;
+  // Variable texts (units, descriptions, hints) follow the same catalogue.
+  SetTranslateFn([](std::string_view text) { return Tr(text); });
   FInitialLanguage = InitialLanguageFor(SystemLanguageCode(), defaultLanguage);
   FLanguage = defaultLanguage;
   const std::string problem =

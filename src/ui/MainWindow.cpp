@@ -3,18 +3,27 @@
 #include <QLabel>
 #include <QStatusBar>
 
+#include "app/Translator.h"
+
 namespace trel::ui {
 
 TFormMainTrelMorlo::TFormMainTrelMorlo(QWidget* parent)
-    : QMainWindow(parent), FConnectionLabel(new QLabel(this)) {
-  setWindowTitle(tr("Trel Workshop"));
+    : QMainWindow(parent),
+      FConnectionLabel(new QLabel(this)),
+      FConnectionText(TrNoop("Not connected")) {
   resize(1024, 700);
   statusBar()->addWidget(FConnectionLabel);
-  SetConnectionText(tr("Not connected"));
+  Retranslate();
 }
 
-void TFormMainTrelMorlo::SetConnectionText(const QString& text) {
-  FConnectionLabel->setText(text);
+void TFormMainTrelMorlo::SetConnectionText(std::string text) {
+  FConnectionText = std::move(text);
+  FConnectionLabel->setText(QString::fromStdString(Tr(FConnectionText)));
+}
+
+void TFormMainTrelMorlo::Retranslate() {
+  setWindowTitle(QString::fromStdString(Tr("Trel Workshop")));
+  FConnectionLabel->setText(QString::fromStdString(Tr(FConnectionText)));
 }
 
 }  // namespace trel::ui

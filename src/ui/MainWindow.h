@@ -2,21 +2,29 @@
 
 #include <QMainWindow>
 
+#include "app/Common.h"
+
 class QLabel;
 
 namespace trel::ui {
 
 // The program's single main window. The page tree, menus and readings
-// panel hang off it; for now it only reports the link state.
-class TFormMainTrelMorlo : public QMainWindow {
+// panel hang off it; for now it reports the link state in its status bar.
+class TFormMainTrelMorlo : public QMainWindow, public ITranslatable {
   Q_OBJECT
-public:
+ public:
   explicit TFormMainTrelMorlo(QWidget* parent = nullptr);
 
-  void SetConnectionText(const QString& text);
+  // The link state shown in the status bar; an English source text that
+  // follows the language.
+  void SetConnectionText(std::string text);
 
-private:
+  std::string ClassName() const override { return "TFormMainTrelMorlo"; }
+  void Retranslate() override;
+
+ private:
   QLabel* FConnectionLabel;
+  std::string FConnectionText;
 };
 
 }  // namespace trel::ui

@@ -2,35 +2,71 @@
 #include <QCommandLineParser>
 #include <QTimer>
 
+#include "app/AppFolders.h"
+#include "app/Common.h"
+#include "app/Config.h"
 #include "ui/MainWindow.h"
+#include "ui/QtUserInterface.h"
+
+namespace {
+
+struct TOptions {
+  QString Port;
+  QString Language;
+  QString Screenshot;
+  int QuitAfterMs = -1;
+};
+
+TOptions ParseOptions(const QApplication& app) {
+  QCommandLineParser parser;
+  parser.addHelpOption();
+  QCommandLineOption port("port", "Serial port to open (a device path).", "path");
+  QCommandLineOption language("language", "Language code (en, pl, de, ...).", "code");
+  QCommandLineOption screenshot("screenshot",
+                                "Save a picture of the main window to <file> and quit.", "file");
+  QCommandLineOption quit("quit-after", "Quit after <ms> milliseconds.", "ms");
+  parser.addOptions({port, language, screenshot, quit});
+  parser.process(app);
+  TOptions options;
+  options.Port = parser.value(port);
+  options.Language = parser.value(language);
+  options.Screenshot = parser.value(screenshot);
+  if (parser.isSet(quit)) options.QuitAfterMs = parser.value(quit).toInt();
+  return options;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("trelmorlo");
+  const TOptions options = ParseOptions(app);
 
-  QCommandLineParser parser;
-  parser.addHelpOption();
-  QCommandLineOption portOption("port", "Serial port to open (a device path).", "path");
-  QCommandLineOption screenshotOption(
-      "screenshot", "Save a picture of the main window to <file> and quit.", "file");
-  QCommandLineOption quitOption("quit-after", "Quit after <ms> milliseconds.", "ms");
-  parser.addOptions({portOption, screenshotOption, quitOption});
-  parser.process(app);
+  trel::ui::TQtUserInterface ui;
+  trel::ui::TQtSystemShell shell;
+  const trel::TAppFolderRoots roots = trel::TAppFolderRoots::FromSystem();
+  trel::TCommon common(ui, shell, roots);
+  common.ReadVersionInfo();
+  trel::TConfig config(common, roots);
+  config.Init(common.DefaultProductName());
+  config.LoadIniFile();
+  if (!options.Port.isEmpty()) config.FComPort = options.Port.toStdString();
+  if (!options.Language.isEmpty()) config.FLanguage = options.Language.toStdString();
 
   trel::ui::TFormMainTrelMorlo window;
-  if (parser.isSet(portOption)) {
-    window.SetConnectionText(QObject::tr("Not connected (port %1)").arg(parser.value(portOption)));
-  }
+  ui.SetParent(&window);
+  common.Translate(window);
+  if (!config.FLanguage.empty()) common.SetLanguage(config.FLanguage);
   window.show();
 
-  if (parser.isSet(screenshotOption)) {
-    const QString file = parser.value(screenshotOption);
-    QTimer::singleShot(500, &window, [&window, file] {
-      const bool saved = window.grab().save(file);
-      QApplication::exit(saved ? 0 : 1);
+  if (!options.Screenshot.isEmpty()) {
+    QTimer::singleShot(500, &window, [&window, file = options.Screenshot] {
+      QApplication::exit(window.grab().save(file) ? 0 : 1);
     });
-  } else if (parser.isSet(quitOption)) {
-    QTimer::singleShot(parser.value(quitOption).toInt(), &app, &QApplication::quit);
+  } else if (options.QuitAfterMs >= 0) {
+    QTimer::singleShot(options.QuitAfterMs, &app, &QApplication::quit);
   }
-  return app.exec();
+  const int result = app.exec();
+  config.SaveIniFile();
+  return result;
 }

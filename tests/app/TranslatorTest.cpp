@@ -230,7 +230,7 @@ TEST(MoCatalogTest, CatalogueInAnotherCharsetIsRefused) {
 
 // The catalogues the build makes from locale/po.
 TEST(ShippedCataloguesTest, PolishAndGermanTranslateTheWarranty) {
-  const std::filesystem::path locale = std::filesystem::path(TREL_BINARY_DIR) / "locale";
+  const std::filesystem::path locale = std::filesystem::path(TREL_RUNTIME_DIR) / "locale";
   struct Case {
     const char* code;
     const char* expected;

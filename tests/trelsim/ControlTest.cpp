@@ -131,7 +131,7 @@ TEST(ControlTest, EngineIsDrivenFromTheChannel) {
 // The executable: prints the path, serves, and removes its link on SIGTERM.
 TEST(ExecutableTest, ServesOnItsLinkUntilTerminated) {
   const std::string link = TempPath("exe");
-  const std::string program = std::string(TREL_BINARY_DIR) + "/tools/trelsim/trelsim";
+  const std::string program = std::string(TREL_RUNTIME_DIR) + "/trelsim";
   ASSERT_TRUE(std::filesystem::exists(program));
   int out[2];
   ASSERT_EQ(::pipe(out), 0);
