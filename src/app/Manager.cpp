@@ -124,7 +124,10 @@ void TManager::SetDeviceCompatible(bool Value) {
     for (TBaseModule* module : Modules())
       if (!module->Parent() && module->ChangeCompatiblityAllowed()) module->SetModuleCompatible(false);
   }
-  if (changed) FStatusChanged = true;
+  if (changed) {
+    FStatusChanged = true;
+    if (!Value && !FInitCommunicationInProgress && !FOffLineMode) ++FTotalLostConnections;
+  }
   if (FInitCommunicationInProgress) UpdateMainThreadStatus();
 }
 
@@ -274,6 +277,9 @@ void TManager::TimerThreadWorkStep() {
     if (FSearchInProgress || !ReconnectDue()) return;
     const std::string port = FComPort.ComDevice().empty() ? FConfiguredPort : FComPort.ComDevice();
     if (port.empty()) return;
+    // The device may come back behind the same path on a new terminal (a
+    // cable plugged in again): reopen rather than talk to the old handle.
+    FComPort.Close();
     InitPort(port, true, false);
   }
   if (FBootloaderMode || !FDeviceCompatible) return;
@@ -373,6 +379,7 @@ void TManager::RegisterSessionCommandError(const std::string& Text) {
   std::lock_guard lock(FSessionErrorsLock);
   FSessionCommandErrors.push_back(Text);
   FSessionCommunicationErrorsFound = true;
+  ++FTotalErrorTexts;
 }
 
 void TManager::ClearSessionErrors() {

@@ -119,6 +119,15 @@ struct TSearchPortProgress {
   int Percent() const { return Max > 0 ? Step * 100 / Max : 0; }
 };
 
+// Counts since the manager was created; unlike the session figures they
+// survive reconnections (for diagnostics and long runs).
+struct TSessionTotals {
+  int Repeats = 0;
+  int CrcErrors = 0;
+  int ErrorTexts = 0;
+  int LostConnections = 0;  // an application device stopped answering
+};
+
 class TManager : public IModuleManager, public ISessionStatistics {
  public:
   using TClock = std::function<std::uint32_t()>;
@@ -164,8 +173,17 @@ class TManager : public IModuleManager, public ISessionStatistics {
   TGlobalDevState& InternalDevState() override { return FDevState; }
 
   // --- ISessionStatistics (the frame protocols report here).
-  void RegisterSessionCommandRepeat() override { ++FSessionCommandRepeatCount; }
-  void RegisterSessionCommandCrcError() override { ++FSessionCommandCrcErrorCount; }
+  void RegisterSessionCommandRepeat() override {
+    ++FSessionCommandRepeatCount;
+    ++FTotalRepeats;
+  }
+  void RegisterSessionCommandCrcError() override {
+    ++FSessionCommandCrcErrorCount;
+    ++FTotalCrcErrors;
+  }
+  TSessionTotals SessionTotals() const {
+    return {FTotalRepeats, FTotalCrcErrors, FTotalErrorTexts, FTotalLostConnections};
+  }
 
   TComMultiPort& Port() { return FComPort; }
   TAtomicSection& AtomicSection() { return FAtomicSection; }
@@ -328,6 +346,10 @@ class TManager : public IModuleManager, public ISessionStatistics {
   std::atomic<int> FSessionCommandRepeatCount{0};
   std::atomic<int> FSessionCommandCrcErrorCount{0};
   std::atomic<bool> FSessionCommunicationErrorsFound{false};
+  std::atomic<int> FTotalRepeats{0};
+  std::atomic<int> FTotalCrcErrors{0};
+  std::atomic<int> FTotalErrorTexts{0};
+  std::atomic<int> FTotalLostConnections{0};
 
   std::atomic<bool> FRefreshHardwareLockRequired{false};
   std::atomic<bool> FRefreshCommunicationRequired{false};
