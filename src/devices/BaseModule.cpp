@@ -11,24 +11,35 @@ namespace trel {
 
 namespace {
 
+bool InSections(const TVariable& Variable, const TSectionNames& Sections) {
+  const auto section = SectionFromName(Variable.Section());
+  return section && Sections.Contains(*section);
+}
+
 // Keeps the raw bytes a device state held in some sections before a write
 // copied the user's values over them, and puts them back unless the device
 // confirmed the write: the device state always shows what the device holds.
+// The user's unsent edits keep their mark too, so that the next read from
+// the device does not overwrite them.
 class TSentSectionsGuard {
  public:
-  TSentSectionsGuard(TBaseDevState* State, const TSectionNames& Sections) {
+  TSentSectionsGuard(TBaseDevState* State, const TBaseDevStateArray& UIStates,
+                     const TSectionNames& Sections) {
     if (!State || Sections.Empty()) return;
-    for (TVariable* variable : *State) {
-      const auto section = SectionFromName(variable->Section());
-      if (section && Sections.Contains(*section))
+    for (TVariable* variable : *State)
+      if (InSections(*variable, Sections))
         FSaved.push_back({variable, TRawData(variable->RawData().begin(), variable->RawData().end())});
-    }
+    for (TBaseDevState* ui : UIStates)
+      if (ui)
+        for (TVariable* variable : *ui)
+          if (variable->Dirty() && InSections(*variable, Sections)) FEdited.push_back(variable);
   }
   ~TSentSectionsGuard() {
     if (FConfirmed) return;
     try {
       std::lock_guard lock(TVariable::AtomicSection());
       for (const auto& [variable, bytes] : FSaved) variable->SetRawData(bytes, true);
+      for (TVariable* variable : FEdited) variable->SetDirty(true);
     } catch (...) {
       // A listener failed while the old bytes went back; the session's own
       // outcome (or exception) is what the caller must see.
@@ -41,6 +52,7 @@ class TSentSectionsGuard {
 
  private:
   std::vector<std::pair<TVariable*, TRawData>> FSaved;
+  std::vector<TVariable*> FEdited;
   bool FConfirmed = false;
 };
 
@@ -142,7 +154,7 @@ bool TBaseModule::RunSession(const TCommandSession& Session) {
   if (!FProtocol) return false;
   if (!Session.Identification && !ModuleCompatible()) return false;
 
-  TSentSectionsGuard sent(DevState(), Session.Sent);
+  TSentSectionsGuard sent(DevState(), InternalUIStates(), Session.Sent);
   if (!Session.Sent.Empty()) FLogic.CopySectionsToDevState(Session.Sent, kSessionCopyOptions);
 
   TCommandArray request = Session.Prepare ? Session.Prepare() : SimpleRequest(Session.Command);

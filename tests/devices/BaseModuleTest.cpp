@@ -167,6 +167,13 @@ TEST_F(WriteTest, ConfirmedWriteKeepsWhatTheDeviceAnswered) {
   EXPECT_THAT(Logic.Log, ElementsAre("to:AppBasic", "from:AppBasic"));
 }
 
+TEST_F(WriteTest, ConfirmedWriteClearsTheUnsentMark) {
+  Module.U.ParamX.SetDirty(true);
+  Device.Then(Answer(TTestModule::kWriteParams, {0x12, 0x34, 0x05}));
+  EXPECT_TRUE(Module.WriteParams());
+  EXPECT_FALSE(Module.U.ParamX.Dirty());
+}
+
 struct TUnconfirmedCase {
   const char* Label;
   Bytes Reply;  // empty: silence
@@ -189,6 +196,16 @@ TEST_P(UnconfirmedWriteTest, LeavesTheDeviceStateAsBefore) {
   EXPECT_EQ(Module.U.ParamX.IntValue(), 0x1234);
   EXPECT_EQ(Module.U.ParamY.IntValue(), 5);
   EXPECT_EQ(Manager.Errors.size(), GetParam().Errors);
+}
+
+TEST_P(UnconfirmedWriteTest, KeepsTheUsersEditsMarkedUnsent) {
+  Module.U.ParamX.SetDirty(true);
+  Module.U.ParamY.SetDirty(false);
+  if (!GetParam().Reply.empty()) Device.Then(GetParam().Reply);
+  EXPECT_FALSE(Module.WriteParams());
+  // An edit that never reached the device must survive the next read.
+  EXPECT_TRUE(Module.U.ParamX.Dirty());
+  EXPECT_FALSE(Module.U.ParamY.Dirty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

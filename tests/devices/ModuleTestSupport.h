@@ -88,7 +88,12 @@ class TFakeLogic : public IModuleLogic {
   }
   void CopyToDevState(TSectionName Section, TVariableCopyOptions) override {
     Log.push_back("to:" + std::string(SectionName(Section)));
-    for (auto [dev, ui] : Pairs) Copy(*ui, *dev, Section);
+    for (auto [dev, ui] : Pairs) {
+      Copy(*ui, *dev, Section);
+      // Like the real state: what goes to the device is no longer unsent.
+      for (TVariable* v : *ui)
+        if (v->Section() == SectionName(Section)) v->SetDirty(false);
+    }
   }
   void CopySectionsToDevState(const TSectionNames& Sections, TVariableCopyOptions O) override {
     Sections.ForEach([&](TSectionName s) { CopyToDevState(s, O); });
