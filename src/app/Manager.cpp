@@ -230,6 +230,7 @@ void TManager::InitCommunication(bool ClearValues) {
 void TManager::FailedAttempt() {
   FLastFailedAttempt = Now();
   ++FInitCommunicationErrorCount;
+  ++FTotalFailedAttempts;
 }
 
 void TManager::ChangePort(const std::string& Path, bool AutoOpen, bool ClearValues) {

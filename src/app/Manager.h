@@ -126,6 +126,7 @@ struct TSessionTotals {
   int CrcErrors = 0;
   int ErrorTexts = 0;
   int LostConnections = 0;  // an application device stopped answering
+  int FailedAttempts = 0;   // connection attempts that found nothing
 };
 
 class TManager : public IModuleManager, public ISessionStatistics {
@@ -182,7 +183,8 @@ class TManager : public IModuleManager, public ISessionStatistics {
     ++FTotalCrcErrors;
   }
   TSessionTotals SessionTotals() const {
-    return {FTotalRepeats, FTotalCrcErrors, FTotalErrorTexts, FTotalLostConnections};
+    return {FTotalRepeats, FTotalCrcErrors, FTotalErrorTexts, FTotalLostConnections,
+            FTotalFailedAttempts};
   }
 
   TComMultiPort& Port() { return FComPort; }
@@ -350,6 +352,7 @@ class TManager : public IModuleManager, public ISessionStatistics {
   std::atomic<int> FTotalCrcErrors{0};
   std::atomic<int> FTotalErrorTexts{0};
   std::atomic<int> FTotalLostConnections{0};
+  std::atomic<int> FTotalFailedAttempts{0};
 
   std::atomic<bool> FRefreshHardwareLockRequired{false};
   std::atomic<bool> FRefreshCommunicationRequired{false};

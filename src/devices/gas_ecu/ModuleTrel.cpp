@@ -41,21 +41,24 @@ TCommandSession TModuleTrel::TestSession() {
     Reader.Into(FDevState.Var(tvTestAppMainVersion));
     const std::uint8_t release = Reader.Into(FDevState.Var(tvTestAppReleaseVersion))[0];
     Reader.Into(FDevState.Var(tvTestAppCompatBootVersion));
-    if (!ReleaseByteAtLeast(release, kTestFullAnswerFrom)) return true;
-    const std::uint8_t family = Reader.Into(FDevState.Var(tvTestAppProductFamilyName))[0];
-    for (std::size_t i = tvTestAppApplicationType; i <= tvTestAppAIORevisionVersion; ++i)
-      Reader.Into(FDevState.Var(static_cast<TTrelStateVar>(i)));
-    const bool foreign = family != pfTrel;
-    Reader.Apply([this, foreign] { FForeignFamily = foreign; });
+    // Every gas ECU firmware carries a release letter, and from release B on
+    // its product family; anything else on these frames is another device.
+    bool foreign = release < 'A' || release > 'Z';
+    if (!foreign && ReleaseByteAtLeast(release, kTestFullAnswerFrom)) {
+      foreign = Reader.Into(FDevState.Var(tvTestAppProductFamilyName))[0] != pfTrel;
+      for (std::size_t i = tvTestAppApplicationType; i <= tvTestAppAIORevisionVersion; ++i)
+        Reader.Into(FDevState.Var(static_cast<TTrelStateVar>(i)));
+    }
+    Reader.Apply([this, foreign] { FForeignDevice = foreign; });
     return !foreign;
   };
   return session;
 }
 
 bool TModuleTrel::AfterTest(bool Answered) {
-  if (FForeignFamily) {
+  if (FForeignDevice) {
     // Something answered on the gas ECU's frames, but it is not a gas ECU.
-    FForeignFamily = false;
+    FForeignDevice = false;
     SetModuleCompatible(false);
     return false;
   }
@@ -63,8 +66,13 @@ bool TModuleTrel::AfterTest(bool Answered) {
 }
 
 bool TModuleTrel::GetTest(bool RepeatCommandIfError) {
-  FForeignFamily = false;
-  return AfterTest(RunTestSession(TestSession(), RepeatCommandIfError, true));
+  FForeignDevice = false;
+  const bool identified = AfterTest(RunTestSession(TestSession(), RepeatCommandIfError, true));
+  // Only a complete test answer identifies the device: a frame that was too
+  // short or an error frame leaves the module unidentified, although the
+  // link itself worked.
+  if (!identified && InternalModuleCompatible()) SetModuleCompatible(false);
+  return identified;
 }
 
 bool TModuleTrel::GetInfo() {
@@ -132,7 +140,7 @@ void TModuleTrel::TimerThreadWorkStep() {
   if (LeaveInBootloaderMode()) return;
   // Keep-alive: the test exchange, repeated once on error like every poll
   // command, so that a lost device is noticed within one step.
-  FForeignFamily = false;
+  FForeignDevice = false;
   AfterTest(RunSession(TestSession()));
 }
 

@@ -77,15 +77,16 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule {
   std::string SessionTag() const override { return "[Trel]"; }
 
  private:
-  // The test exchange; an answer from a device of another product family
-  // takes the module's compatibility away again.
+  // The test exchange. An answer that is not a gas ECU's (no release
+  // letter, another product family) takes the module's compatibility away
+  // again.
   TCommandSession TestSession();
   bool AfterTest(bool Answered);
 
   TDevStateTrel FDevState;
   TUIStateTrel FUIState;
   std::unique_ptr<TDeviceInfo> FDeviceInfo;
-  bool FForeignFamily = false;
+  bool FForeignDevice = false;
 };
 
 }  // namespace trel

@@ -1,0 +1,280 @@
+// The connection manager against the simulated gas ECU: identification of
+// each firmware generation, bootloader mode, a device that goes away and
+// comes back, a port search where only one port answers, devices that answer
+// nonsense, and a soak with injected link faults.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "SimRig.h"
+#include "app/TempDir.h"
+#include "app/IdentifyReport.h"
+#include "devices/BaseModule.h"
+#include "devices/bootloader/ModuleBootloader.h"
+#include "devices/gas_ecu/ModuleTrel.h"
+
+namespace trel::test {
+namespace {
+
+const TModuleIdentity* Find(const TIdentifyReport& Report, const std::string& Name) {
+  for (const auto& m : Report.Modules)
+    if (m.Name == Name) return &m;
+  return nullptr;
+}
+
+// ----------------------------------------------------------- identification
+
+struct TReleaseCase {
+  sim::TRelease Release;
+  const char* Firmware;
+  const char* MinSoftMajor;  // only from release D on
+};
+
+class ConnectTest : public ::testing::TestWithParam<TReleaseCase> {};
+
+TEST_P(ConnectTest, IdentifiesTheGasEcu) {
+  const TReleaseCase& c = GetParam();
+  auto sim = StartSim(c.Release);
+  TRig rig;
+  rig.Manager.InitPort(sim->PortPath(), true, true);
+
+  EXPECT_TRUE(rig.Manager.DeviceCompatible());
+  EXPECT_FALSE(rig.Manager.BootloaderMode());
+  EXPECT_EQ(rig.Manager.InitCommunicationErrorCount(), 0);
+  EXPECT_TRUE(rig.Manager.RefreshCommunicationRequired());
+  EXPECT_TRUE(rig.Set.ModuleTrel().PresentInSession());
+  // Every answer fitted the layout its release has.
+  EXPECT_EQ(rig.Manager.SessionCommandErrors(), std::vector<std::string>{});
+
+  const TIdentifyReport report = BuildIdentifyReport(rig.Set);
+  EXPECT_EQ(report.Mode, "application");
+  EXPECT_EQ(report.Port, sim->PortPath());
+  const TModuleIdentity* trel = Find(report, "Trel");
+  ASSERT_NE(trel, nullptr);
+  EXPECT_TRUE(trel->Compatible);
+  EXPECT_EQ(trel->Firmware, c.Firmware);
+  EXPECT_EQ(trel->Serial, "12345-01-0319");
+  EXPECT_EQ(trel->Info.at("AppReleaseVersion"), std::string(1, c.Release));
+  EXPECT_EQ(trel->Info.at("MinSoftVer_Major"), c.MinSoftMajor);
+  const TModuleIdentity* boot = Find(report, "Bootloader");
+  ASSERT_NE(boot, nullptr);
+  EXPECT_FALSE(boot->Compatible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, ConnectTest,
+                         ::testing::Values(TReleaseCase{'A', "4.0A r3", "0"},
+                                           TReleaseCase{'E', "4.0E r3", "4"},
+                                           TReleaseCase{'K', "4.0K r3", "4"}),
+                         [](const auto& info) { return std::string(1, info.param.Release); });
+
+TEST(Bootloader, OnlyTheBootloaderAnswers) {
+  auto sim = StartSim('K');
+  sim->Control("mode boot");
+  TRig rig;
+  rig.Manager.InitPort(sim->PortPath(), true, true);
+
+  EXPECT_TRUE(rig.Manager.BootloaderMode());
+  EXPECT_FALSE(rig.Manager.DeviceCompatible());
+  EXPECT_TRUE(rig.Manager.Connected());
+  EXPECT_TRUE(rig.Manager.SearchBootloaderModeWarning());
+  EXPECT_FALSE(rig.Manager.SearchBootloaderModeWarning()) << "read and cleared";
+  EXPECT_EQ(rig.Manager.SessionCommandErrors(), std::vector<std::string>{});
+
+  const TIdentifyReport report = BuildIdentifyReport(rig.Set);
+  EXPECT_EQ(report.Mode, "bootloader");
+  const TModuleIdentity* boot = Find(report, "Bootloader");
+  ASSERT_NE(boot, nullptr);
+  EXPECT_TRUE(boot->Compatible);
+  EXPECT_EQ(boot->Bootloader, "9.6 r0");
+  EXPECT_EQ(boot->Serial, "12345-01-0319");
+  EXPECT_FALSE(Find(report, "Trel")->Compatible);
+  EXPECT_EQ(rig.Set.ModuleTrel().DeviceInfo().UpgraderFileExtension(), "*.ux4");
+
+  // In bootloader mode the poll talks to nobody.
+  const auto before = sim->Log().size();
+  for (int i = 0; i < 5; ++i) rig.Manager.TimerThreadWorkStep();
+  EXPECT_EQ(sim->Log().size(), before);
+}
+
+TEST(Bootloader, TheApplicationHandsOverToItsBootloader) {
+  auto sim = StartSim('K');
+  TRig rig;
+  rig.Manager.InitPort(sim->PortPath(), true, true);
+  ASSERT_TRUE(rig.Manager.DeviceCompatible());
+  {
+    std::lock_guard section(rig.Manager.AtomicSection());
+    ASSERT_TRUE(rig.Set.ModuleTrel().GoToBootloader());
+    rig.Manager.InitCommunication(false);
+  }
+  EXPECT_TRUE(rig.Manager.BootloaderMode());
+  EXPECT_TRUE(rig.Set.ModuleBootloader().ModuleCompatible());
+  EXPECT_FALSE(rig.Set.ModuleTrel().ModuleCompatible());
+}
+
+// ------------------------------------------------------ losing the device
+
+TEST(Reconnect, DeviceLostAndBack) {
+  TTempDir dir;
+  const std::string link = (dir / "ecu").string();
+  auto sim = StartSim('K', link);
+  TRig rig;
+  rig.Manager.InitPort(link, true, true);
+  ASSERT_TRUE(rig.Manager.DeviceCompatible());
+  rig.Manager.StartTimerThread();
+  ASSERT_TRUE(WaitFor([&] { return sim->Log().size() > 3; }, 2s)) << "the worker polls";
+
+  sim->Stop();
+  ASSERT_TRUE(WaitFor([&] { return !rig.Manager.DeviceCompatible(); }, 2s));
+  const auto lost = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(1200ms);
+  // The worker keeps trying, at least 500 ms between attempts, and lets go
+  // of the link at once when asked.
+  const auto elapsed = std::chrono::steady_clock::now() - lost;
+  const int attempts = rig.Manager.InitCommunicationErrorCount();
+  EXPECT_GE(attempts, 2);
+  EXPECT_LE(attempts, 1 + elapsed / 500ms);
+  const auto stopAt = std::chrono::steady_clock::now();
+  const bool wasOn = rig.Manager.StopTimers();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 400ms);
+  rig.Manager.RestoreTimers(wasOn);
+
+  auto back = StartSim('K', link);
+  ASSERT_TRUE(WaitFor([&] { return rig.Manager.DeviceCompatible(); }, 3s));
+  EXPECT_EQ(rig.Manager.InitCommunicationErrorCount(), 0);
+  EXPECT_EQ(rig.Manager.SessionTotals().LostConnections, 1);
+  EXPECT_TRUE(WaitFor([&] { return back->Log().size() > 3; }, 2s)) << "polling again";
+  rig.Manager.StopTimers();
+}
+
+// -------------------------------------------------------------- port search
+
+TEST(Search, OnlyOneOfSeveralPortsAnswers) {
+  auto sim = StartSim('K');
+  TFakeDevice silentA([](const auto&) { return std::vector<std::uint8_t>{}; });
+  TFakeDevice silentB([](const auto&) { return std::vector<std::uint8_t>{}; });
+  TRig rig;
+  rig.Manager.SetPortLister([&] {
+    return std::vector<std::string>{silentA.Path(), sim->PortPath(), silentB.Path()};
+  });
+  // The configured port is tried first, the others in listed order.
+  rig.Manager.SetConfiguredPort(silentB.Path());
+  ASSERT_TRUE(rig.Manager.SearchPortStart(10));
+  EXPECT_FALSE(rig.Manager.SearchPortStart(10)) << "one search at a time";
+  ASSERT_TRUE(WaitFor([&] { return !rig.Manager.GetSearchPortInProgress(); }, 15s));
+
+  EXPECT_TRUE(rig.Manager.DeviceCompatible());
+  EXPECT_EQ(rig.Manager.ConfiguredPort(), sim->PortPath());
+  const TSearchPortProgress progress = rig.Manager.SearchPortProgress();
+  EXPECT_EQ(progress.Max, 3);
+  EXPECT_EQ(progress.Step, 3);
+  EXPECT_EQ(progress.Percent(), 100);
+  EXPECT_GT(silentA.Requests(), 0);
+  EXPECT_GT(silentB.Requests(), 0);
+}
+
+TEST(Search, NothingAnswersAndTheConfiguredPortComesBack) {
+  TFakeDevice silent([](const auto&) { return std::vector<std::uint8_t>{}; });
+  TRig rig;
+  rig.Manager.SetPortLister([&] { return std::vector<std::string>{silent.Path()}; });
+  rig.Manager.SetConfiguredPort("/dev/trel-configured");
+  ASSERT_TRUE(rig.Manager.SearchPortStart(10));
+  ASSERT_TRUE(WaitFor([&] { return !rig.Manager.GetSearchPortInProgress(); }, 10s));
+  EXPECT_FALSE(rig.Manager.Connected());
+  EXPECT_EQ(rig.Manager.ConfiguredPort(), "/dev/trel-configured");
+  EXPECT_EQ(rig.Manager.Port().ComDevice(), "/dev/trel-configured");
+  EXPECT_EQ(rig.Manager.InitCommunicationErrorCount(), 1);
+}
+
+// ------------------------------------------------------- nonsense answers
+
+std::vector<std::uint8_t> Noise(std::mt19937& Random, std::size_t Count) {
+  std::vector<std::uint8_t> bytes(Count);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(Random());
+  return bytes;
+}
+
+// A well-formed gas ECU frame that echoes the command, with random data.
+std::vector<std::uint8_t> RandomFrame(std::mt19937& Random, const std::vector<std::uint8_t>& Request) {
+  if (Request.size() < 3 || Request[0] != 0xC3) return {};
+  std::vector<std::uint8_t> frame{0xD3, 0, Request[2]};
+  const auto data = Noise(Random, Random() % 80);
+  frame.insert(frame.end(), data.begin(), data.end());
+  frame[1] = static_cast<std::uint8_t>(frame.size() + 1);
+  frame.push_back(Sum8(frame));
+  return frame;
+}
+
+TEST(Garbage, NonsenseNeverConnects) {
+  struct TCase {
+    const char* Name;
+    std::function<std::vector<std::uint8_t>(std::mt19937&, const std::vector<std::uint8_t>&)> Reply;
+  };
+  const TCase cases[] = {
+      {"noise", [](std::mt19937& r, const auto&) { return Noise(r, 1 + r() % 120); }},
+      {"frames of random data", RandomFrame},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::mt19937 random(7);
+    TFakeDevice device([&](const auto& request) { return c.Reply(random, request); });
+    TRig rig;
+    std::uint32_t clock = 0;
+    rig.Manager.SetClock([&] { return clock += 600; });
+    rig.Manager.InitPort(device.Path(), true, true);
+    for (int i = 0; i < 8; ++i) rig.Manager.TimerThreadWorkStep();
+    EXPECT_FALSE(rig.Manager.DeviceCompatible());
+    EXPECT_FALSE(rig.Manager.BootloaderMode());
+    EXPECT_EQ(rig.Manager.InitCommunicationErrorCount(), 9);
+    EXPECT_GT(device.Requests(), 8);
+  }
+}
+
+// --------------------------------------------------------------------- soak
+
+TEST(Soak, FaultsAreCountedAndTheConnectionHolds) {
+  // 5 % of the answers carry one of the faults the frame layer can see.
+  auto sim = StartSim('K', {}, "badsum:0.01,error:0.01,echo:0.01,silence:0.01,truncate:0.01");
+  TRig rig;
+  // Silence and truncation cost a time-out each: keep it short.
+  rig.Manager.Port().Timeouts().SetReadConstant(50);
+  rig.Manager.Port().Timeouts().SetIntervalTimeout(20);
+  std::uint32_t clock = 0;
+  rig.Manager.SetClock([&] { return clock += 600; });
+  rig.Manager.InitPort(sim->PortPath(), true, true);
+  for (int i = 0; i < 5 && !rig.Manager.DeviceCompatible(); ++i) rig.Manager.TimerThreadWorkStep();
+  ASSERT_TRUE(rig.Manager.DeviceCompatible());
+
+  constexpr int kExchanges = 2000;
+  for (int i = 0; i < kExchanges; ++i) rig.Manager.TimerThreadWorkStep();
+
+  std::map<std::string, int> injected;
+  int total = 0;
+  for (const auto& entry : sim->Log()) {
+    std::istringstream notes(entry.Note);
+    for (std::string kind; notes >> kind;) ++injected[kind], ++total;
+  }
+  ASSERT_GT(sim->Log().size(), static_cast<std::size_t>(kExchanges));
+  ASSERT_GT(total, kExchanges / 40);
+
+  const TSessionTotals totals = rig.Manager.SessionTotals();
+  ::testing::Test::RecordProperty("exchanges", static_cast<int>(sim->Log().size()));
+  ::testing::Test::RecordProperty("faults", total);
+  ::testing::Test::RecordProperty("repeats", totals.Repeats);
+  ::testing::Test::RecordProperty("lost", totals.LostConnections);
+  EXPECT_GE(totals.CrcErrors, injected["badsum"]);
+  EXPECT_GE(totals.ErrorTexts, injected["error"]);
+  // A fault on the first try is repeated; on the repeat too, the device
+  // counts as lost and is connected again by the next step, whose attempt
+  // (sent once) may meet a fault as well.
+  EXPECT_GE(totals.Repeats + totals.LostConnections + totals.FailedAttempts,
+            injected["echo"] + injected["silence"] + injected["truncate"] + injected["badsum"]);
+  EXPECT_LE(totals.LostConnections, total / 5);
+  rig.Manager.TimerThreadWorkStep();
+  rig.Manager.TimerThreadWorkStep();
+  EXPECT_TRUE(rig.Manager.DeviceCompatible());
+}
+
+}  // namespace
+}  // namespace trel::test

@@ -1,0 +1,102 @@
+#pragma once
+
+// The manager with its module set, connected to in-process simulators and
+// to terminals behind which nothing or nonsense answers.
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Manager.h"
+#include "app/ModuleSet.h"
+#include "comm/Checksum.h"
+#include "core/Pty.h"
+#include "core/SimLink.h"
+#include "core/Simulator.h"
+
+namespace trel::test {
+
+using namespace std::chrono_literals;
+
+// Short time-outs keep silent ports cheap; answers from the simulator come
+// well within them.
+inline void ShortTimeouts(TManager& Manager) {
+  Manager.Port().Timeouts().SetReadConstant(100);
+  Manager.Port().Timeouts().SetReadMultiplier(5);
+  Manager.Port().Timeouts().SetIntervalTimeout(50);
+}
+
+struct TRig {
+  TRig() { ShortTimeouts(Manager); }
+  TManager Manager;
+  TModuleSet Set{Manager};
+};
+
+inline std::unique_ptr<sim::TSimulator> StartSim(sim::TRelease Release = 'K', std::string Link = {},
+                                                std::string Faults = {}) {
+  sim::TSimOptions options = sim::TSimLink::Quiet(Release);
+  options.LinkPath = std::move(Link);
+  options.Faults = std::move(Faults);
+  auto simulator = std::make_unique<sim::TSimulator>(options);
+  simulator->Start();
+  return simulator;
+}
+
+// Polls Condition every 10 ms for at most Limit.
+inline bool WaitFor(const std::function<bool()>& Condition, std::chrono::milliseconds Limit) {
+  const auto end = std::chrono::steady_clock::now() + Limit;
+  while (!Condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// A terminal whose far end answers every request with what Reply makes of
+// it (nothing: silence).
+class TFakeDevice {
+ public:
+  using TReply = std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t>&)>;
+  explicit TFakeDevice(TReply Reply) : FReply(std::move(Reply)) {
+    FPty.Open();
+    FThread = std::thread([this] { Serve(); });
+  }
+  ~TFakeDevice() {
+    FStop = true;
+    FThread.join();
+  }
+  std::string Path() const { return FPty.TerminalPath(); }
+  int Requests() const { return FRequests; }
+
+ private:
+  void Serve() {
+    while (!FStop) {
+      pollfd fd{FPty.Master(), POLLIN, 0};
+      if (::poll(&fd, 1, 20) <= 0) continue;
+      std::vector<std::uint8_t> buffer(256);
+      const ssize_t got = ::read(FPty.Master(), buffer.data(), buffer.size());
+      if (got <= 0) continue;
+      buffer.resize(static_cast<std::size_t>(got));
+      ++FRequests;
+      const auto answer = FReply(buffer);
+      if (!answer.empty()) (void)!::write(FPty.Master(), answer.data(), answer.size());
+    }
+  }
+
+  sim::TPseudoTerminal FPty;
+  TReply FReply;
+  std::atomic<bool> FStop{false};
+  std::atomic<int> FRequests{0};
+  std::thread FThread;
+};
+
+}  // namespace trel::test
