@@ -252,7 +252,7 @@ void TManager::ChangePort(const std::string& Path, bool AutoOpen, bool ClearValu
 
 void TManager::InitPort(const std::string& Path, bool AutoOpen, bool ClearValues) {
   std::lock_guard lock(FAtomicSection);
-  FConfiguredPort = Path;
+  SetConfiguredPort(Path);
   if (!FSearchInProgress && FLogic) FLogic->OnInitPort(Path);
   ChangePort(Path, AutoOpen, ClearValues);
 }
@@ -276,7 +276,7 @@ void TManager::TimerThreadWorkStep() {
     // A search tries the ports itself; between failed attempts the worker
     // only waits, with the section free.
     if (FSearchInProgress || !ReconnectDue()) return;
-    const std::string port = FComPort.ComDevice().empty() ? FConfiguredPort : FComPort.ComDevice();
+    const std::string port = FComPort.ComDevice().empty() ? ConfiguredPort() : FComPort.ComDevice();
     if (port.empty()) return;
     // The device may come back behind the same path on a new terminal (a
     // cable plugged in again): reopen rather than talk to the old handle.
@@ -454,7 +454,7 @@ bool TManager::SearchPortStart(int DelayMs) {
     else
       ListCommPorts(ports);
     FSearchPortNoComPorts = ports.empty();
-    const std::string current = FConfiguredPort;
+    const std::string current = ConfiguredPort();
     const auto it = std::find(ports.begin(), ports.end(), current);
     if (it != ports.end()) std::rotate(ports.begin(), it, it + 1);
 
@@ -499,7 +499,7 @@ void TManager::SearchPortThreadWorkStep() {
       std::lock_guard search(FSearchLock);
       orig = FSearchOrigPort;
     }
-    FConfiguredPort = orig;
+    SetConfiguredPort(orig);
     try {
       FComPort.SetComDevice(orig);
     } catch (...) {

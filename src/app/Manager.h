@@ -202,8 +202,14 @@ class TManager : public IModuleManager, public ISessionStatistics {
   // Every connection attempt goes through here: remembers Path as the
   // configured port and tells the logic (unless a search runs).
   void InitPort(const std::string& Path, bool AutoOpen, bool ClearValues);
-  const std::string& ConfiguredPort() const { return FConfiguredPort; }
-  void SetConfiguredPort(const std::string& Path) { FConfiguredPort = Path; }
+  std::string ConfiguredPort() const {
+    std::lock_guard lock(FConfiguredPortLock);
+    return FConfiguredPort;
+  }
+  void SetConfiguredPort(const std::string& Path) {
+    std::lock_guard lock(FConfiguredPortLock);
+    FConfiguredPort = Path;
+  }
   // Connected to an application device or to a bootloader.
   bool Connected() const { return FDeviceCompatible || FBootloaderMode; }
   bool InitCommunicationInProgress() const { return FInitCommunicationInProgress; }
@@ -329,6 +335,7 @@ class TManager : public IModuleManager, public ISessionStatistics {
                                              ThreadOption(optAIORealVariables)};
   mutable std::mutex FDefaultModuleNameLock;
   std::string FDefaultModuleName;
+  mutable std::mutex FConfiguredPortLock;
   std::string FConfiguredPort;
   TComBaudRate FBaudRateSafeDefault = comBR9600;
   TComBaudRate FBaudRateFastDefault = comBR38400;
