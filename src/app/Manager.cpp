@@ -6,7 +6,7 @@
 #include "app/Common.h"
 #include "app/Translator.h"
 #include "comm/PortList.h"
-#include "devices/BaseModule.h"
+#include "devices/VariableRec.h"
 #include "devices/TextFormat.h"
 #include "model/GlobalUIState.h"
 #include "model/Variable.h"
@@ -112,6 +112,60 @@ std::vector<TBaseModule*> TManager::Modules() const {
   return FModuleList;
 }
 
+void TManager::EnableModules(bool Enable) {
+  for (TBaseModule* module : Modules()) module->SetEnabled(Enable);
+}
+
+void TManager::ReadInitParameters() {
+  for (TBaseModule* module : Modules()) module->ReadInitParameters();
+}
+
+void TManager::SetFactorySettings() {
+  for (TBaseModule* module : Modules()) module->SetFactorySettings();
+}
+
+void TManager::SetStandardSettings(const TSectionNames& Sections) {
+  for (TBaseModule* module : Modules()) module->SetStandardSettings(Sections);
+}
+
+void TManager::WriteAllParameters(TDataTransferOptions DataOptions) {
+  for (TBaseModule* module : Modules()) module->WriteAllParameters(DataOptions);
+}
+
+void TManager::CopyExtraFromDevState() {
+  for (TBaseModule* module : Modules()) {
+    std::lock_guard vars(TVariable::AtomicSection());
+    for (TBaseDevState* state : module->InternalUIStates()) state->CopyExtraFromDevState();
+  }
+}
+
+void TManager::AddRecorderVariables(TVariableRecList& RecList) {
+  for (TBaseModule* module : Modules()) {
+    RecList.SetCategory({});
+    module->AddRecorderVariables(RecList);
+  }
+  RecList.SetCategory({});
+}
+
+bool TManager::IsVariableRecordable(const TVariable& Variable) {
+  bool available = true;
+  for (TBaseModule* module : Modules()) {
+    bool mine = true;
+    module->IsVariableRecordable(Variable, mine);
+    available = available && mine;
+  }
+  return available;
+}
+
+TSectionNames TManager::PrepareFileSections() {
+  TSectionNames sections;
+  for (TBaseModule* module : Modules()) {
+    const bool answered = FOffLineMode ? module->ModuleWasCompatibleAfterConnect() : module->ModuleCompatible();
+    if (answered) module->PrepareFileSections(sections);
+  }
+  return sections;
+}
+
 // --- Compatibility -----------------------------------------------------------
 
 void TManager::SetDeviceCompatible(bool Value) {
@@ -191,7 +245,7 @@ void TManager::InitCommunication(bool ClearValues) {
 
   FBootloaderMode = false;
   const std::vector<TBaseModule*> modules = Modules();
-  for (TBaseModule* module : modules) module->SetEnabled(true);
+  EnableModules(true);
   if (ClearValues)
     for (TBaseModule* module : modules) module->SetModuleWasCompatibleAfterConnect(true);
 
@@ -286,6 +340,7 @@ void TManager::TimerThreadWorkStep() {
   if (FBootloaderMode || !FDeviceCompatible) return;
 
   PollModules();
+  if (FOnRecorderSample && !FTimerThread.ShouldFinish()) FOnRecorderSample();
 
   // Let a thread that waits for the section in before the queued writes.
   lock.unlock();

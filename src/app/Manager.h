@@ -22,6 +22,19 @@
 // StopTimers never waits for it. After more than kOfflineFallbackAttempts
 // failed attempts OfflineFallbackDue() tells the front end to offer off-line
 // work.
+//
+// Driving it from a front end (the main window's timer, or a tool):
+//   connect:   InitPort(path, true, true), or SearchPortStart() and show
+//              SearchPortProgress() until GetSearchPortInProgress() is false
+//              (cancel: SearchPortStop() and SetOffLineMode(true));
+//              then StartTimerThread() once Connected().
+//   each tick: StatusChanged(), RefreshCommunicationRequired(),
+//              SearchBootloaderModeWarning(), WritingSettingsFinished(),
+//              EmptyDevice(), GetSessionCommunicationErrorsFound() ... are
+//              read and cleared; OfflineFallbackDue() offers off-line work.
+//   an action that talks to the device: was = StopTimers(); ...;
+//              RestoreTimers(was).
+//   settings edits: AddPendingSettingsWrite(page).
 
 #include <atomic>
 #include <chrono>
@@ -37,6 +50,7 @@
 #include "comm/ComMultiPort.h"
 #include "comm/SessionStatistics.h"
 #include "comm/TimerThread.h"
+#include "devices/BaseModule.h"
 #include "devices/ModuleManager.h"
 #include "model/AtomicSection.h"
 #include "model/DevState.h"
@@ -45,6 +59,8 @@ namespace trel {
 
 class TBaseModule;
 class TCommon;
+class TVariable;
+class TVariableRecList;
 class TGlobalUIState;
 
 // Programming errors of the manager's callers.
@@ -191,6 +207,21 @@ class TManager : public IModuleManager, public ISessionStatistics {
   TAtomicSection& AtomicSection() { return FAtomicSection; }
   TTimerThread& TimerThread() { return FTimerThread; }
   std::vector<TBaseModule*> Modules() const;
+  // The same call on every module, in order.
+  void EnableModules(bool Enable);
+  void ReadInitParameters();
+  void SetFactorySettings();
+  void SetStandardSettings(const TSectionNames& Sections);
+  void WriteAllParameters(TDataTransferOptions DataOptions);
+  void CopyExtraFromDevState();
+  void AddRecorderVariables(TVariableRecList& RecList);
+  bool IsVariableRecordable(const TVariable& Variable);
+  // The settings-file sections of the modules that answered (off-line: of
+  // those that answered at the last connection).
+  TSectionNames PrepareFileSections();
+  // Called on the worker after each poll of a connected device (the
+  // recorder's sample), under the manager's section.
+  void SetOnRecorderSample(std::function<void()> Sample) { FOnRecorderSample = std::move(Sample); }
 
   // --- Connection.
   // The connection sequence; the caller holds the manager's section or is
@@ -322,6 +353,7 @@ class TManager : public IModuleManager, public ISessionStatistics {
   TClock FClock = &TManager::SteadyMilliseconds;
   TPortLister FPortLister;
   std::thread::id FMainThread;
+  std::function<void()> FOnRecorderSample;
 
   mutable std::mutex FModulesLock;
   std::vector<TBaseModule*> FModuleList;
