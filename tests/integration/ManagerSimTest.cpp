@@ -187,6 +187,22 @@ TEST(Search, NothingAnswersAndTheConfiguredPortComesBack) {
   EXPECT_EQ(rig.Manager.InitCommunicationErrorCount(), 1);
 }
 
+TEST(Search, CancelStopsAfterTheAttemptInProgress) {
+  TFakeDevice silent([](const auto&) { return std::vector<std::uint8_t>{}; });
+  TRig rig;
+  rig.Manager.SetPortLister([&] { return std::vector<std::string>(4, silent.Path()); });
+  ASSERT_TRUE(rig.Manager.SearchPortStart(10));
+  ASSERT_TRUE(WaitFor([&] { return rig.Manager.SearchPortProgress().Step >= 1; }, 5s));
+  rig.Manager.SearchPortStop();
+  EXPECT_FALSE(rig.Manager.GetSearchPortInProgress());
+  const int step = rig.Manager.SearchPortProgress().Step;
+  const int attempts = silent.Requests();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(rig.Manager.SearchPortProgress().Step, step);
+  EXPECT_EQ(silent.Requests(), attempts);
+  EXPECT_LT(step, 4);
+}
+
 // ------------------------------------------------------- nonsense answers
 
 std::vector<std::uint8_t> Noise(std::mt19937& Random, std::size_t Count) {
