@@ -16,14 +16,19 @@ TFormMainTrelMorlo::TFormMainTrelMorlo(QWidget* parent)
   Retranslate();
 }
 
-void TFormMainTrelMorlo::SetConnectionText(std::string text) {
+void TFormMainTrelMorlo::SetConnectionText(std::string text, std::string detail) {
   FConnectionText = std::move(text);
-  FConnectionLabel->setText(QString::fromStdString(Tr(FConnectionText)));
+  FConnectionDetail = std::move(detail);
+  FConnectionLabel->setText(QString::fromStdString(Tr(FConnectionText) + FConnectionDetail));
+}
+
+std::string TFormMainTrelMorlo::ConnectionLabelText() const {
+  return FConnectionLabel->text().toStdString();
 }
 
 void TFormMainTrelMorlo::Retranslate() {
   setWindowTitle(QString::fromStdString(Tr("Trel Workshop")));
-  FConnectionLabel->setText(QString::fromStdString(Tr(FConnectionText)));
+  FConnectionLabel->setText(QString::fromStdString(Tr(FConnectionText) + FConnectionDetail));
 }
 
 }  // namespace trel::ui

@@ -15,9 +15,12 @@ class TFormMainTrelMorlo : public QMainWindow, public ITranslatable {
  public:
   explicit TFormMainTrelMorlo(QWidget* parent = nullptr);
 
-  // The link state shown in the status bar; an English source text that
-  // follows the language.
-  void SetConnectionText(std::string text);
+  // The link state shown in the status bar: an English source text that
+  // follows the language, and a detail (port, identity) shown as it is.
+  void SetConnectionText(std::string text, std::string detail = {});
+
+  // What the status bar shows now (translated).
+  std::string ConnectionLabelText() const;
 
   std::string ClassName() const override { return "TFormMainTrelMorlo"; }
   void Retranslate() override;
@@ -25,6 +28,7 @@ class TFormMainTrelMorlo : public QMainWindow, public ITranslatable {
  private:
   QLabel* FConnectionLabel;
   std::string FConnectionText;
+  std::string FConnectionDetail;
 };
 
 }  // namespace trel::ui

@@ -1,10 +1,14 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
+#include <cstdio>
 
 #include "app/AppFolders.h"
 #include "app/Common.h"
 #include "app/Config.h"
+#include "app/Manager.h"
+#include "app/ModuleSet.h"
+#include "ui/ConnectionMonitor.h"
 #include "ui/MainWindow.h"
 #include "ui/QtUserInterface.h"
 
@@ -14,6 +18,7 @@ struct TOptions {
   QString Port;
   QString Language;
   QString Screenshot;
+  int ScreenshotDelayMs = 500;
   int QuitAfterMs = -1;
 };
 
@@ -24,13 +29,15 @@ TOptions ParseOptions(const QApplication& app) {
   QCommandLineOption language("language", "Language code (en, pl, de, ...).", "code");
   QCommandLineOption screenshot("screenshot",
                                 "Save a picture of the main window to <file> and quit.", "file");
+  QCommandLineOption delay("screenshot-delay", "Wait <ms> before the screenshot (500).", "ms");
   QCommandLineOption quit("quit-after", "Quit after <ms> milliseconds.", "ms");
-  parser.addOptions({port, language, screenshot, quit});
+  parser.addOptions({port, language, screenshot, delay, quit});
   parser.process(app);
   TOptions options;
   options.Port = parser.value(port);
   options.Language = parser.value(language);
   options.Screenshot = parser.value(screenshot);
+  if (parser.isSet(delay)) options.ScreenshotDelayMs = parser.value(delay).toInt();
   if (parser.isSet(quit)) options.QuitAfterMs = parser.value(quit).toInt();
   return options;
 }
@@ -59,8 +66,20 @@ int main(int argc, char* argv[]) {
   if (!config.FLanguage.empty()) common.SetLanguage(config.FLanguage);
   window.show();
 
+  trel::TManager manager;
+  trel::TModuleSet modules(manager);
+  trel::ui::TConnectionMonitor monitor(modules, common, window);
+  if (config.FOfflineMode)
+    manager.SetOffLineMode(true);
+  else
+    monitor.Connect(config.FComPort);
+
   if (!options.Screenshot.isEmpty()) {
-    QTimer::singleShot(500, &window, [&window, file = options.Screenshot] {
+    // The picture and the status line let scripts and tests check what the
+    // fitter would see.
+    QTimer::singleShot(options.ScreenshotDelayMs, &window, [&window, file = options.Screenshot] {
+      std::printf("status: %s\n", window.ConnectionLabelText().c_str());
+      std::fflush(stdout);
       QApplication::exit(window.grab().save(file) ? 0 : 1);
     });
   } else if (options.QuitAfterMs >= 0) {

@@ -1,0 +1,96 @@
+#include "ui/ConnectionMonitor.h"
+
+#include "app/Common.h"
+#include "app/IdentifyReport.h"
+#include "app/Manager.h"
+#include "app/ModuleSet.h"
+#include "app/Translator.h"
+#include "ui/MainWindow.h"
+
+namespace trel::ui {
+namespace {
+
+constexpr int kMainTimerMs = 50;
+
+// "Trel 4.4K r3, 34567-01-0319" for the first module that answered.
+std::string IdentityText(const TIdentifyReport& Report) {
+  for (const TModuleIdentity& module : Report.Modules) {
+    if (!module.Compatible) continue;
+    std::string text = module.Name;
+    const std::string& version = Report.Mode == "bootloader" ? module.Bootloader : module.Firmware;
+    if (!version.empty()) text += " " + version;
+    if (!module.Serial.empty()) text += ", " + module.Serial;
+    return text;
+  }
+  return {};
+}
+
+}  // namespace
+
+TConnectionMonitor::TConnectionMonitor(TModuleSet& Modules, TCommon& Common,
+                                       TFormMainTrelMorlo& Window, QObject* parent)
+    : QObject(parent),
+      FModules(Modules),
+      FManager(Modules.Manager()),
+      FCommon(Common),
+      FWindow(Window) {
+  FMainTimer.setInterval(kMainTimerMs);
+  connect(&FMainTimer, &QTimer::timeout, this, &TConnectionMonitor::Tick);
+}
+
+TConnectionMonitor::~TConnectionMonitor() {
+  FMainTimer.stop();
+  FManager.Shutdown();
+}
+
+void TConnectionMonitor::Connect(const std::string& Port) {
+  FPort = Port;
+  FWindow.SetConnectionText(TrNoop("Connecting..."), " " + Port);
+  FManager.InitPort(Port, true, true);
+  // The worker keeps trying while no device answers and polls once one does.
+  FManager.StartTimerThread();
+  ShowLinkState();
+  FMainTimer.start();
+}
+
+void TConnectionMonitor::Tick() {
+  if (FManager.StatusChanged() || FManager.Connected() != FWasConnected) ShowLinkState();
+  if (FManager.GetSessionCommunicationErrorsFound()) FManager.DisplaySessionCommandErrors(FCommon);
+  if (FManager.OfflineFallbackDue()) OfferOffLine();
+}
+
+void TConnectionMonitor::ShowLinkState() {
+  FWasConnected = FManager.Connected();
+  if (FManager.OffLineMode()) {
+    FWindow.SetConnectionText(TrNoop("OFF-LINE mode"), {});
+    return;
+  }
+  if (!FWasConnected) {
+    FWindow.SetConnectionText(TrNoop("Not connected"), " (" + FPort + ")");
+    return;
+  }
+  // The identity records are read with the worker paused.
+  const bool wasEnabled = FManager.StopTimers();
+  const std::string identity = IdentityText(BuildIdentifyReport(FModules));
+  FManager.RestoreTimers(wasEnabled);
+  FWindow.SetConnectionText(
+      FManager.BootloaderMode() ? TrNoop("Firmware updater mode:") : TrNoop("Connected:"),
+      " " + identity + " (" + FPort + ")");
+}
+
+void TConnectionMonitor::OfferOffLine() {
+  const bool wasEnabled = FManager.StopTimers();
+  const TModalResult answer = FCommon.RetryCancelQuestion(
+      Tr("Program is unable to connect with device. Switching to OFF-LINE mode.") + "\n\n" +
+          Tr("Press Retry to reconnect."),
+      {}, true, true);
+  if (answer == mrRetry) {
+    FManager.ResetInitCommunicationErrorCount();
+    FManager.RestoreTimers(wasEnabled);
+  } else if (answer != mrRefused) {
+    FManager.SetOffLineMode(true);
+  }
+  ShowLinkState();
+}
+
+}  // namespace trel::ui

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <string>
+
+namespace trel {
+class TCommon;
+class TManager;
+class TModuleSet;
+}  // namespace trel
+
+namespace trel::ui {
+
+class TFormMainTrelMorlo;
+
+// The main timer's connection duties, until the full controller exists:
+// opens the configured port, starts the poll worker, and every tick turns
+// the manager's read-and-clear flags into what the fitter sees (status bar,
+// session error list, the off-line question). It never blocks on the worker.
+class TConnectionMonitor : public QObject {
+  Q_OBJECT
+ public:
+  TConnectionMonitor(TModuleSet& Modules, TCommon& Common, TFormMainTrelMorlo& Window,
+                     QObject* parent = nullptr);
+  ~TConnectionMonitor() override;
+
+  // Opens the port and starts the 50 ms main timer.
+  void Connect(const std::string& Port);
+
+ private:
+  void Tick();
+  void ShowLinkState();
+  void OfferOffLine();
+
+  TModuleSet& FModules;
+  TManager& FManager;
+  TCommon& FCommon;
+  TFormMainTrelMorlo& FWindow;
+  QTimer FMainTimer;
+  std::string FPort;
+  bool FWasConnected = false;
+};
+
+}  // namespace trel::ui
