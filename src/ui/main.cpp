@@ -57,22 +57,26 @@ int main(int argc, char* argv[]) {
   trel::TConfig config(common, roots);
   config.Init(common.DefaultProductName());
   config.LoadIniFile();
-  if (!options.Port.isEmpty()) config.FComPort = options.Port.toStdString();
-  if (!options.Language.isEmpty()) config.FLanguage = options.Language.toStdString();
+  // Command-line choices hold for this run only; the stored settings keep
+  // the fitter's own port and language.
+  const std::string port =
+      options.Port.isEmpty() ? config.FComPort : options.Port.toStdString();
+  const std::string language =
+      options.Language.isEmpty() ? config.FLanguage : options.Language.toStdString();
 
   trel::ui::TFormMainTrelMorlo window;
   ui.SetParent(&window);
   common.Translate(window);
-  if (!config.FLanguage.empty()) common.SetLanguage(config.FLanguage);
+  if (!language.empty()) common.SetLanguage(language);
   window.show();
 
   trel::TManager manager;
   trel::TModuleSet modules(manager);
   trel::ui::TConnectionMonitor monitor(modules, common, window);
-  if (config.FOfflineMode)
+  if (config.FOfflineMode && options.Port.isEmpty())
     manager.SetOffLineMode(true);
   else
-    monitor.Connect(config.FComPort);
+    monitor.Connect(port);
 
   if (!options.Screenshot.isEmpty()) {
     // The picture and the status line let scripts and tests check what the
