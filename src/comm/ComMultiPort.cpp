@@ -263,6 +263,9 @@ bool TComMultiPort::ReadCommState() {
 }
 
 bool TComMultiPort::WriteCommState() {
+  // Taken briefly, like a purge: new settings flush the line, so they wait
+  // until another thread's request and answer are through.
+  const TOperationLock lock(*this, false, false);
   if (!IsOpen()) throw EComPortError("Port is not open");
   termios tio{};
   if (::tcgetattr(FHandle, &tio) != 0) return false;

@@ -313,6 +313,19 @@ TEST_F(ComMultiPortTest, LockIsReentrantAndBlocksOtherThreads) {
   EXPECT_NO_THROW(Port.ReleaseLock());
 }
 
+// New settings flush the line, so they wait for the exchange in progress.
+TEST_F(ComMultiPortTest, SettingsWaitForTheLockHolder) {
+  Port.SetThreadSafe(true);
+  Port.Open();
+  Port.AcquireLock();
+  auto change = std::async(std::launch::async, [&] { Port.SetStopBits(comTwoStopBits); });
+  EXPECT_EQ(change.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  EXPECT_FALSE(SlaveSettings().c_cflag & CSTOPB);
+  Port.ReleaseLock();
+  EXPECT_EQ(change.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(SlaveSettings().c_cflag & CSTOPB);
+}
+
 TEST_F(ComMultiPortTest, DebugLogRecordsTrafficInUtf8) {
   const auto dir = std::filesystem::temp_directory_path() / "trel_comm_log_test";
   std::filesystem::remove_all(dir);
