@@ -313,6 +313,51 @@ TEST_F(ComMultiPortTest, LockIsReentrantAndBlocksOtherThreads) {
   EXPECT_NO_THROW(Port.ReleaseLock());
 }
 
+// Which operation takes the lock and which gives it back, strategy by
+// strategy: a write followed by a read, as a protocol does them.
+TEST_F(ComMultiPortTest, LockingStrategiesDecideWhoKeepsTheLock) {
+  Port.SetThreadSafe(true);
+  Port.Timeouts().SetReadConstant(3000);
+  Port.Open();
+  struct Case {
+    TComMultiPortLockingStrategy Strategy;
+    unsigned AfterWrite;
+    unsigned AfterRead;
+  };
+  const Case cases[] = {
+      {lsAllAutomatic, 0, 0},
+      {lsAllManual, 0, 0},
+      {lsGroupWriteRead, 1, 0},
+      {lsReadDataWithControl, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Strategy);
+    Port.SetLockingStrategy(c.Strategy);
+    std::size_t n = 0;
+    EXPECT_TRUE(Port.WriteData(Bytes{0xC3}, 1, n));
+    EXPECT_EQ(Port.LockDepth(), c.AfterWrite);
+    EXPECT_THAT(Pty.Read(1), ElementsAre(0xC3));
+    Pty.Write({0xD3});
+    Bytes buffer(1);
+    EXPECT_TRUE(Port.ReadData(buffer, n, 1));
+    EXPECT_EQ(Port.LockDepth(), c.AfterRead);
+    while (Port.LockDepth() > 0) Port.ReleaseLock();
+  }
+  // Under lsAllManual a read does not wait for another thread's hold.
+  Port.SetLockingStrategy(lsAllManual);
+  Port.AcquireLock();
+  Pty.Write({0x01});
+  auto read = std::async(std::launch::async, [&] {
+    Bytes buffer(1);
+    std::size_t n = 0;
+    return Port.ReadData(buffer, n, 1);
+  });
+  const bool unhindered = read.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  Port.ReleaseLock();
+  EXPECT_TRUE(unhindered);
+  EXPECT_TRUE(read.get());
+}
+
 // New settings flush the line, so they wait for the exchange in progress.
 TEST_F(ComMultiPortTest, SettingsWaitForTheLockHolder) {
   Port.SetThreadSafe(true);
