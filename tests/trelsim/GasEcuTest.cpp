@@ -233,6 +233,28 @@ TEST(GasEcuTest, SpeedChangeIsHandedOutOnce) {
   EXPECT_FALSE(ecu.TakeBaudChange().has_value());
 }
 
+// A changed link speed falls back to 9600 bit/s on a quiet link unless the
+// program asked to keep it: the application and the bootloader each have
+// their own pair of actions for that.
+TEST(GasEcuTest, KeepingAChangedSpeedIsAskedForInBothModes) {
+  struct TCase {
+    bool Bootloader;
+    uint8_t Keep, Allow;
+  };
+  for (const TCase c : {TCase{false, 50, 51}, TCase{true, 3, 4}}) {
+    SCOPED_TRACE(c.Bootloader ? "bootloader" : "application");
+    TGasEcu ecu('K');
+    if (c.Bootloader) ecu.Handle(App(0x03));
+    auto action = [&](uint8_t code) {
+      return ecu.Handle(c.Bootloader ? Boot(0x04, {code}) : App(0x04, {code}));
+    };
+    ASSERT_FALSE(IsErrorFrame(action(c.Keep)));
+    EXPECT_FALSE(ecu.ReturnTo9600Allowed());
+    ASSERT_FALSE(IsErrorFrame(action(c.Allow)));
+    EXPECT_TRUE(ecu.ReturnTo9600Allowed());
+  }
+}
+
 TEST(GasEcuTest, PinnedReadingWinsOverTheEngineUntilReleased) {
   TGasEcu ecu('K');
   ASSERT_TRUE(ecu.PinReading("RealRPM", 4321));

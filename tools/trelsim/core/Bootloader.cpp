@@ -85,8 +85,11 @@ TBootloader::TOutcome TBootloader::Action(const TRequest& request) {
       FBitOptions = 0;
       return {BuildAnswer(PreambleBootAnswer, command, std::vector<uint8_t>{action, FBitOptions})};
     case 3:  // keep or give up a changed link speed
-    case 4:
-      return {BuildAnswer(PreambleBootAnswer, command, std::vector<uint8_t>{action})};
+    case 4: {
+      TOutcome out{BuildAnswer(PreambleBootAnswer, command, std::vector<uint8_t>{action})};
+      out.ReturnTo9600Allowed = action == 4;
+      return out;
+    }
     default:
       return {BuildErrorFrame(PreambleBootAnswer, command, uint8_t(TRefusal::BadParameter))};
   }

@@ -25,6 +25,9 @@ class TBootloader {
     std::optional<std::vector<uint8_t>> Answer;
     bool StartApplication = false;
     unsigned NewBaud = 0;  // 0: no change
+    // Set when the program told the device to keep a changed link speed
+    // (false) or to let it fall back to 9600 bit/s on a quiet link (true).
+    std::optional<bool> ReturnTo9600Allowed = std::nullopt;
   };
   // identity: the application's information block (the bootloader reads the
   // same common flash area).

@@ -47,6 +47,7 @@ std::optional<std::vector<uint8_t>> TGasEcu::Handle(const TRequest& request) {
     if (FMode != TMode::Bootloader) return std::nullopt;
     auto outcome = FBootloader.Handle(request, FStore.Block(code::Info));
     if (outcome.NewBaud) FBaudChange = outcome.NewBaud;
+    if (outcome.ReturnTo9600Allowed) FReturnTo9600Allowed = *outcome.ReturnTo9600Allowed;
     if (outcome.StartApplication) SetMode(TMode::Application);
     return outcome.Answer;
   }
