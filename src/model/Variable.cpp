@@ -792,6 +792,16 @@ bool TBoolVariable::Enabled() const {
   return IntValue() != 0;
 }
 
+bool TBoolVariable::Dirty() const { return FSource ? FSource->Dirty() : TVariable::Dirty(); }
+
+void TBoolVariable::SetDirty(bool Value) {
+  if (!FSource) {
+    TVariable::SetDirty(Value);
+  } else if (Value) {
+    FSource->SetDirty(true);
+  }
+}
+
 void TBoolVariable::SetEnabled(bool Value) {
   if (FSource) {
     const std::int32_t source = FSource->IntValue();

@@ -146,8 +146,9 @@ class TVariable {
   bool Persistable() const { return FPersistable; }
   void SetPersistable(bool Value) { FPersistable = Value; }
   bool LocalVariable() const { return FLocalVariable; }
-  bool Dirty() const { return FDirty; }
-  void SetDirty(bool Value) { FDirty = Value; }
+  // Changed by the user and not yet written to the device.
+  virtual bool Dirty() const { return FDirty; }
+  virtual void SetDirty(bool Value) { FDirty = Value; }
   bool Loaded() const { return FLoaded; }
   void SetLoaded(bool Value) { FLoaded = Value; }
   const std::string& MinimumVersion() const { return FMinimumVersion; }
@@ -498,6 +499,13 @@ class TBoolVariable : public TVariable {
 
   bool Enabled() const;
   void SetEnabled(bool Value);
+
+  // A view holds no bits of its own: an edit made through it is an unsent
+  // edit of its source word, which a write must send and a read from the
+  // device must spare. Marking a view clean leaves the word's mark alone
+  // (only sending the word clears it).
+  bool Dirty() const override;
+  void SetDirty(bool Value) override;
 
   TBoolVariable* Source() const { return FSource; }
   std::uint16_t Mask() const { return FSource ? FValue : 0; }

@@ -336,6 +336,42 @@ TEST_F(TStatesFixture, PreventFlagsSuspendCopies) {
   EXPECT_TRUE(UI("Mode").Dirty());
 }
 
+// Settings bits shown as views of their word in the user-interface state
+// only (after the mirrors). A fitter's tick goes through the view into the
+// word: the word must then count as an unsent edit, or the next read from
+// the device takes the tick back.
+TEST(GlobalUIStateAlone, AnEditThroughAFlagViewIsAnUnsentEditOfItsWord) {
+  TAtomicSection manager("manager", TAtomicSection::RankManager);
+  TGlobalDevState globalDev;
+  TGlobalUIState globalUI(manager);
+  TBaseDevState dev(&globalDev);
+  TBaseDevState ui(&globalUI, &dev);
+  for (TBaseDevState* state : {&dev, &ui}) {
+    TBoolByteVariable::CreateParam(state, InSection(snOBDSettings, "Config"), 0, "");
+    TByteVariable::CreateParam(state, InSection(snOBDSettings, "Delay"), 0, "");
+  }
+  auto& word = dynamic_cast<TBoolVariable&>(*ui.VariableByName("Config"));
+  auto* autoConnect =
+      TBoolByteVariable::CreateMasked(&ui, InSection(snOBDSettings, "AutoConnect"), "", word, 0x01);
+  globalUI.MergeDevStates();
+  globalUI.SyncEvents(globalDev);
+
+  autoConnect->SetEnabled(true);  // the binding writes the view and marks it
+  autoConnect->SetDirty(true);
+  EXPECT_TRUE(word.Dirty());
+  globalDev.VariableByName("Delay")->SetIntValue(3);
+  globalUI.CopyFromDevState(vcopyReadOnly | vcopyWriteOnly);  // a poll reads the section back
+  EXPECT_TRUE(autoConnect->Enabled());
+  EXPECT_EQ(ui.VariableByName("Delay")->IntValue(), 3);
+
+  autoConnect->SetDirty(false);  // a view cannot unmark what it did not send
+  EXPECT_TRUE(word.Dirty());
+  globalUI.CopyToDevState(SectionName(snOBDSettings), vcopyWriteOnly);
+  EXPECT_EQ(globalDev.VariableByName("Config")->IntValue(), 0x01);
+  EXPECT_FALSE(autoConnect->Dirty());
+  EXPECT_FALSE(word.Dirty());
+}
+
 TEST(GlobalUIStateAlone, CopiesNeedADeviceState) {
   TAtomicSection manager("manager", TAtomicSection::RankManager);
   TGlobalUIState ui(manager);
