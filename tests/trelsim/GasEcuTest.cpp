@@ -39,6 +39,9 @@ TEST(GasEcuTest, CommandsExistFromTheirRelease) {
       {'I', App(0x2F), false},         {'J', App(0x2F), true},
       {'B', App(0x10, {4}), false},    {'C', App(0x10, {4}), true},  // reducer temperature block
       {'K', App(0x00), false},         {'K', App(0x31), false},
+      // The injector test: without its readings command the poll would wait
+      // for the end of a test it cannot follow.
+      {'A', App(0x04, {21, 0x0F}), false}, {'B', App(0x04, {21, 0x0F}), true},
   };
   for (const auto& c : cases) {
     TGasEcu ecu(c.Release);

@@ -193,7 +193,7 @@ TGasEcu::TBytes TGasEcu::HandleAction(const TRequest& request) {
   if (request.Bytes.size() < 5) return Refuse(command, TRefusal::BadLength);
   const uint8_t code = request.Data()[0];
   const TActionInfo* action = FindAction(code);
-  if (!action) return Refuse(command, TRefusal::BadParameter);
+  if (!action || FRelease < action->MinRelease) return Refuse(command, TRefusal::BadParameter);
   if (request.Bytes.size() != 5u + action->RequestData) return Refuse(command, TRefusal::BadLength);
   const auto params = request.Data().subspan(1);
   ActionEffect(code, params);

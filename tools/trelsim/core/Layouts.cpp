@@ -322,8 +322,9 @@ constexpr TActionInfo ActionTable[] = {
     {18, "mapAdaptation_STOP", 0, A::Confirm},
     {19, "clearMapAdaptationB1", 0, A::Acknowledge},
     {20, "clearMapAdaptationB2", 0, A::Acknowledge},
-    {21, "gasInjectorsTest_START", 1, A::Confirm},
-    {22, "gasInjectorsTest_STOP", 0, A::Confirm},
+    // The injector test came with its readings command (release B).
+    {21, "gasInjectorsTest_START", 1, A::Confirm, 'B'},
+    {22, "gasInjectorsTest_STOP", 0, A::Confirm, 'B'},
     {23, "setGasEmulatorState", 1, A::Acknowledge},
     {24, "setGasValveState", 1, A::Acknowledge},
     {25, "clearNumberOfEmergencyStarts", 0, A::Acknowledge},

@@ -153,6 +153,7 @@ struct TActionInfo {
   std::string_view Name;
   uint8_t RequestData;  // bytes after the action code
   TActionAnswer Answer;
+  TRelease MinRelease = FirstRelease;  // older firmware refuses the action
 };
 const TActionInfo* FindAction(uint8_t code);
 
