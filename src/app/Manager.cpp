@@ -220,10 +220,18 @@ void TManager::SetDefaultModuleName(const std::string& Name) {
 // --- Connection --------------------------------------------------------------
 
 void TManager::InitCommunication(bool ClearValues) {
-  // The sequence holds the manager's section, so the only way to find it
-  // running is from inside itself.
+  // A sequence cannot wait for itself.
+  if (FInitCommunicationInProgress && FInitCommunicationThread == std::this_thread::get_id()) return;
+  // A sequence on another thread, or a settings write the user interface
+  // started, would lose its queue and its values under this one: give it
+  // a moment to end.
+  for (auto waited = std::chrono::milliseconds{0};
+       (FInitCommunicationInProgress || FWritingSettingsToDevice) && waited < kInitWaitLimit;
+       waited += kInitWaitStep)
+    std::this_thread::sleep_for(kInitWaitStep);
   if (FInitCommunicationInProgress) return;
   TFlagScope running(FInitCommunicationInProgress);
+  FInitCommunicationThread = std::this_thread::get_id();
   UpdateMainThreadStatus();
 
   {

@@ -156,6 +156,9 @@ class TManager : public IModuleManager, public ISessionStatistics {
   static constexpr int kOfflineFallbackAttempts = 5;
   static constexpr int kShownSessionErrors = 5;
   static constexpr int kDefaultSearchDelay = 60;
+  // How a connection sequence waits for another one or for a settings write.
+  static constexpr std::chrono::milliseconds kInitWaitStep{200};
+  static constexpr std::chrono::milliseconds kInitWaitLimit{1000};
 
   TManager();
   ~TManager() override;
@@ -225,7 +228,9 @@ class TManager : public IModuleManager, public ISessionStatistics {
 
   // --- Connection.
   // The connection sequence; the caller holds the manager's section or is
-  // the only one talking to the device.
+  // the only one talking to the device. While another sequence or a settings
+  // write to the device runs, it waits in steps of kInitWaitStep, at most
+  // kInitWaitLimit; a sequence still running then drops this one.
   void InitCommunication(bool ClearValues);
   // Switch the port to Path and, when AutoOpen or the port is open, connect.
   // Never raises: a port that cannot be opened counts as a failed attempt.
@@ -379,6 +384,7 @@ class TManager : public IModuleManager, public ISessionStatistics {
   std::atomic<bool> FWritingSettingsFinished{false};
   std::atomic<bool> FEmptyDevice{false};
   std::atomic<bool> FInitCommunicationInProgress{false};
+  std::atomic<std::thread::id> FInitCommunicationThread{};
   std::atomic<int> FInitCommunicationErrorCount{0};
   std::atomic<std::uint32_t> FLastFailedAttempt{0};
 

@@ -703,6 +703,7 @@ void TBoolVariable::MakeMasked(TBoolVariable& Source, std::uint16_t Mask) {
   auto& list = Source.FMaskedVars;
   if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
   UpdateFormatted();
+  Source.UpdateFormatted();  // a word with views shows its whole value
 }
 
 std::int64_t TBoolVariable::MaxValue() const { return DataLength() == 1 ? 0xFF : 0xFFFF; }

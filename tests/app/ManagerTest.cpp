@@ -84,6 +84,38 @@ TEST_F(ManagerTest, StatusChangesOnAWorkerAreFlaggedNotFired) {
   EXPECT_EQ(fired, 1);
 }
 
+// ------------------------------------------------------ connection sequence
+
+// A sequence started while the user interface writes settings to the device
+// would empty the queue and the values under the write: it waits for the
+// write, but not longer than a second.
+TEST(ManagerSequence, WaitsForASettingsWriteAtMostASecond) {
+  {
+    SCOPED_TRACE("the write ends within the wait");
+    TManager manager;
+    manager.SetWritingSettingsToDevice(true);
+    int attemptsDuringWrite = -1;
+    std::thread writer([&] {
+      std::this_thread::sleep_for(300ms);
+      attemptsDuringWrite = manager.InitCommunicationErrorCount();
+      manager.SetWritingSettingsToDevice(false);
+    });
+    manager.InitCommunication(false);
+    writer.join();
+    EXPECT_EQ(attemptsDuringWrite, 0) << "the sequence ran during the write";
+    EXPECT_EQ(manager.InitCommunicationErrorCount(), 1) << "the sequence ran after it";
+  }
+  {
+    SCOPED_TRACE("the write outlasts the wait");
+    TManager manager;
+    manager.SetWritingSettingsToDevice(true);
+    const auto start = std::chrono::steady_clock::now();
+    manager.InitCommunication(false);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, TManager::kInitWaitLimit);
+    EXPECT_EQ(manager.InitCommunicationErrorCount(), 1);
+  }
+}
+
 // ------------------------------------------------ failed attempts and back-off
 
 TEST_F(ManagerTest, FailedAttemptsArePacedAndLeadToOffLine) {

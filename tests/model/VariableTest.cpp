@@ -602,6 +602,14 @@ TEST_F(TMaskFixture, RegistryInOrderAndReversed) {
   EXPECT_THAT(MaskedVariables(*Source, false), ElementsAre(Bit2.get()));
 }
 
+TEST(BoolVariable, AWordShowsItsWholeValueOnceItHasViews) {
+  auto word = Own(TBoolByteVariable::CreateParam(nullptr, "Config", 0x05, ""));
+  EXPECT_EQ(word->Formatted(), "1");
+  auto view = Own(TBoolByteVariable::CreateMasked(nullptr, "Bit2", "", *word, 0x04));
+  EXPECT_EQ(word->Formatted(), "5");
+  EXPECT_EQ(view->Formatted(), "1");
+}
+
 TEST(BoolVariable, PlainFlagAndParam) {
   auto f = Own(TBoolVariable::Create(nullptr, "F", "", 2));
   f->SetEnabled(true);
