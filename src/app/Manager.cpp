@@ -34,6 +34,24 @@ class TFlagScope {
   std::atomic<bool>& FFlag;
 };
 
+// Every copy from the device state refreshes all variables while a scope
+// runs. Left set, it would make every later copy overwrite the user's
+// unsent edits, so it is cleared also when the scope ends by an exception.
+class TRefreshAllScope {
+ public:
+  explicit TRefreshAllScope(TGlobalUIState* State) : FState(State) {
+    if (FState) FState->SetRefreshAllVariables(true);
+  }
+  ~TRefreshAllScope() {
+    if (FState) FState->SetRefreshAllVariables(false);
+  }
+  TRefreshAllScope(const TRefreshAllScope&) = delete;
+  TRefreshAllScope& operator=(const TRefreshAllScope&) = delete;
+
+ private:
+  TGlobalUIState* FState;
+};
+
 }  // namespace
 
 TManager* TManager::Global() { return GGlobalManager; }
@@ -248,7 +266,7 @@ void TManager::InitCommunication(bool ClearValues) {
   if (FClearFastBaudRateBlockers) FClearFastBaudRateBlockers();
 
   TGlobalUIState* ui = FLogic ? FLogic->UIState() : nullptr;
-  if (ui) ui->SetRefreshAllVariables(true);
+  TRefreshAllScope refreshAll(ui);
   if (ClearValues && FLogic) FLogic->ResetValuesForConnection();
 
   FBootloaderMode = false;
@@ -285,7 +303,6 @@ void TManager::InitCommunication(bool ClearValues) {
     // offer to work off-line depend on it.
     FailedAttempt();
   }
-  if (ui) ui->SetRefreshAllVariables(false);
   FStatusChanged = true;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "app/SystemShell.h"
 #include "app/UserInterface.h"
 #include "devices/BaseModule.h"
+#include "model/GlobalUIState.h"
 
 namespace trel {
 namespace {
@@ -114,6 +116,28 @@ TEST(ManagerSequence, WaitsForASettingsWriteAtMostASecond) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, TManager::kInitWaitLimit);
     EXPECT_EQ(manager.InitCommunicationErrorCount(), 1);
   }
+}
+
+// A logic whose reset for a connection fails.
+class TFailingResetLogic : public IManagerLogic {
+ public:
+  explicit TFailingResetLogic(TManager& Manager) : State(Manager.AtomicSection()) {}
+  void ReconfigureModules(const std::string&, bool) override {}
+  void ResetValuesForConnection() override { throw std::runtime_error("reset failed"); }
+  TGlobalUIState* UIState() override { return &State; }
+  TGlobalUIState State;
+};
+
+TEST(ManagerSequence, AFailedSequenceStopsRefreshingAllVariables) {
+  // Left on, every later copy from the device would overwrite the user's
+  // unsent edits.
+  TManager manager;
+  TFailingResetLogic logic(manager);
+  manager.SetLogic(&logic);
+  EXPECT_THROW(manager.InitCommunication(true), std::runtime_error);
+  EXPECT_FALSE(logic.State.RefreshAllVariables());
+  EXPECT_FALSE(manager.InitCommunicationInProgress());
+  manager.SetLogic(nullptr);
 }
 
 // ------------------------------------------------ failed attempts and back-off
