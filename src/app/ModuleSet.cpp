@@ -90,11 +90,13 @@ void TModuleSet::ReconfigureModules(const std::string& ModuleName, bool ShortSel
   TModuleTrel& trel = *FModuleTrel;
   TModuleBootloader& boot = *FModuleBootloader;
   if (ModuleName == TModuleBootloader::kModuleName) {
-    // Family 98 (the adapter) would take the adapter's record; until that
-    // module exists the gas ECU's serves.
+    // The adapter's bootloader (family 98) would take the adapter's record;
+    // until that module exists the gas ECU's serves. Its version says
+    // nothing about the gas ECU's update files, so their pattern stays.
     boot.SetDeviceInfo(&trel.DeviceInfo());
-    trel.DeviceInfo().SetUpgraderFileExtension(
-        TrelUpgraderFileExtension(boot.DevStateBootloader().TestBootMainVersion().IntValue()));
+    if (boot.DevStateBootloader().TestCompatibleApplicationFamily().IntValue() != pfAdapter)
+      trel.DeviceInfo().SetUpgraderFileExtension(
+          TrelUpgraderFileExtension(boot.DevStateBootloader().TestBootMainVersion().IntValue()));
     return;
   }
   if (ModuleName == "default") {

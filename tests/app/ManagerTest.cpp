@@ -18,6 +18,9 @@
 #include "app/SystemShell.h"
 #include "app/UserInterface.h"
 #include "devices/BaseModule.h"
+#include "devices/Versions.h"
+#include "devices/bootloader/ModuleBootloader.h"
+#include "devices/gas_ecu/ModuleTrel.h"
 #include "model/GlobalUIState.h"
 
 namespace trel {
@@ -337,6 +340,31 @@ TEST(ModuleSet, ProtocolsAndModulesInTheirFixedOrder) {
   // Every module's variables reached the global states.
   EXPECT_GT(manager.InternalDevState().VariableCount(), 0);
   EXPECT_NE(set.GlobalUIState().VariableByName("TrelAppMainVersion"), nullptr);
+}
+
+TEST(ModuleSet, TheBootloaderSetsTheGasEcuUpdateFilesOnlyForItsOwnFamily) {
+  struct TCase {
+    int Family;
+    int BootMain;
+    const char* Pattern;
+  };
+  const TCase cases[] = {
+      {pfTrel, 9, "*.ux4"},
+      {pfTrel, 5, "*.us4"},
+      {pfTrel, 7, "*.up4"},
+      {pfAdapter, 9, "*.up4"},  // the adapter's bootloader leaves the gas ECU's pattern alone
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Family << "/" << c.BootMain);
+    TManager manager;
+    TModuleSet set(manager);
+    TDevStateBootloader& boot = set.ModuleBootloader().DevStateBootloader();
+    boot.TestCompatibleApplicationFamily().SetIntValue(c.Family);
+    boot.TestBootMainVersion().SetIntValue(c.BootMain);
+    set.ReconfigureModules(TModuleBootloader::kModuleName, false);
+    EXPECT_EQ(set.ModuleTrel().DeviceInfo().UpgraderFileExtension(), c.Pattern);
+    EXPECT_EQ(set.ModuleBootloader().DeviceInfo(), &set.ModuleTrel().DeviceInfo());
+  }
 }
 
 }  // namespace
