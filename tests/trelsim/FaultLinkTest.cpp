@@ -135,6 +135,18 @@ TEST(PacingTest, DeviceUnderstandsOnlyItsOwnLineSpeed) {
   EXPECT_NE(link.Sim().Log().at(0).Note.find("line speed 19200"), std::string::npos);
 }
 
+// A rate set over the control channel behaves like one given at the start.
+TEST(PacingTest, RateFromTheControlChannelFollowsTheSpeedChange) {
+  TSimLink link;
+  ASSERT_EQ(link.Sim().Control("baud 9600"), "OK\n");
+  ASSERT_EQ(link.App(0x2E, {5}).Data(), TBytes{0xA5});
+  EXPECT_EQ(link.Sim().Baud(), 115200u);
+  link.AppProtocol().SetRepeatCommandIfError(false);
+  EXPECT_FALSE(link.App(0x01).Ok);  // the port is still at 9600
+  link.Port().SetBaudRate(comBR115200);
+  EXPECT_TRUE(link.App(0x01).Ok);
+}
+
 TEST(PacingTest, WithoutARateTheSpeedChangeOnlyAnswers) {
   TSimLink link;
   ASSERT_EQ(link.App(0x2E, {5}).Data(), TBytes{0xA5});

@@ -133,7 +133,7 @@ void TSimulator::Loop() {
       FLastAdvance = now;
       const bool quiet = now - FLastFrame > std::chrono::duration<double>(FOptions.ReturnTo9600After);
       if (FRateChanged && quiet && FEcu.ReturnTo9600Allowed()) {
-        FBaud = FOptions.Baud ? 9600 : 0;
+        FBaud = FBaud ? 9600 : 0;
         FRateChanged = false;
       }
     }
@@ -181,7 +181,7 @@ void TSimulator::Serve(const TRequest& request) {
     const unsigned terminalBaud = FPty.TerminalBaud();
     if (request.Foreign) {
       entry.Note = "foreign";
-    } else if (FOptions.Baud && FBaud && terminalBaud && terminalBaud != FBaud) {
+    } else if (FBaud && terminalBaud && terminalBaud != FBaud) {
       // At another line speed the device would see garbage.
       entry.Note = "line speed " + std::to_string(terminalBaud) + " instead of " + std::to_string(FBaud);
     } else {
@@ -205,7 +205,7 @@ void TSimulator::Serve(const TRequest& request) {
     // The answer still leaves at the old rate; whoever has seen it finds
     // the new one in place.
     std::lock_guard lock(FMutex);
-    FBaud = FOptions.Baud ? *newBaud : 0;
+    FBaud = FBaud ? *newBaud : 0;
     FRateChanged = true;
   }
   Send(entry.Answer, baud);
