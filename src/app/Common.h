@@ -103,6 +103,11 @@ class TCommon {
                                            const std::string& caption = {},
                                            bool warning = false, bool defaultYes = true);
   bool WarrantyWarningShown() const { return FWarrantyWarningShown; }
+  // The connection sequence calls this when a device is connected afresh:
+  // the next settings change asks with the warranty warning again, since
+  // the acceptance was given for the device connected before. Safe from
+  // any thread (the port search runs on its own).
+  void ClearWarrantyWarningShown() { FWarrantyWarningShown = false; }
   // Top/Left of 0 or more place the box there; otherwise it is centred.
   TModalResult MessageBoxPos(const std::string& text, const std::string& caption, int top,
                              int left, int defaultButtonIndex, TMsgDlgButtons buttons,
@@ -234,7 +239,7 @@ class TCommon {
   std::string FApplicationTitle;
   bool FAdapterOnly = false;
   std::atomic<int> FMessageCount{0};
-  bool FWarrantyWarningShown = false;
+  std::atomic<bool> FWarrantyWarningShown{false};
   std::string FInitialLanguage;
   std::string FLanguage;
   std::string FDefaultGnuGetTextDomain = "Trelapp";  // kTextDomain

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdlib>
 #include <numeric>
+#include <thread>
 
 #include "TempDir.h"
 
@@ -144,6 +145,24 @@ TEST_F(CommonTest, WarrantyWarningUntilAcceptedOnce) {
   bool warning = false;
   EXPECT_EQ(common.WarrantyQuestionString("Go?", warning), "Go?");
   EXPECT_FALSE(warning);
+}
+
+// A device connected afresh hears the warning again; the connection may be
+// made by the port search's own thread.
+TEST_F(CommonTest, WarrantyWarningAgainAfterTheConnectionClearsIt) {
+  ui.SetPolicy(TPolicyUserInterface::TPolicy::Yes);
+  ASSERT_TRUE(common.WarrantyYesNoQuestion("Write?"));
+  ASSERT_EQ(ui.Shown().back().Text, "Changing settings may invalidate warranty.\n\nWrite?");
+  ASSERT_TRUE(common.WarrantyWarningShown());
+  ASSERT_TRUE(common.WarrantyYesNoQuestion("Write?"));
+  EXPECT_EQ(ui.Shown().back().Text, "Write?");
+
+  std::thread([&] { common.ClearWarrantyWarningShown(); }).join();
+  EXPECT_FALSE(common.WarrantyWarningShown());
+  EXPECT_TRUE(common.WarrantyYesNoQuestion("Write?"));
+  EXPECT_EQ(ui.Shown().back().Text, "Changing settings may invalidate warranty.\n\nWrite?");
+  EXPECT_EQ(ui.Shown().back().Type, TMsgDlgType::mtWarning);
+  EXPECT_TRUE(common.WarrantyWarningShown());
 }
 
 TEST_F(CommonTest, InputBoxesHandBackOnlyAcceptableValues) {
