@@ -126,6 +126,9 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 
 void TIniFile::WriteString(std::string_view section, std::string_view key,
                            std::string_view value) {
+  // A value is one line of the file: a line break inside it would end the
+  // value there and make the rest read as keys or sections of their own.
+  value = value.substr(0, value.find_first_of("\r\n"));
   TSection* s = FindSection(section);
   if (!s) {
     if (FSections.empty()) FSections.push_back({});

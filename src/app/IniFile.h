@@ -37,6 +37,7 @@ class TIniFile {
   // the default.
   bool ReadBool(std::string_view section, std::string_view key, bool def) const;
 
+  // Only the first line of a value is written.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, long long value);
   void WriteBool(std::string_view section, std::string_view key, bool value);  // 1 or 0

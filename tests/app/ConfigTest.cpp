@@ -229,6 +229,26 @@ TEST_F(ConfigTest, RoundTripKeepsValuesAndForeignContent) {
   EXPECT_EQ(ReadText(IniPath()).rfind("; written by hand\n", 0), 0u);
 }
 
+// A value with a line break must not smuggle keys or sections into the file.
+TEST_F(ConfigTest, LineBreakInAValueWritesOnlyItsFirstLine) {
+  for (const char* port : {"/dev/ttyUSB0\n[Settings]\nOfflineMode=1", "/dev/ttyUSB0\r\nOfflineMode=1",
+                           "/dev/ttyUSB0\rOfflineMode=1"}) {
+    SCOPED_TRACE(port);
+    std::filesystem::remove(IniPath());
+    {
+      auto config = MakeConfig();
+      config->LoadIniFile();
+      config->FComPort = port;
+      ASSERT_TRUE(config->SaveIniFile());
+    }
+    auto config = MakeConfig();
+    config->LoadIniFile();
+    EXPECT_EQ(config->FComPort, "/dev/ttyUSB0");
+    EXPECT_FALSE(config->FOfflineMode);
+    EXPECT_EQ(ReadText(IniPath()).find("OfflineMode=1"), std::string::npos);
+  }
+}
+
 TEST_F(ConfigTest, ReadOnlyFileIsReportedAndLeftAlone) {
   const std::string old = "[Settings]\nOfflineMode=1\n";
   WriteText(IniPath(), old);
