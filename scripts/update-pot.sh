@@ -25,8 +25,12 @@ if git rev-parse --verify -q HEAD:"$pot" >/dev/null 2>&1; then
 fi
 
 if [ "${1:-}" = "--merge" ]; then
+  # No fuzzy matching: a new text would otherwise get the translation of a
+  # similar old one, marked fuzzy, and such guesses are easily kept by
+  # mistake. A new or changed text starts untranslated instead.
   for po in locale/po/*.po; do
-    msgmerge --quiet --update --backup=none --no-wrap --add-location=file "$po" "$pot"
+    msgmerge --quiet --update --backup=none --no-wrap --add-location=file \
+      --no-fuzzy-matching "$po" "$pot"
   done
 fi
 echo "Updated $pot"
