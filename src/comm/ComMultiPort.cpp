@@ -174,7 +174,7 @@ class TComMultiPort::TOperationLock {
   }
   ~TOperationLock() {
     const bool unwinding = std::uncaught_exceptions() > FExceptions;
-    if (FUnlock || (unwinding && FTook)) FPort.FLockSection->Release();
+    if (FUnlock || (unwinding && FTook)) FPort.DropLock();
   }
   TOperationLock(const TOperationLock&) = delete;
   TOperationLock& operator=(const TOperationLock&) = delete;
@@ -445,6 +445,10 @@ void TComMultiPort::AcquireLock() {
 void TComMultiPort::ReleaseLock() {
   if (!FThreadSafe)
     throw EComPortError("Could not release exclusive lock when thread-safe operations are disabled");
+  DropLock();
+}
+
+void TComMultiPort::DropLock() {
   const bool held = FLockSection->Release();
   Log(DBG_THREAD, held ? Format("ReleaseLock (depth %u)", FLockSection->Depth())
                        : std::string("ReleaseLock (not held)"));

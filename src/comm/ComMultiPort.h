@@ -182,6 +182,9 @@ class TComMultiPort : public IComChannel {
   class TOperationLock;
 
   void ApplyIfForced();
+  // Gives back one hold of the lock, also when thread safety was switched off
+  // meanwhile, and logs it like every lock operation.
+  void DropLock();
   // One read of up to Count bytes with the read time-outs; false on failure.
   bool SystemRead(std::uint8_t* Buffer, std::size_t Count, std::size_t& Got);
   bool ReadInto(std::uint8_t* Buffer, std::size_t Count, std::size_t& ReadNum);

@@ -397,5 +397,26 @@ TEST_F(ComMultiPortTest, DebugLogRecordsTrafficInUtf8) {
   std::filesystem::remove_all(dir);
 }
 
+// At the thread level the log shows every take and every give-back of the
+// lock, also those an operation makes by itself.
+TEST_F(ComMultiPortTest, ThreadLevelLogShowsEveryLockOperation) {
+  const auto dir = std::filesystem::temp_directory_path() / "trel_comm_lock_log_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  Port.SetLogDirectory(dir.string());
+  Port.SetThreadSafe(true);
+  Port.Open();
+  Port.SetDebugLevel(DBG_THREAD);
+  std::size_t written = 0;
+  Port.WriteData(Bytes{0xC3}, 1, written);
+
+  std::ifstream in(Port.LogFileName(), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_THAT(text.str(), HasSubstr("): AcquireLock (depth 1)\r\n"));
+  EXPECT_THAT(text.str(), HasSubstr("): ReleaseLock (depth 0)\r\n"));
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace trel
