@@ -138,6 +138,25 @@ TEST(GasEcuTest, ChangeFlagStaysUntilTheMatchingReadIsServed) {
   EXPECT_EQ(Data(ecu.Handle(App(0x06, stamp)))[118] & 0x40, 0);
 }
 
+// A block changed at the car raises the flag whose re-read fetches it.
+TEST(GasEcuTest, ChangedBlockRaisesTheFlagOfItsReread) {
+  struct TCase {
+    uint8_t Store, Block;
+    size_t FlagOffset;
+    uint8_t Mask;
+  };
+  const TCase cases[] = {
+      {0x07, 0, 82, 0x40}, {0x2F, 0, 82, 0x40}, {0x1D, 3, 82, 0x02}, {0x1F, 0, 82, 0x01},
+      {0x1C, 0, 82, 0x20}, {0x21, 0, 82, 0x80}, {0x2A, 0, 118, 0x40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << int(c.Store));
+    TGasEcu ecu('K');
+    ASSERT_TRUE(ecu.Poke(c.Store, c.Block, 0, {1}));
+    EXPECT_EQ(Data(ecu.Handle(App(0x06, TBytes(8, 0)))).at(c.FlagOffset) & c.Mask, c.Mask);
+  }
+}
+
 TEST(GasEcuTest, ChangeHistoryRecordsTheReadingsRequestAuthor) {
   TGasEcu ecu('K');
   auto history = [&] { return Data(ecu.Handle(App(0x25))); };

@@ -23,6 +23,7 @@ struct TFlagAlias {
 constexpr TFlagAlias FlagAliases[] = {
     {code::RpmMapPetrol, code::MapPetrol}, {code::RpmMapGas, code::MapGas},
     {code::Freeze, code::Eeprom},          {code::ObdB2, code::ObdB1},
+    {code::RgbPanel, code::Config},  // read with the configuration
 };
 
 // Bootloader version shipped with each generation of firmware.
