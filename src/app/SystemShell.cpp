@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 extern char** environ;
 
 namespace trel {
@@ -25,9 +28,22 @@ int TXdgSystemShell::Spawn(const std::vector<std::string>& argv, int stdinFd) {
 bool TXdgSystemShell::OpenDocument(const std::filesystem::path& path) {
   const int pid = Spawn({"xdg-open", path.string()});
   if (pid < 0) return false;
-  // xdg-open hands the file over and ends; reap it so no zombie stays.
+  // On a desktop xdg-open hands the file over and ends at once, with a
+  // failure status when nothing can open it. Without a known desktop it
+  // runs the viewer itself and ends only when the viewer is closed: after a
+  // while take it as started, and reap it in the background so that the
+  // user interface does not wait for the viewer.
+  const auto deadline = std::chrono::steady_clock::now() + kOpenDocumentWait;
   int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (done < 0) return false;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+  return true;
 }
 
 void TXdgSystemShell::KeepAwake(bool on) {

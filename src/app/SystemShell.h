@@ -4,6 +4,7 @@
 // message, keeping the system awake during long device work, and opening a
 // document or folder with the desktop's default program.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,8 @@ class TXdgSystemShell : public ISystemShell {
  public:
   TXdgSystemShell() = default;
   ~TXdgSystemShell() override;
+  // How long OpenDocument waits for xdg-open to report success or failure.
+  static constexpr std::chrono::milliseconds kOpenDocumentWait{2000};
   void Beep(TMsgDlgType) override {}
   void KeepAwake(bool on) override;
   bool OpenDocument(const std::filesystem::path& path) override;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "TempDir.h"
 
@@ -49,6 +51,21 @@ TEST_F(SystemShellTest, OpenDocumentReportsFailure) {
   FakeProgram("xdg-open", "exit 4\n");
   TXdgSystemShell shell;
   EXPECT_FALSE(shell.OpenDocument("/nonexistent.pdf"));
+}
+
+// Without a known desktop xdg-open runs the viewer itself and ends with it;
+// the program must not wait for the viewer to be closed.
+TEST_F(SystemShellTest, OpenDocumentDoesNotWaitForTheViewer) {
+  FakeProgram("xdg-open",
+              "d=\"$(dirname \"$0\")\"; i=0\n"
+              "while [ ! -e \"$d/closed\" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
+              "touch \"$d/ended\"\n");
+  TXdgSystemShell shell;
+  EXPECT_TRUE(shell.OpenDocument("/manual.pdf"));
+  EXPECT_FALSE(std::filesystem::exists(tmp / "bin" / "ended")) << "waited for the viewer";
+  WriteText(tmp / "bin" / "closed", "");
+  for (int i = 0; i < 600 && !std::filesystem::exists(tmp / "bin" / "ended"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 // The inhibitor runs from the outermost KeepAwake(true) to its matching
