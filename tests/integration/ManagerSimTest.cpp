@@ -172,6 +172,7 @@ TEST(Search, OnlyOneOfSeveralPortsAnswers) {
   EXPECT_EQ(progress.Percent(), 100);
   EXPECT_GT(silentA.Requests(), 0);
   EXPECT_GT(silentB.Requests(), 0);
+  EXPECT_LT(silentB.FirstRequest(), silentA.FirstRequest()) << "the configured port goes first";
 }
 
 TEST(Search, NothingAnswersAndTheConfiguredPortComesBack) {

@@ -76,6 +76,10 @@ class TFakeDevice {
   }
   std::string Path() const { return FPty.TerminalPath(); }
   int Requests() const { return FRequests; }
+  // When the first request arrived; the clock's epoch before that.
+  std::chrono::steady_clock::time_point FirstRequest() const {
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(FFirstRequest.load()));
+  }
 
  private:
   void Serve() {
@@ -86,7 +90,7 @@ class TFakeDevice {
       const ssize_t got = ::read(FPty.Master(), buffer.data(), buffer.size());
       if (got <= 0) continue;
       buffer.resize(static_cast<std::size_t>(got));
-      ++FRequests;
+      if (FRequests++ == 0) FFirstRequest = std::chrono::steady_clock::now().time_since_epoch().count();
       const auto answer = FReply(buffer);
       if (!answer.empty()) (void)!::write(FPty.Master(), answer.data(), answer.size());
     }
@@ -96,6 +100,7 @@ class TFakeDevice {
   TReply FReply;
   std::atomic<bool> FStop{false};
   std::atomic<int> FRequests{0};
+  std::atomic<std::chrono::steady_clock::rep> FFirstRequest{0};
   std::thread FThread;
 };
 
