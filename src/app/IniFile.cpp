@@ -58,6 +58,9 @@ TIniFile TIniFile::LoadFromFile(const std::filesystem::path& file) {
 TIniFile TIniFile::Parse(std::string_view text) {
   TIniFile ini;
   ini.FSections.push_back({});
+  // Editors on Windows may start the file with a UTF-8 byte-order mark; left
+  // in place it would hide the first section.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   while (!text.empty()) {
     const auto end = text.find('\n');
     std::string_view raw = text.substr(0, end);

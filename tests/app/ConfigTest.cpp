@@ -126,6 +126,8 @@ TEST_F(ConfigTest, OddStoredValuesAreReadByTheirRules) {
       {"[Settings]\r\nMaximized=1\r\nPosLeft=12\r\n",
        [](auto& c) { return c.FMaximized && c.FPosLeft == 12; }, "Windows line ends"},
       {"[Settings]\nAutoSave=yes\n", [](auto& c) { return c.FAutoSave; }, "malformed boolean"},
+      {"\xEF\xBB\xBF[Settings]\nOfflineMode=1\n", [](auto& c) { return c.FOfflineMode; },
+       "UTF-8 byte-order mark"},
       {"[settings]\nofflinemode=1\n", [](auto& c) { return c.FOfflineMode; }, "names ignore case"},
       {"[Settings]\nPosTop=-20\nPosLeft= 35 \n",
        [](auto& c) { return c.FPosTop == -20 && c.FPosLeft == 35; }, "negative and blanks"},
