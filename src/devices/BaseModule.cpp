@@ -34,8 +34,17 @@ class TSentSectionsGuard {
         for (TVariable* variable : *ui)
           if (variable->Dirty() && InSections(*variable, Sections)) FEdited.push_back(variable);
   }
-  ~TSentSectionsGuard() {
-    if (FConfirmed) return;
+  ~TSentSectionsGuard() { Restore(); }
+  TSentSectionsGuard(const TSentSectionsGuard&) = delete;
+  TSentSectionsGuard& operator=(const TSentSectionsGuard&) = delete;
+
+  // The device took the write: nothing goes back.
+  void Confirm() { FDone = true; }
+  // The device did not take the write: the old bytes and the marks go back
+  // now (at most once).
+  void Restore() {
+    if (FDone) return;
+    FDone = true;
     try {
       std::lock_guard lock(TVariable::AtomicSection());
       for (const auto& [variable, bytes] : FSaved) variable->SetRawData(bytes, true);
@@ -45,15 +54,11 @@ class TSentSectionsGuard {
       // outcome (or exception) is what the caller must see.
     }
   }
-  TSentSectionsGuard(const TSentSectionsGuard&) = delete;
-  TSentSectionsGuard& operator=(const TSentSectionsGuard&) = delete;
-
-  void Confirm() { FConfirmed = true; }
 
  private:
   std::vector<std::pair<TVariable*, TRawData>> FSaved;
   std::vector<TVariable*> FEdited;
-  bool FConfirmed = false;
+  bool FDone = false;
 };
 
 // The protocol's repeat-on-error setting for one exchange.
@@ -171,13 +176,17 @@ bool TBaseModule::RunSession(const TCommandSession& Session) {
   TAnswerDecoder reader(answer, Session.Offset, Session.Minimum);
   reader.SetReport(Session.Name, Session.Context);
   const bool verdict = Session.Decode ? Session.Decode(reader) : true;
-  if (!reader.Commit()) {
+  if (!reader.Complete()) {
     RegisterSessionError(reader.ShortAnswerText(Session.Tag.empty() ? SessionTag() : Session.Tag));
     return false;
   }
-  // What was decoded is what the device now holds, whatever the verdict.
+  // A device that refused the command (an action not acknowledged, an
+  // answer from something else) kept what it held before; only what its
+  // answer says is taken over, and the user interface learns nothing of it.
+  if (!verdict) sent.Restore();
+  reader.Commit();
   sent.Confirm();
-  if (!Session.Received.Empty())
+  if (verdict && !Session.Received.Empty())
     FLogic.CopySectionsFromDevState(Session.Received, kSessionCopyOptions);
   return verdict;
 }

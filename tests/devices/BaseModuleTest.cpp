@@ -322,6 +322,56 @@ TEST_F(WriteTest, ActionSendsTheUsersValuesAndKeepsThemOnlyWhenAcknowledged) {
   EXPECT_THAT(Device.Requests, ElementsAre(Request(0x04, {0x01, 0x05}), Request(0x04, {0x01, 0x05})));
 }
 
+// An action that carries the user's values and is not acknowledged was not
+// taken by the device: its state stays as it was and the edit stays unsent.
+struct TRefusedCase {
+  const char* Label;
+  Bytes Reply;
+};
+
+void PrintTo(const TRefusedCase& Case, std::ostream* Out) { *Out << Case.Label; }
+
+class RefusedActionTest : public WriteTest, public ::testing::WithParamInterface<TRefusedCase> {};
+
+TEST_P(RefusedActionTest, LeavesTheDeviceStateAndKeepsTheEditUnsent) {
+  Module.U.ParamY.SetDirty(true);
+  Device.Then(GetParam().Reply);
+  EXPECT_FALSE(Module.SendAction(
+      2, [&] { return TByteArray(Module.D.ParamY.RawData().begin(), Module.D.ParamY.RawData().end()); },
+      {snAppBasic}));
+  EXPECT_THAT(Device.Requests, ElementsAre(Request(0x04, {0x02, 0x05})));
+  EXPECT_EQ(Module.D.ParamY.IntValue(), 3);
+  EXPECT_EQ(Module.U.ParamY.IntValue(), 5);
+  EXPECT_TRUE(Module.U.ParamY.Dirty());
+  EXPECT_THAT(Logic.Log, ElementsAre("to:AppBasic"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, RefusedActionTest,
+    ::testing::Values(TRefusedCase{"refused", Answer(0x04, {0x02, 0x00})},
+                      TRefusedCase{"unknown code echoed", Answer(0x04, {0x09})}));
+
+// A complete answer the decoder rejects (another device on the same frames)
+// is kept in the device state, where the module may judge it, but is not
+// shown to the user.
+TEST_F(BaseModuleTest, RejectedAnswerIsNotCopiedToTheUserInterface) {
+  Connect();
+  TCommandSession session;
+  session.Name = "Decode_ReadParams";
+  session.Command = TTestModule::kReadParams;
+  session.Received = {snAppBasic};
+  session.Decode = [&](TAnswerDecoder& Reader) {
+    Reader.Into(Module.D.ParamX);
+    return false;
+  };
+  Device.Then(Answer(TTestModule::kReadParams, {0x12, 0x34}));
+  EXPECT_FALSE(Module.RunSession(session));
+  EXPECT_EQ(Module.D.ParamX.IntValue(), 0x1234);
+  EXPECT_EQ(Module.U.ParamX.IntValue(), 0);
+  EXPECT_THAT(Logic.Log, IsEmpty());
+  EXPECT_THAT(Manager.Errors, IsEmpty());
+}
+
 TEST_F(BaseModuleTest, ConfirmedCommandNeedsTheAcknowledgement) {
   Connect();
   Device.Then(Answer(0x03, {0xA5}));
