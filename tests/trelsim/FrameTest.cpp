@@ -46,6 +46,17 @@ TEST(FrameTest, CorruptFrameIsDroppedAndTheNextOneStillFound) {
   EXPECT_EQ(frames[0].Command(), 0x01);
 }
 
+TEST(FrameTest, StrayPreambleWithALongLengthDoesNotHoldBackTheNextRequest) {
+  TFrameParser parser;
+  // The first-generation adapter's frame ends in a byte that looks like the
+  // gas ECU's preamble, and the next request would read as its length.
+  EXPECT_TRUE(ParseAll(parser, {0xC2, 0x01, 0x00, 0xC3}).empty());
+  auto frames = ParseAll(parser, {0xC3, 0x04, 0x01, 0xC8});
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].Bytes, (TBytes{0xC3, 0x04, 0x01, 0xC8}));
+  EXPECT_FALSE(parser.Partial());
+}
+
 TEST(FrameTest, TooShortLengthByteIsNotAFrame) {
   TFrameParser parser;
   EXPECT_TRUE(ParseAll(parser, {0xC3, 0x02, 0xC5, 0x00}).empty());

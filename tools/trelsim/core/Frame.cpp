@@ -25,6 +25,27 @@ void TFrameParser::Feed(std::span<const uint8_t> bytes) {
   FBuffer.insert(FBuffer.end(), bytes.begin(), bytes.end());
 }
 
+namespace {
+bool IsPreamble(uint8_t b) {
+  return b == PreambleAppRequest || b == PreambleBootRequest || b == PreambleAdapterRequest;
+}
+
+// A complete frame with a correct check at the given position.
+bool CompleteFrameAt(const std::deque<uint8_t>& buffer, size_t at) {
+  if (!IsPreamble(buffer[at]) || at + 1 >= buffer.size()) return false;
+  const bool adapter = buffer[at] == PreambleAdapterRequest;
+  const size_t length = buffer[at + 1];
+  if (length < (adapter ? 5u : 4u) || at + length > buffer.size()) return false;
+  const std::vector<uint8_t> frame(buffer.begin() + static_cast<long>(at),
+                                   buffer.begin() + static_cast<long>(at + length));
+  if (adapter) {
+    const uint16_t crc = Crc16Xmodem(std::span(frame).first(length - 2));
+    return frame[length - 2] == (crc >> 8) && frame[length - 1] == (crc & 0xFF);
+  }
+  return Sum8(std::span(frame).first(length - 1)) == frame[length - 1];
+}
+}  // namespace
+
 void TFrameParser::Drop() {
   FBuffer.pop_front();
   ++FDropped;
@@ -45,7 +66,17 @@ std::optional<TRequest> TFrameParser::Next() {
       Drop();
       continue;
     }
-    if (FBuffer.size() < length) return std::nullopt;
+    if (FBuffer.size() < length) {
+      // A stray preamble byte with a large length byte would hold back the
+      // requests behind it until the line goes quiet: when a complete frame
+      // follows, the false start was noise.
+      bool frameBehind = false;
+      for (size_t at = 1; at < FBuffer.size() && !frameBehind; ++at)
+        frameBehind = CompleteFrameAt(FBuffer, at);
+      if (!frameBehind) return std::nullopt;
+      Drop();
+      continue;
+    }
     std::vector<uint8_t> frame(FBuffer.begin(), FBuffer.begin() + length);
     bool valid;
     if (adapter) {
