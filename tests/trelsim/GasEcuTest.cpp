@@ -208,6 +208,31 @@ TEST(GasEcuTest, ClearingAMapEmptiesItAndRaisesItsFlag) {
   EXPECT_EQ(Data(ecu.Handle(App(0x0D, {0})), 4), TBytes(80, 0));
 }
 
+TEST(GasEcuTest, InjectorTestCountsCyclesOfTheSelectedCylindersInTurn) {
+  TGasEcu ecu('K');
+  ecu.Advance(60);  // a running engine
+  auto block = [&] { return Data(ecu.Handle(App(0x28))); };
+  auto cycles = [](const TBytes& d, int c) {
+    return d.at(47 + 2 * (c - 1)) << 8 | d.at(48 + 2 * (c - 1));
+  };
+  ASSERT_EQ(Data(ecu.Handle(App(0x04, {21, 0x05}))), (TBytes{21, 0xA5}));  // cylinders 1 and 3
+  ecu.Advance(6);
+  TBytes d = block();
+  EXPECT_EQ(d[0], 3);   // work type: injector test
+  EXPECT_EQ(d[11], 2);  // cylinder 3 under test, numbered from 0
+  EXPECT_GT(cycles(d, 1), 0);
+  EXPECT_EQ(cycles(d, 3), 0);
+  ecu.Advance(5);
+  d = block();
+  EXPECT_EQ(d[13], 1);  // finished
+  for (int c : {1, 3}) {
+    EXPECT_GT(cycles(d, c), 150) << c;
+    EXPECT_LT(cycles(d, c), 250) << c;
+  }
+  EXPECT_EQ(cycles(d, 2), 0);
+  EXPECT_EQ(cycles(d, 4), 0);
+}
+
 TEST(GasEcuTest, BootloaderTakesOverAndHandsBack) {
   TGasEcu ecu('K');
   EXPECT_FALSE(ecu.Handle(Boot(0x01)).has_value());  // silent while the application runs

@@ -462,6 +462,27 @@ void TGasEcu::RefreshGasInjTest(double progress) {
   const bool finished = FStore.Get(code::GasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"));
   set("GasInjsTestState", running ? 1 : 0);
   set("GasInjTestProgress", static_cast<uint32_t>(running ? 100 * progress : finished ? 100 : 0));
+
+  // The selected injectors are tested one after the other; each tested one
+  // reports how many cycles it needed, which follows its flow.
+  const auto& maskField = *FindField(GasInjTestFields(), "GasInjsTestASelectedCylindersMask");
+  const uint32_t mask = FStore.Get(code::GasInjTest, maskField);
+  std::vector<int> selected;
+  for (int c = 1; c <= std::min(EngineSettings().Cylinders, 8); ++c)
+    if (mask & (1u << (c - 1))) selected.push_back(c);
+  const size_t count = selected.size();
+  size_t tested = finished ? count : 0;
+  if (running) tested = std::min(count, static_cast<size_t>(progress * static_cast<double>(count)));
+  const bool testing = running && tested < count;
+  set("GasInjsTestActiveGasInj", testing ? static_cast<uint32_t>(selected[tested] - 1) : 0);
+  auto cyclesAt = [](int c) { return static_cast<uint16_t>(GasInjTestCycles + 2 * (c - 1)); };
+  for (int c = 1; c <= 8; ++c) FStore.Set(code::GasInjTest, 0, cyclesAt(c), 2, 0);
+  const double average = FEngine.AvgPetrolMs();
+  for (size_t i = 0; i < tested; ++i) {
+    const int c = selected[i];
+    const double flow = average > 0 ? FEngine.PetrolMs(c) / average : 1;
+    FStore.Set(code::GasInjTest, 0, cyclesAt(c), 2, static_cast<uint32_t>(std::lround(200 * flow)));
+  }
 }
 
 // Counters that follow from the stored tables.

@@ -108,6 +108,10 @@ struct TField {
   uint32_t Default;  // raw value
 };
 
+// Gas-injector test block: after its named fields, a 32-bit result and then
+// a 16-bit count of cycles for each of cylinders 1..8.
+constexpr uint16_t GasInjTestResults = 15, GasInjTestCycles = 47;
+
 std::span<const TField> ReadingsFields();
 std::span<const TField> GasInjTestFields();
 std::span<const TField> ConfigurationFields();
