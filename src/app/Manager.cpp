@@ -290,6 +290,7 @@ void TManager::InitCommunication(bool ClearValues) {
   if (Connected()) {
     FInitCommunicationErrorCount = 0;
     FRefreshCommunicationRequired = true;
+    if (TCommon* common = FCommon) common->ClearWarrantyWarningShown();
     if (ui) ui->SetModified(false);
     if (FDeviceCompatible) {
       for (TBaseModule* module : modules)

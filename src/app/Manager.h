@@ -169,6 +169,9 @@ class TManager : public IModuleManager, public ISessionStatistics {
   static TManager* Global();
 
   void SetLogic(IManagerLogic* Logic) { FLogic = Logic; }
+  // The program's common functions: a device connected afresh must be
+  // warned about its warranty again at the first settings change.
+  void SetCommon(TCommon* Common) { FCommon = Common; }
   // The thread that may fire OnShowStatusLabels (the creating thread by default).
   void SetMainThread(std::thread::id Id) { FMainThread = Id; }
   // Fired by UpdateMainThreadStatus on the main thread only.
@@ -355,6 +358,7 @@ class TManager : public IModuleManager, public ISessionStatistics {
   TAtomicSection FAtomicSection{"Manager", TAtomicSection::RankManager};
   TGlobalDevState FDevState;
   IManagerLogic* FLogic = nullptr;
+  std::atomic<TCommon*> FCommon{nullptr};
   TClock FClock = &TManager::SteadyMilliseconds;
   TPortLister FPortLister;
   std::thread::id FMainThread;

@@ -10,7 +10,10 @@
 
 #include "SimRig.h"
 #include "app/TempDir.h"
+#include "app/Common.h"
 #include "app/IdentifyReport.h"
+#include "app/SystemShell.h"
+#include "app/UserInterface.h"
 #include "devices/BaseModule.h"
 #include "devices/bootloader/ModuleBootloader.h"
 #include "devices/gas_ecu/ModuleTrel.h"
@@ -111,6 +114,40 @@ TEST(Bootloader, TheApplicationHandsOverToItsBootloader) {
   EXPECT_TRUE(rig.Manager.BootloaderMode());
   EXPECT_TRUE(rig.Set.ModuleBootloader().ModuleCompatible());
   EXPECT_FALSE(rig.Set.ModuleTrel().ModuleCompatible());
+}
+
+TEST(Connect, AFreshConnectionWarnsAboutTheWarrantyAgain) {
+  struct TCase {
+    const char* Name;
+    const char* SimMode;  // null: nothing answers
+    bool ShownAfter;
+  };
+  const TCase cases[] = {
+      {"application", "app", false},
+      {"bootloader", "boot", false},
+      {"nothing answers", nullptr, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    TAppFolderRoots roots;
+    roots.ProgramDir = roots.ProgramFilesDir = dir / "prog";
+    roots.ProgramName = "trelmorlo";
+    TPolicyUserInterface ui(TPolicyUserInterface::TPolicy::Yes);
+    TNullSystemShell shell;
+    TCommon common(ui, shell, roots);
+    ASSERT_TRUE(common.WarrantyYesNoQuestion("Write?"));
+    ASSERT_TRUE(common.WarrantyWarningShown());
+
+    auto sim = StartSim('K');
+    TFakeDevice silent([](const auto&) { return std::vector<std::uint8_t>{}; });
+    if (c.SimMode) sim->Control(std::string("mode ") + c.SimMode);
+    TRig rig;
+    rig.Manager.SetCommon(&common);
+    rig.Manager.InitPort(c.SimMode ? sim->PortPath() : silent.Path(), true, true);
+    EXPECT_EQ(rig.Manager.Connected(), c.SimMode != nullptr);
+    EXPECT_EQ(common.WarrantyWarningShown(), c.ShownAfter);
+  }
 }
 
 // ------------------------------------------------------ losing the device
