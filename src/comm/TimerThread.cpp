@@ -32,8 +32,13 @@ void TTimerThread::Start() {
   std::lock_guard join(FJoinLock);
   std::lock_guard lock(FLock);
   if (FStartType == TTimerThreadStartType::stAutoEnable) FEnabled = true;
-  if (FWorkerCreated)
+  if (FWorkerCreated) {
+    // The refused call has still switched the timer on: a worker waiting
+    // switched off must run again, or Enabled would say true while no step
+    // ever comes.
+    FWake.notify_all();
     throw EInvalidOperation("Background worker has been already started");
+  }
   // The finish flag is cleared here and not by the new thread: a Finish,
   // WaitFor or destruction that comes before the thread has run its first
   // line must not be forgotten, or shutting down would hang.

@@ -329,6 +329,22 @@ TEST(TimerThreadTest, StartingTwiceIsRefused) {
   }
 }
 
+// A refused second Start still switches an automatic timer on; a worker
+// that was waiting switched off then runs its steps again.
+TEST(TimerThreadTest, RefusedSecondStartLeavesAnEnabledTimerRunning) {
+  std::atomic<int> steps{0};
+  TTimerThread timer("Again");
+  timer.SetInterval(0);
+  timer.SetOnWorkStep([&](TTimerThread&) { ++steps; });
+  timer.Start();
+  timer.SetEnabled(false);
+  ASSERT_TRUE(timer.Suspended());
+  const int before = steps;
+  EXPECT_THROW(timer.Start(), EInvalidOperation);
+  EXPECT_TRUE(timer.Enabled());
+  EXPECT_TRUE(Eventually([&] { return steps > before; }));
+}
+
 TEST(TimerThreadTest, EnablingWithoutWorkerStartsItOnce) {
   std::atomic<int> steps{0};
   TTimerThread timer("Lazy");
