@@ -129,6 +129,31 @@ std::uint8_t ReadRevision(std::string_view word) {
   return ToByte(StringToInt(number));
 }
 
+// Dates are written as the status view shows them, and a day below 10 keeps
+// the blank the compiler put before it ("2020-02- 3,"): such a date arrives
+// as two words, "2020-02-" and "3,".
+bool IsDateWithoutDay(std::string_view word) {
+  return word.size() == 8 && word[4] == '-' && word[7] == '-';
+}
+
+bool StartsWithDigit(std::string_view word) { return !word.empty() && word[0] >= '0' && word[0] <= '9'; }
+
+bool DateSplitAt(const TWords& words, std::size_t at) {
+  return at + 1 < words.Count() && IsDateWithoutDay(words[at]) && StartsWithDigit(words[at + 1]);
+}
+
+// Reads the compilation date that starts at word `at` (first 10 characters,
+// the day's word joined back when it was split off); returns the index of the
+// word after the date.
+std::size_t ReadDate(const TWords& words, std::size_t at, std::string& date) {
+  if (!DateSplitAt(words, at)) {
+    date = SafeSlice(words[at], 0, kDateLength);
+    return at + 1;
+  }
+  date = SafeSlice(words[at] + " " + words[at + 1], 0, kDateLength);
+  return at + 2;
+}
+
 // "1.2": main and release of a bootloader.
 void ReadBootVersion(std::string_view word, TResolvedIdentity& id) {
   const std::size_t dot = word.find('.');
@@ -143,8 +168,9 @@ void ReadBootloader(const TWords& words, TResolvedIdentity& id) {
   if (!marker || words.Count() - *marker - 1 < 4) return;
   ReadBootVersion(words[*marker + 1], id);
   id.BootRevisionVersion = ReadRevision(words[*marker + 2]);
-  id.BootDateCompilation = SafeSlice(words[words.Count() - 2], 0, kDateLength);
-  id.BootTimeCompilation = words[words.Count() - 1];
+  const std::size_t last = words.Count() - 1;
+  ReadDate(words, DateSplitAt(words, last - 2) ? last - 2 : last - 1, id.BootDateCompilation);
+  id.BootTimeCompilation = words[last];
 }
 
 // "4.1r2": a hosted function's main, release and revision.
@@ -207,8 +233,7 @@ void ReadTrelVersionLine(const TWords& words, THeaderResolver& r) {
   const std::size_t o = id.ApplicationType == APP_TREL_STD ? 0 : 1;
   ReadAppVersion(words[3 + o], id);
   id.RevisionVersion = ReadRevision(words[4 + o]);
-  id.AppDateCompilation = SafeSlice(words[5 + o], 0, kDateLength);
-  id.AppTimeCompilation = words[6 + o];
+  id.AppTimeCompilation = words[ReadDate(words, 5 + o, id.AppDateCompilation)];
   ReadBootloader(words, id);
 }
 
@@ -249,8 +274,7 @@ void ReadAdapterVersionLine(const TWords& words, TResolvedIdentity& id) {
   id.ApplicationType = words[3] == kAdapterTypeWord ? kAdapterTypeCode : 0;
   ReadAppVersion(words[4], id);
   id.RevisionVersion = ReadRevision(words[5]);
-  id.AppDateCompilation = SafeSlice(words[6], 0, kDateLength);
-  id.AppTimeCompilation = words[7];
+  id.AppTimeCompilation = words[ReadDate(words, 6, id.AppDateCompilation)];
   ReadBootloader(words, id);
 }
 

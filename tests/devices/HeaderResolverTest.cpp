@@ -149,6 +149,39 @@ TEST(HeaderResolver, ShortVersionLineResolvesNothingButSucceeds) {
   }
 }
 
+// Firmware built on days 1 to 9 shows its date with a blank before the day
+// ("2020-02- 3"), so the header carries it as two words. The date, the time
+// after it and the bootloader's date must still come out whole.
+TEST(HeaderResolver, DatesWithBlankLedDay) {
+  struct Case {
+    const char* Line;
+    const char* AppDate;
+    const char* AppTime;
+    const char* BootDate;
+    const char* BootTime;
+  };
+  const Case cases[] = {
+      {"VersionFirmware=Trel - VESK PRO: 4.4K r3, 2020-02- 3, 12:34:56 | Bootloader: 1.2 r3, 2018-05- 1, 10:00:00",
+       "2020-02- 3", "12:34:56", "2018-05- 1", "10:00:00"},
+      {"VersionFirmware=Trel - VESK: 4.2C r11, 2016-03- 5, 09:08:07 | Bootloader: 2.0 r1, 2015-01-21, 01:02:03",
+       "2016-03- 5", "09:08:07", "2015-01-21", "01:02:03"},
+      {"VersionFirmware=Trel - VESK PRO: 4.4K r3, 2019-01-12, 12:34:56 | Bootloader: 1.2 r3, 2018-05- 9, 10:00:00",
+       "2019-01-12", "12:34:56", "2018-05- 9", "10:00:00"},
+      {"VersionAdapter=Adapter - TAV OBDv2: 2.0E r5, 2019-02- 1, 08:00:00 | Bootloader: 1.1 r0, 2018-01- 7, 07:00:00",
+       "2019-02- 1", "08:00:00", "2018-01- 7", "07:00:00"},
+  };
+  for (const Case& c : cases) {
+    THeaderResolver r;
+    ASSERT_TRUE(r.ResolveHeader({c.Line})) << c.Line;
+    const bool adapter = std::string_view(c.Line).starts_with("VersionAdapter");
+    const TResolvedIdentity& id = adapter ? r.Adapter : r.Trel;
+    EXPECT_EQ(id.AppDateCompilation, c.AppDate) << c.Line;
+    EXPECT_EQ(id.AppTimeCompilation, c.AppTime) << c.Line;
+    EXPECT_EQ(id.BootDateCompilation, c.BootDate) << c.Line;
+    EXPECT_EQ(id.BootTimeCompilation, c.BootTime) << c.Line;
+  }
+}
+
 TEST(HeaderResolver, MissingBootloaderPartLeavesItEmpty) {
   THeaderResolver r;
   ASSERT_TRUE(r.ResolveHeader({"VersionFirmware=Trel - VESK PRO: 4.4K r3, 2019-01-12, 12:34:56 | x y"}));
