@@ -175,7 +175,15 @@ void TIniFile::SaveToFile(const std::filesystem::path& file) const {
   WriteFileAtomically(file, ToText());
 }
 
-void WriteFileAtomically(const std::filesystem::path& file, std::string_view content) {
+void WriteFileAtomically(const std::filesystem::path& link, std::string_view content) {
+  // A settings file kept elsewhere and linked into place stays linked: the
+  // new content replaces the file the link points to, not the link.
+  std::error_code ec;
+  std::filesystem::path file = link;
+  if (std::filesystem::is_symlink(link, ec)) {
+    file = std::filesystem::weakly_canonical(link, ec);
+    if (ec) throw EIniFileError("Cannot resolve the link " + link.string() + ": " + ec.message());
+  }
   const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
   TTempFile temp;
   temp.path = (folder / ("." + file.filename().string() + ".XXXXXX")).string();

@@ -65,7 +65,8 @@ class TIniFile {
 
 // Replaces a file's content all at once: writes a temporary file in the
 // same folder, flushes it to the disk and renames it over the target (an
-// existing target keeps its permission bits). Throws EIniFileError.
+// existing target keeps its permission bits; a symbolic link stays and the
+// file it points to is replaced). Throws EIniFileError.
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view content);
 
 }  // namespace trel

@@ -251,6 +251,20 @@ TEST_F(ConfigTest, LineBreakInAValueWritesOnlyItsFirstLine) {
   }
 }
 
+// Users who keep their settings files elsewhere link them into place.
+TEST_F(ConfigTest, LinkedFileStaysLinked) {
+  const auto kept = tmp / "dotfiles" / "trelmorlo.ini";
+  WriteText(kept, "[Settings]\nOfflineMode=0\n");
+  std::filesystem::create_directories(IniPath().parent_path());
+  std::filesystem::create_symlink(kept, IniPath());
+  auto config = MakeConfig();
+  config->LoadIniFile();
+  config->FOfflineMode = true;
+  ASSERT_TRUE(config->SaveIniFile());
+  EXPECT_TRUE(std::filesystem::is_symlink(IniPath()));
+  EXPECT_NE(ReadText(kept).find("OfflineMode=1"), std::string::npos);
+}
+
 TEST_F(ConfigTest, ReadOnlyFileIsReportedAndLeftAlone) {
   const std::string old = "[Settings]\nOfflineMode=1\n";
   WriteText(IniPath(), old);
