@@ -197,6 +197,22 @@ std::optional<std::size_t> FieldSeparatorIndex(const TWords& words) {
   return separator;
 }
 
+// Production date of an information line: "12/03/19".
+bool IsProductionDate(std::string_view word) {
+  return word.size() == 8 && word[2] == '/' && word[5] == '/';
+}
+
+// The line's labels are written in the user's language, and the hardware
+// label may take more than one word ("Materiel :"). The fields are counted
+// from the first "|" as if the label were one word, shifted by the label's
+// extra words as found from the production date (dateOffset words after the
+// "|" when the label is one word). Without a date there is no shift.
+std::size_t HardwareFieldsBase(const TWords& words, std::size_t a, std::size_t dateOffset) {
+  for (std::size_t i = a + dateOffset; i < words.Count() && words[i] != kFieldSeparator; ++i)
+    if (IsProductionDate(words[i])) return i - dateOffset;
+  return a;
+}
+
 void ReadSerialWord(std::string_view word, TResolvedIdentity& id) {
   // A serial of more than five digits lengthens the word at its front; the
   // two-digit fields are then found from its end.
@@ -243,29 +259,34 @@ bool IsShortTrelInfoLine(const TWords& words, std::size_t a) {
   return words.Count() > a + 6 && words[a + 6] == kFieldSeparator;
 }
 
+// The production date's place after the first "|" with a one-word label.
+constexpr std::size_t kTrelDateOffset = 5;
+constexpr std::size_t kAdapterDateOffset = 3;
+
 void ReadTrelInfoLine(const TWords& words, TResolvedIdentity& id) {
   const auto a = FieldSeparatorIndex(words);
   if (!a) return;
-  const bool shortLine = IsShortTrelInfoLine(words, *a);
+  const std::size_t h = HardwareFieldsBase(words, *a, kTrelDateOffset);
+  const bool shortLine = IsShortTrelInfoLine(words, h);
   if (!shortLine && words.Count() < kMinTrelInfoWords) return;
   ReadSerialWord(words[*a - 1], id);
-  id.HardwareType = ToByte(StringToInt(words[*a + 2]));
-  id.EmulatorType = ToByte(TTrelIdentTexts::EmulatorTypes().FindShort(words[*a + 3]).value_or(0));
-  id.HardwareCylinders = ToByte(TTrelIdentTexts::HardwareCylinders().FindShort(words[*a + 4]).value_or(0));
-  id.ProductionDay = ToByte(StringToInt(SafeSlice(words[*a + 5], 0, 2)));
+  id.HardwareType = ToByte(StringToInt(words[h + 2]));
+  id.EmulatorType = ToByte(TTrelIdentTexts::EmulatorTypes().FindShort(words[h + 3]).value_or(0));
+  id.HardwareCylinders = ToByte(TTrelIdentTexts::HardwareCylinders().FindShort(words[h + 4]).value_or(0));
+  id.ProductionDay = ToByte(StringToInt(SafeSlice(words[h + 5], 0, 2)));
   if (shortLine) {
-    ReadOptions(words, *a + 7, id);
+    ReadOptions(words, h + 7, id);
     return;
   }
-  const TSubVersion obd = ReadSubVersion(words[*a + 6]);
-  const TSubVersion aio = ReadSubVersion(words[*a + 7]);
+  const TSubVersion obd = ReadSubVersion(words[h + 6]);
+  const TSubVersion aio = ReadSubVersion(words[h + 7]);
   id.OBDMainVersion = obd.Main;
   id.OBDReleaseVersion = obd.Release;
   id.OBDRevisionVersion = obd.Revision;
   id.AIOMainVersion = aio.Main;
   id.AIOReleaseVersion = aio.Release;
   id.AIORevisionVersion = aio.Revision;
-  ReadOptions(words, *a + 9, id);
+  ReadOptions(words, h + 9, id);
 }
 
 void ReadAdapterVersionLine(const TWords& words, TResolvedIdentity& id) {
@@ -282,16 +303,17 @@ void ReadAdapterVersionLine(const TWords& words, TResolvedIdentity& id) {
 bool ReadAdapterInfoLine(const TWords& words, TResolvedIdentity& id) {
   const auto a = FieldSeparatorIndex(words);
   if (!a) return false;
+  const std::size_t h = HardwareFieldsBase(words, *a, kAdapterDateOffset);
   ReadSerialWord(words[*a - 1], id);
-  id.HardwareType = ToByte(StringToInt(words[*a + 2]));
+  id.HardwareType = ToByte(StringToInt(words[h + 2]));
   id.EmulatorType = kAdapterFixedVariant;
   id.HardwareCylinders = kAdapterFixedVariant;
-  id.ProductionDay = ToByte(StringToInt(SafeSlice(words[*a + 3], 0, 2)));
-  const TSubVersion obd = ReadSubVersion(words[*a + 4]);
+  id.ProductionDay = ToByte(StringToInt(SafeSlice(words[h + 3], 0, 2)));
+  const TSubVersion obd = ReadSubVersion(words[h + 4]);
   id.OBDMainVersion = obd.Main;
   id.OBDReleaseVersion = obd.Release;
   id.OBDRevisionVersion = obd.Revision;
-  ReadOptions(words, *a + 6, id);
+  ReadOptions(words, h + 6, id);
   return true;
 }
 

@@ -220,6 +220,38 @@ TEST(HeaderResolver, InformationLineWithoutHostedFunctionVersions) {
   EXPECT_EQ(r.Trel.SoftOptions, 1);
 }
 
+// The labels of the information line are written in the user's language; a
+// label of more than one word ("Matériel :") must not shift the fields.
+TEST(HeaderResolver, TranslatedLabelsOfSeveralWords) {
+  struct Case {
+    std::vector<std::string> Header;
+    bool Adapter;
+    int Serial, HardwareType, Emulator, Cylinders, Day, OBDMain, DeviceType, HardwareOptions;
+  };
+  const Case cases[] = {
+      {{"FirmwareInfo=Numéro de série : 34567010319  |  Matériel : 5 100R 6 12/03/19   4.1r2 1.0r7  |  1 2 3"},
+       false, 34567, 5, 1, 2, 12, 4, 1, 3},
+      {{"FirmwareInfo=Numéro de série : 34567010319  |  Matériel du boîtier : 5 100R 6 12/03/19  |  0 1 1"},
+       false, 34567, 5, 1, 2, 12, 0, 0, 1},
+      {{kAdapterVersion,
+        "AdapterInfo=Numéro de série : 00077020419  |  Matériel : 3   12/04/19   2.3r4   |  1 1 1"},
+       true, 77, 3, 1, 1, 12, 2, 1, 1},
+  };
+  for (const Case& c : cases) {
+    THeaderResolver r;
+    ASSERT_TRUE(r.ResolveHeader(c.Header)) << c.Header.back();
+    const TResolvedIdentity& id = c.Adapter ? r.Adapter : r.Trel;
+    EXPECT_EQ(id.SerialNumber, c.Serial) << c.Header.back();
+    EXPECT_EQ(id.HardwareType, c.HardwareType) << c.Header.back();
+    EXPECT_EQ(id.EmulatorType, c.Emulator) << c.Header.back();
+    EXPECT_EQ(id.HardwareCylinders, c.Cylinders) << c.Header.back();
+    EXPECT_EQ(id.ProductionDay, c.Day) << c.Header.back();
+    EXPECT_EQ(id.OBDMainVersion, c.OBDMain) << c.Header.back();
+    EXPECT_EQ(id.DeviceType, c.DeviceType) << c.Header.back();
+    EXPECT_EQ(id.HardwareOptions, c.HardwareOptions) << c.Header.back();
+  }
+}
+
 TEST(HeaderResolver, AdapterInfoNeedsItsVersionLine) {
   THeaderResolver r;
   ASSERT_TRUE(r.ResolveHeader({kAdapterInfo}));
