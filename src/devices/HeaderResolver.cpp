@@ -162,14 +162,29 @@ void ReadBootVersion(std::string_view word, TResolvedIdentity& id) {
   id.BootReleaseVersion = ToByte(StringToInt(word.substr(dot + 1)));
 }
 
+// Where the bootloader's version word is in a version line: after the
+// "Bootloader:" label, or, where the label was written in another language,
+// four words (five with a split date) before the end of the part after the
+// "|". Nothing when the line has no bootloader part.
+std::optional<std::size_t> BootVersionIndex(const TWords& words, std::size_t dateAt) {
+  if (const auto marker = words.Find(kBootloaderMarker)) {
+    if (words.Count() - *marker - 1 < 4) return std::nullopt;
+    return *marker + 1;
+  }
+  const auto bar = words.Find(kFieldSeparator);
+  if (!bar || dateAt < *bar + 3) return std::nullopt;
+  return dateAt - 2;
+}
+
 // "... | Bootloader: 1.2 r3, 2018-05-01, 10:00:00": the bootloader part at the end of a version line.
 void ReadBootloader(const TWords& words, TResolvedIdentity& id) {
-  const auto marker = words.Find(kBootloaderMarker);
-  if (!marker || words.Count() - *marker - 1 < 4) return;
-  ReadBootVersion(words[*marker + 1], id);
-  id.BootRevisionVersion = ReadRevision(words[*marker + 2]);
   const std::size_t last = words.Count() - 1;
-  ReadDate(words, DateSplitAt(words, last - 2) ? last - 2 : last - 1, id.BootDateCompilation);
+  const std::size_t dateAt = last >= 2 && DateSplitAt(words, last - 2) ? last - 2 : last - 1;
+  const auto versionAt = BootVersionIndex(words, dateAt);
+  if (!versionAt) return;
+  ReadBootVersion(words[*versionAt], id);
+  id.BootRevisionVersion = ReadRevision(words[*versionAt + 1]);
+  ReadDate(words, dateAt, id.BootDateCompilation);
   id.BootTimeCompilation = words[last];
 }
 

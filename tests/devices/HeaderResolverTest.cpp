@@ -182,6 +182,37 @@ TEST(HeaderResolver, DatesWithBlankLedDay) {
   }
 }
 
+// The bootloader label is written in the user's language; the bootloader's
+// fields still end the version line after its "|".
+TEST(HeaderResolver, TranslatedBootloaderLabel) {
+  struct Case {
+    const char* Line;
+    int Main, Release, Revision;
+    const char* Date;
+    const char* Time;
+  };
+  const Case cases[] = {
+      {"VersionFirmware=Trel - VESK PRO: 4.4K r3, 2019-01-12, 12:34:56 | Загрузчик: 1.2 r3, 2018-05-01, 10:00:00", 1,
+       2, 3, "2018-05-01", "10:00:00"},
+      {"VersionFirmware=Trel - VESK: 4.2C r11, 2016-03-15, 09:08:07 | Chargeur de démarrage : 2.0 r1, 2015-01- 2, "
+       "01:02:03",
+       2, 0, 1, "2015-01- 2", "01:02:03"},
+      {"VersionAdapter=Adapter - TAV OBDv2: 2.0E r5, 2019-02-01, 08:00:00 | Chargeur : 1.1 r4, 2018-01-01, 07:00:00",
+       1, 1, 4, "2018-01-01", "07:00:00"},
+  };
+  for (const Case& c : cases) {
+    THeaderResolver r;
+    ASSERT_TRUE(r.ResolveHeader({c.Line})) << c.Line;
+    const TResolvedIdentity& id = std::string_view(c.Line).starts_with("VersionAdapter") ? r.Adapter : r.Trel;
+    EXPECT_NE(id.MainVersion, 0) << c.Line;
+    EXPECT_EQ(id.BootMainVersion, c.Main) << c.Line;
+    EXPECT_EQ(id.BootReleaseVersion, c.Release) << c.Line;
+    EXPECT_EQ(id.BootRevisionVersion, c.Revision) << c.Line;
+    EXPECT_EQ(id.BootDateCompilation, c.Date) << c.Line;
+    EXPECT_EQ(id.BootTimeCompilation, c.Time) << c.Line;
+  }
+}
+
 TEST(HeaderResolver, MissingBootloaderPartLeavesItEmpty) {
   THeaderResolver r;
   ASSERT_TRUE(r.ResolveHeader({"VersionFirmware=Trel - VESK PRO: 4.4K r3, 2019-01-12, 12:34:56 | x y"}));
