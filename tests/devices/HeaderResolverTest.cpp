@@ -351,7 +351,8 @@ TEST(HeaderResolverFuzz, RandomHeadersNeverEscape) {
   const std::vector<std::string> vocabulary = {
       "|",     "Bootloader:", "Bootloader", "Trel", "Adapter", "VESK", "VESK:", "TAV", "OBDv2:", "PRO:",  "PRO+:",
       "PLUS:", "4.4K",        "4",          "4.",   ".",       "r",    "r3,",   ",",   "r,",     "1.0r0", ".r",
-      "4.1r2", "12/03/19",    "1",          "",     ":",       "PROD", "100R",  "-",   "99999999999999"};
+      "4.1r2", "12/03/19",    "1",          "",     ":",       "PROD", "100R",  "-",   "99999999999999",
+      "2020-02-", "3,"};  // a date whose day was split off
   const std::vector<std::string> keys = {"VersionFirmware=", "FirmwareInfo=", "VersionAdapter=", "AdapterInfo=",
                                          "versionadapter=",  "Other=",        "NoEquals"};
   std::uniform_int_distribution<int> byteDist(0, 255);
