@@ -282,6 +282,9 @@ void ReadTrelInfoLine(const TWords& words, TResolvedIdentity& id) {
   const auto a = FieldSeparatorIndex(words);
   if (!a) return;
   const std::size_t h = HardwareFieldsBase(words, *a, kTrelDateOffset);
+  // Ending at the production date, it is the line of a unit seen through its
+  // bootloader, which the full identity does not come from.
+  if (words.Count() == h + kTrelDateOffset + 1 && IsProductionDate(words[h + kTrelDateOffset])) return;
   const bool shortLine = IsShortTrelInfoLine(words, h);
   if (!shortLine && words.Count() < kMinTrelInfoWords) return;
   ReadSerialWord(words[*a - 1], id);

@@ -283,6 +283,15 @@ TEST(HeaderResolver, TranslatedLabelsOfSeveralWords) {
   }
 }
 
+TEST(HeaderResolver, BootloaderFormOfInformationLineIsLeftAlone) {
+  // Serial and hardware only, with a label long enough to pass the word count.
+  THeaderResolver r;
+  EXPECT_TRUE(r.ResolveHeader(
+      {kTrelVersion, "FirmwareInfo=Numéro de série : 34567010319  |  Matériel du boîtier : 5 100R 6 12/03/19"}));
+  EXPECT_EQ(r.Trel.MainVersion, 0x44);
+  EXPECT_EQ(r.Trel.SerialNumber, 0);
+}
+
 TEST(HeaderResolver, AdapterInfoNeedsItsVersionLine) {
   THeaderResolver r;
   ASSERT_TRUE(r.ResolveHeader({kAdapterInfo}));
