@@ -55,6 +55,8 @@ constexpr std::string_view kAdapterProductWord = "TAV";
 constexpr std::uint8_t kAdapterProductCode = 2;
 constexpr std::string_view kAdapterTypeWord = "OBDv2:";
 constexpr std::uint8_t kAdapterTypeCode = 1;
+// Short text of every identification code of a unit still in production.
+constexpr std::string_view kProductionText = "PROD";
 // The adapter has no emulator or cylinder variants; its header leaves them out.
 constexpr std::uint8_t kAdapterFixedVariant = 1;
 
@@ -218,14 +220,14 @@ bool IsProductionDate(std::string_view word) {
 }
 
 // The line's labels are written in the user's language, and the hardware
-// label may take more than one word ("Materiel :"). The fields are counted
-// from the first "|" as if the label were one word, shifted by the label's
-// extra words as found from the production date (dateOffset words after the
-// "|" when the label is one word). Without a date there is no shift.
-std::size_t HardwareFieldsBase(const TWords& words, std::size_t a, std::size_t dateOffset) {
+// label may take more than one word ("Materiel :"). The production date is
+// found instead (dateOffset words after the first "|" when the label is one
+// word) and the fields are counted from it. Without a date-shaped word the
+// label is taken as one word.
+std::size_t ProductionDateIndex(const TWords& words, std::size_t a, std::size_t dateOffset) {
   for (std::size_t i = a + dateOffset; i < words.Count() && words[i] != kFieldSeparator; ++i)
-    if (IsProductionDate(words[i])) return i - dateOffset;
-  return a;
+    if (IsProductionDate(words[i])) return i;
+  return a + dateOffset;
 }
 
 void ReadSerialWord(std::string_view word, TResolvedIdentity& id) {
@@ -281,7 +283,7 @@ constexpr std::size_t kAdapterDateOffset = 3;
 void ReadTrelInfoLine(const TWords& words, TResolvedIdentity& id) {
   const auto a = FieldSeparatorIndex(words);
   if (!a) return;
-  const std::size_t h = HardwareFieldsBase(words, *a, kTrelDateOffset);
+  const std::size_t h = ProductionDateIndex(words, *a, kTrelDateOffset) - kTrelDateOffset;
   // Ending at the production date, it is the line of a unit seen through its
   // bootloader, which the full identity does not come from.
   if (words.Count() == h + kTrelDateOffset + 1 && IsProductionDate(words[h + kTrelDateOffset])) return;
@@ -321,17 +323,21 @@ void ReadAdapterVersionLine(const TWords& words, TResolvedIdentity& id) {
 bool ReadAdapterInfoLine(const TWords& words, TResolvedIdentity& id) {
   const auto a = FieldSeparatorIndex(words);
   if (!a) return false;
-  const std::size_t h = HardwareFieldsBase(words, *a, kAdapterDateOffset);
+  const std::size_t d = ProductionDateIndex(words, *a, kAdapterDateOffset);
   ReadSerialWord(words[*a - 1], id);
-  id.HardwareType = ToByte(StringToInt(words[h + 2]));
+  // The adapter's variant texts are empty, except on a unit still in
+  // production, which shows "PROD" for both between hardware and date.
+  std::size_t hardwareAt = d - 1;
+  while (hardwareAt > *a + 2 && words[hardwareAt] == kProductionText) --hardwareAt;
+  id.HardwareType = ToByte(StringToInt(words[hardwareAt]));
   id.EmulatorType = kAdapterFixedVariant;
   id.HardwareCylinders = kAdapterFixedVariant;
-  id.ProductionDay = ToByte(StringToInt(SafeSlice(words[h + 3], 0, 2)));
-  const TSubVersion obd = ReadSubVersion(words[h + 4]);
+  id.ProductionDay = ToByte(StringToInt(SafeSlice(words[d], 0, 2)));
+  const TSubVersion obd = ReadSubVersion(words[d + 1]);
   id.OBDMainVersion = obd.Main;
   id.OBDReleaseVersion = obd.Release;
   id.OBDRevisionVersion = obd.Revision;
-  ReadOptions(words, h + 6, id);
+  ReadOptions(words, d + 3, id);
   return true;
 }
 

@@ -252,8 +252,9 @@ TEST(HeaderResolver, InformationLineWithoutHostedFunctionVersions) {
 }
 
 // The labels of the information line are written in the user's language; a
-// label of more than one word ("Matériel :") must not shift the fields.
-TEST(HeaderResolver, TranslatedLabelsOfSeveralWords) {
+// label of more than one word ("Matériel :") must not shift the fields, nor
+// must the "PROD" variant texts of an adapter still in production.
+TEST(HeaderResolver, InformationFieldsFoundFromTheProductionDate) {
   struct Case {
     std::vector<std::string> Header;
     bool Adapter;
@@ -267,6 +268,8 @@ TEST(HeaderResolver, TranslatedLabelsOfSeveralWords) {
       {{kAdapterVersion,
         "AdapterInfo=Numéro de série : 00077020419  |  Matériel : 3   12/04/19   2.3r4   |  1 1 1"},
        true, 77, 3, 1, 1, 12, 2, 1, 1},
+      {{kAdapterVersion, "AdapterInfo=Serial number: 00077020419  |  Hardware: 3 PROD PROD 12/04/19   2.3r4   |  1 1 2"},
+       true, 77, 3, 1, 1, 12, 2, 1, 2},
   };
   for (const Case& c : cases) {
     THeaderResolver r;
