@@ -178,7 +178,11 @@ TEST(Reconnect, DeviceLostAndBack) {
   rig.Manager.RestoreTimers(wasOn);
 
   auto back = StartSim('K', link);
-  ASSERT_TRUE(WaitFor([&] { return rig.Manager.DeviceCompatible(); }, 3s));
+  // The device counts as compatible from its first answer on; the sequence
+  // settles the counts when it ends.
+  ASSERT_TRUE(WaitFor(
+      [&] { return rig.Manager.DeviceCompatible() && !rig.Manager.InitCommunicationInProgress(); },
+      3s));
   EXPECT_EQ(rig.Manager.InitCommunicationErrorCount(), 0);
   EXPECT_EQ(rig.Manager.SessionTotals().LostConnections, 1);
   EXPECT_TRUE(WaitFor([&] { return back->Log().size() > 3; }, 2s)) << "polling again";
