@@ -317,6 +317,8 @@ class TManager : public IModuleManager, public ISessionStatistics {
   std::vector<std::string> SessionCommandErrors() const;
   // Read and cleared.
   bool GetSessionCommunicationErrorsFound() { return FSessionCommunicationErrorsFound.exchange(false); }
+  // Asks the front end again on its next tick (its question was refused).
+  void SetSessionCommunicationErrorsFound() { FSessionCommunicationErrorsFound = true; }
   int SessionCommandRepeatCount() const { return FSessionCommandRepeatCount; }
   int SessionCommandCrcErrorCount() const { return FSessionCommandCrcErrorCount; }
   // The first five texts joined by "\r\n", then "(%d more...)" for the rest.

@@ -34,6 +34,8 @@ TConnectionMonitor::TConnectionMonitor(TModuleSet& Modules, TCommon& Common,
       FManager(Modules.Manager()),
       FCommon(Common),
       FWindow(Window) {
+  // A fresh connection asks the warranty question again.
+  FManager.SetCommon(&FCommon);
   FMainTimer.setInterval(kMainTimerMs);
   connect(&FMainTimer, &QTimer::timeout, this, &TConnectionMonitor::Tick);
 }
@@ -54,9 +56,43 @@ void TConnectionMonitor::Connect(const std::string& Port) {
 }
 
 void TConnectionMonitor::Tick() {
+  if (FInTick) return;
+  FInTick = true;
+  struct TLeave {
+    bool& Flag;
+    ~TLeave() { Flag = false; }
+  } leave{FInTick};
   if (FManager.StatusChanged() || FManager.Connected() != FWasConnected) ShowLinkState();
-  if (FManager.GetSessionCommunicationErrorsFound()) FManager.DisplaySessionCommandErrors(FCommon);
+  if (FManager.GetSessionCommunicationErrorsFound()) AskAboutSessionErrors();
   if (FManager.OfflineFallbackDue()) OfferOffLine();
+}
+
+void TConnectionMonitor::AskAboutSessionErrors() {
+  const bool wasEnabled = FManager.StopTimers();
+  switch (FManager.DisplaySessionCommandErrors(FCommon)) {
+    case mrCancel:
+      FManager.SetOffLineMode(true);
+      break;
+    case mrYes:  // the update page comes with the firmware update; reconnect until then
+    case mrNo:
+      Reconnect();
+      break;
+    case mrRefused:
+      FManager.SetSessionCommunicationErrorsFound();
+      FManager.RestoreTimers(wasEnabled);
+      break;
+    default:
+      FManager.RestoreTimers(wasEnabled);
+      break;
+  }
+  ShowLinkState();
+}
+
+void TConnectionMonitor::Reconnect() {
+  FManager.SetOffLineMode(false);
+  FManager.ResetInitCommunicationErrorCount();
+  FManager.InitPort(FPort, true, true);
+  FManager.StartTimerThread();
 }
 
 void TConnectionMonitor::ShowLinkState() {
@@ -78,18 +114,17 @@ void TConnectionMonitor::ShowLinkState() {
       " " + identity + " (" + FPort + ")");
 }
 
+// The program goes off-line first and then offers to try again, so that a
+// refused or unanswered box never leaves the worker stopped.
 void TConnectionMonitor::OfferOffLine() {
-  const bool wasEnabled = FManager.StopTimers();
+  FManager.StopTimers();
+  FManager.SetOffLineMode(true);
+  ShowLinkState();
   const TModalResult answer = FCommon.RetryCancelQuestion(
       Tr("Program is unable to connect with device. Switching to OFF-LINE mode.") + "\n\n" +
           Tr("Press Retry to reconnect."),
       {}, true, true);
-  if (answer == mrRetry) {
-    FManager.ResetInitCommunicationErrorCount();
-    FManager.RestoreTimers(wasEnabled);
-  } else if (answer != mrRefused) {
-    FManager.SetOffLineMode(true);
-  }
+  if (answer == mrRetry || answer == mrRefused) Reconnect();
   ShowLinkState();
 }
 

@@ -32,6 +32,8 @@ class TConnectionMonitor : public QObject {
   void Tick();
   void ShowLinkState();
   void OfferOffLine();
+  void AskAboutSessionErrors();
+  void Reconnect();
 
   TModuleSet& FModules;
   TManager& FManager;
@@ -40,6 +42,9 @@ class TConnectionMonitor : public QObject {
   QTimer FMainTimer;
   std::string FPort;
   bool FWasConnected = false;
+  // A box opened by a tick runs a nested event loop in which the timer
+  // fires again; those ticks must not ask a second question.
+  bool FInTick = false;
 };
 
 }  // namespace trel::ui
