@@ -10,7 +10,7 @@ pot=locale/Trelapp.pot
 mapfile -t sources < <(find src tools -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 
 xgettext --language=C++ --from-code=UTF-8 \
-  --keyword= --keyword=Tr --keyword=TrNoop --keyword=TrContext:1c,2 \
+  --keyword= --keyword=Tr --keyword=TrNoop --keyword=TrContext:1c,2 --keyword=Translate \
   --add-comments=TRANSLATORS: --add-location=file --sort-by-file --no-wrap \
   --package-name=Trelapp --msgid-bugs-address="Trel Workshop developers" \
   --output="$pot" "${sources[@]}"
