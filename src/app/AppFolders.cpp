@@ -34,7 +34,7 @@ fs::path XdgDocumentsDir(const fs::path& home, const fs::path& configHome) {
   while (std::getline(in, line)) {
     if (line.rfind(key, 0) != 0) continue;
     const fs::path dir = ExpandUserDirValue(line.substr(key.size()), home);
-    // The specification of user-dirs says a folder equal to $HOME means
+    // The XDG user-dirs rules say a folder equal to $HOME means
     // the feature is switched off.
     if (dir.is_absolute() && dir != home) return dir;
   }

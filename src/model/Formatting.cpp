@@ -16,7 +16,7 @@ std::atomic<char> gDisplayDecimalSeparator{'.'};
 
 using TArg = std::variant<std::int64_t, double, std::string_view>;
 
-struct TSpec {
+struct TFormatDirective {
   bool Left = false;
   bool Plus = false;
   bool Space = false;
@@ -78,40 +78,40 @@ std::int64_t ToInteger(double Value) {
   return static_cast<std::int64_t>(r);
 }
 
-std::string FormatDecimal(const TSpec& Spec, std::int64_t Value) {
+std::string FormatDecimal(const TFormatDirective& Directive, std::int64_t Value) {
   const bool negative = Value < 0;
   const std::uint64_t magnitude =
       negative ? 0 - static_cast<std::uint64_t>(Value) : static_cast<std::uint64_t>(Value);
   std::string digits = UnsignedToChars(magnitude, 10);
-  if (Spec.Precision > static_cast<int>(digits.size())) {
-    digits.insert(0, static_cast<std::size_t>(Spec.Precision) - digits.size(), '0');
+  if (Directive.Precision > static_cast<int>(digits.size())) {
+    digits.insert(0, static_cast<std::size_t>(Directive.Precision) - digits.size(), '0');
   }
   if (negative) return "-" + digits;
-  if (Spec.Plus) return "+" + digits;
-  if (Spec.Space) return " " + digits;
+  if (Directive.Plus) return "+" + digits;
+  if (Directive.Space) return " " + digits;
   return digits;
 }
 
-std::string FormatHex(const TSpec& Spec, std::int64_t Value) {
+std::string FormatHex(const TFormatDirective& Directive, std::int64_t Value) {
   // Negative values show their 32-bit two's complement, as flag words do.
   const bool fits32 = Value >= std::numeric_limits<std::int32_t>::min() &&
                       Value <= std::numeric_limits<std::int32_t>::max();
   const std::uint64_t bits =
       fits32 ? static_cast<std::uint32_t>(Value) : static_cast<std::uint64_t>(Value);
   std::string digits = UnsignedToChars(bits, 16);
-  if (Spec.Precision > static_cast<int>(digits.size())) {
-    digits.insert(0, static_cast<std::size_t>(Spec.Precision) - digits.size(), '0');
+  if (Directive.Precision > static_cast<int>(digits.size())) {
+    digits.insert(0, static_cast<std::size_t>(Directive.Precision) - digits.size(), '0');
   }
   return digits;
 }
 
-std::string FormatReal(const TSpec& Spec, double Value, char Separator) {
+std::string FormatReal(const TFormatDirective& Directive, double Value, char Separator) {
   std::string text;
-  switch (Spec.Conversion) {
+  switch (Directive.Conversion) {
     case 'e':
     case 'E':
       text = ToChars(Value, std::chars_format::scientific,
-                     Spec.Precision < 0 ? kDefaultExpDecimals : Spec.Precision);
+                     Directive.Precision < 0 ? kDefaultExpDecimals : Directive.Precision);
       for (char& c : text) {
         if (c == 'e') c = 'E';
       }
@@ -119,44 +119,44 @@ std::string FormatReal(const TSpec& Spec, double Value, char Separator) {
     case 'g':
     case 'G':
       text = ToChars(Value, std::chars_format::general,
-                     Spec.Precision <= 0 ? kDefaultGeneralDigits : Spec.Precision);
+                     Directive.Precision <= 0 ? kDefaultGeneralDigits : Directive.Precision);
       for (char& c : text) {
         if (c == 'e') c = 'E';
       }
       break;
     default:  // f, F, n
       text = ToChars(Value, std::chars_format::fixed,
-                     Spec.Precision < 0 ? kDefaultFixedDecimals : Spec.Precision);
+                     Directive.Precision < 0 ? kDefaultFixedDecimals : Directive.Precision);
       DropSignOfZero(text);
       break;
   }
   ReplaceDecimalPoint(text, Separator);
   if (!text.empty() && text[0] != '-') {
-    if (Spec.Plus)
+    if (Directive.Plus)
       text.insert(0, 1, '+');
-    else if (Spec.Space)
+    else if (Directive.Space)
       text.insert(0, 1, ' ');
   }
   return text;
 }
 
-std::string FormatString(const TSpec& Spec, const TArg& Arg, char Separator) {
+std::string FormatString(const TFormatDirective& Directive, const TArg& Arg, char Separator) {
   std::string text;
   if (const auto* s = std::get_if<std::string_view>(&Arg))
     text = std::string(*s);
   else if (const auto* i = std::get_if<std::int64_t>(&Arg))
-    text = FormatDecimal(TSpec{}, *i);
+    text = FormatDecimal(TFormatDirective{}, *i);
   else
     text = FloatToText(std::get<double>(Arg), Separator);
-  if (Spec.Precision >= 0 && static_cast<std::size_t>(Spec.Precision) < text.size()) {
-    text.resize(static_cast<std::size_t>(Spec.Precision));
+  if (Directive.Precision >= 0 && static_cast<std::size_t>(Directive.Precision) < text.size()) {
+    text.resize(static_cast<std::size_t>(Directive.Precision));
   }
   return text;
 }
 
-std::optional<std::string> FormatOne(const TSpec& Spec, const TArg& Arg, char Separator) {
+std::optional<std::string> FormatOne(const TFormatDirective& Directive, const TArg& Arg, char Separator) {
   const auto* text = std::get_if<std::string_view>(&Arg);
-  switch (Spec.Conversion) {
+  switch (Directive.Conversion) {
     case 'd':
     case 'i':
     case 'u':
@@ -165,8 +165,8 @@ std::optional<std::string> FormatOne(const TSpec& Spec, const TArg& Arg, char Se
       if (text) return std::string(*text);
       const std::int64_t v = std::holds_alternative<double>(Arg) ? ToInteger(std::get<double>(Arg))
                                                                  : std::get<std::int64_t>(Arg);
-      return (Spec.Conversion == 'x' || Spec.Conversion == 'X') ? FormatHex(Spec, v)
-                                                                : FormatDecimal(Spec, v);
+      return (Directive.Conversion == 'x' || Directive.Conversion == 'X') ? FormatHex(Directive, v)
+                                                                : FormatDecimal(Directive, v);
     }
     case 'f':
     case 'F':
@@ -179,21 +179,21 @@ std::optional<std::string> FormatOne(const TSpec& Spec, const TArg& Arg, char Se
       const double v = std::holds_alternative<double>(Arg)
                            ? std::get<double>(Arg)
                            : static_cast<double>(std::get<std::int64_t>(Arg));
-      return FormatReal(Spec, v, Separator);
+      return FormatReal(Directive, v, Separator);
     }
     case 's':
-      return FormatString(Spec, Arg, Separator);
+      return FormatString(Directive, Arg, Separator);
     default:
       return std::nullopt;
   }
 }
 
-void Pad(std::string& Text, const TSpec& Spec) {
-  if (Spec.Width <= static_cast<int>(Text.size())) return;
-  const std::size_t fill = static_cast<std::size_t>(Spec.Width) - Text.size();
-  if (Spec.Left) {
+void Pad(std::string& Text, const TFormatDirective& Directive) {
+  if (Directive.Width <= static_cast<int>(Text.size())) return;
+  const std::size_t fill = static_cast<std::size_t>(Directive.Width) - Text.size();
+  if (Directive.Left) {
     Text.append(fill, ' ');
-  } else if (Spec.Zero && Spec.Conversion != 's') {
+  } else if (Directive.Zero && Directive.Conversion != 's') {
     const std::size_t at = (!Text.empty() && (Text[0] == '-' || Text[0] == '+')) ? 1 : 0;
     Text.insert(at, fill, '0');
   } else {
@@ -213,37 +213,37 @@ int ReadNumber(std::string_view Format, std::size_t& Pos) {
 }
 
 // Reads the specifier that starts after a '%'; Pos ends after its conversion.
-TSpec ReadSpec(std::string_view Format, std::size_t& Pos) {
-  TSpec spec;
+TFormatDirective ReadDirective(std::string_view Format, std::size_t& Pos) {
+  TFormatDirective directive;
   std::size_t probe = Pos;
   while (probe < Format.size() && IsDigit(Format[probe])) ++probe;
   if (probe < Format.size() && Format[probe] == ':') Pos = probe + 1;  // argument index
   for (; Pos < Format.size(); ++Pos) {
     const char c = Format[Pos];
     if (c == '-')
-      spec.Left = true;
+      directive.Left = true;
     else if (c == '+')
-      spec.Plus = true;
+      directive.Plus = true;
     else if (c == ' ')
-      spec.Space = true;
+      directive.Space = true;
     else if (c == '0')
-      spec.Zero = true;
+      directive.Zero = true;
     else if (c != '#')
       break;
   }
   if (Pos < Format.size() && Format[Pos] == '*')
     ++Pos;
   else
-    spec.Width = ReadNumber(Format, Pos);
+    directive.Width = ReadNumber(Format, Pos);
   if (Pos < Format.size() && Format[Pos] == '.') {
     ++Pos;
-    spec.Precision = ReadNumber(Format, Pos);
+    directive.Precision = ReadNumber(Format, Pos);
   }
   while (Pos < Format.size() && (Format[Pos] == 'l' || Format[Pos] == 'h' || Format[Pos] == 'L')) {
     ++Pos;
   }
-  if (Pos < Format.size()) spec.Conversion = Format[Pos++];
-  return spec;
+  if (Pos < Format.size()) directive.Conversion = Format[Pos++];
+  return directive;
 }
 
 std::string Apply(std::string_view Format, const TArg& Arg, char Separator) {
@@ -263,13 +263,13 @@ std::string Apply(std::string_view Format, const TArg& Arg, char Separator) {
       continue;
     }
     const std::size_t start = pos++;
-    const TSpec spec = ReadSpec(Format, pos);
-    std::optional<std::string> piece = FormatOne(spec, Arg, Separator);
+    const TFormatDirective directive = ReadDirective(Format, pos);
+    std::optional<std::string> piece = FormatOne(directive, Arg, Separator);
     if (!piece) {
       out.append(Format.substr(start, pos - start));  // not a specifier: keep it as written
       continue;
     }
-    Pad(*piece, spec);
+    Pad(*piece, directive);
     out += *piece;
   }
   return out;
