@@ -1,6 +1,7 @@
 #include "devices/gas_ecu/ModuleTrel.h"
 
 #include "devices/IdentityLayout.h"
+#include "devices/TextFormat.h"
 #include "devices/TrelIdentTexts.h"
 #include "devices/Versions.h"
 
@@ -126,8 +127,45 @@ bool TModuleTrel::CheckMinReleaseVersion(std::string_view Release) const {
   return ReleaseAtLeast(FDeviceInfo->AppReleaseVersion().Formatted(), Release);
 }
 
+bool TModuleTrel::CheckMaxReleaseVersion(std::string_view Release) const {
+  return UpperAscii(FDeviceInfo->AppReleaseVersion().Formatted()) <= Release;
+}
+
 bool TModuleTrel::CheckTestMinReleaseVersion(std::string_view Release) const {
   return ReleaseByteAtLeast(FDevState.Var(tvTestAppReleaseVersion).ByteValue(), Release);
+}
+
+std::string TModuleTrel::GetFullInfo(TFullInfoType InfoType) const {
+  return GetTrelFullInfo(*FDeviceInfo, &FUIState, InfoType);
+}
+
+std::string TModuleTrel::GetKitTypeString(int Code, bool ShortForm) const {
+  return TTrelIdentTexts::GetKitTypeString(Code, ShortForm);
+}
+
+std::string TModuleTrel::GetApplicationTypeString(int Code, bool ShortForm) const {
+  return TTrelIdentTexts::GetApplicationTypeString(Code, ShortForm, FDeviceInfo->TesterProductName().IntValue());
+}
+
+std::string TModuleTrel::GetHardwareCylindersString(int Code, bool ShortForm) const {
+  return TTrelIdentTexts::GetHardwareCylindersString(Code, ShortForm);
+}
+
+std::string TModuleTrel::GetEmulatorTypeString(int Code, bool ShortForm) const {
+  return TTrelIdentTexts::GetEmulatorTypeString(Code, ShortForm);
+}
+
+std::string TModuleTrel::GetProductNameString(int Code, bool ShortForm) const {
+  return TTrelIdentTexts::GetProductNameString(Code, ShortForm);
+}
+
+bool TModuleTrel::CheckProductNameValid(std::string& SupportedPN) const {
+  return TTrelIdentTexts::CheckProductNameValid(FDeviceInfo->TesterProductName().IntValue(), SupportedPN);
+}
+
+bool TModuleTrel::CheckApplicationTypeValid(std::string& SupportedAT) const {
+  return TTrelIdentTexts::CheckApplicationTypeValid(FDeviceInfo->TesterApplicationType().IntValue(),
+                                                    SupportedAT);
 }
 
 void TModuleTrel::InitCommunication() {

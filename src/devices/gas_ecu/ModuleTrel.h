@@ -13,6 +13,7 @@
 #include "devices/BaseModule.h"
 #include "devices/DeviceInfo.h"
 #include "devices/DeviceMainModule.h"
+#include "devices/FullInfo.h"
 #include "devices/gas_ecu/DevStateTrel.h"
 
 namespace trel {
@@ -50,10 +51,27 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule {
   std::string GetAppFirmwareVersion(TVersionAppFormatOption Option) const override;
   std::string GetBootFirmwareVersion(TVersionBootFormatOption Option) const override;
   std::string GetFullSN(bool UseSeparators) const { return FDeviceInfo->FullSN(UseSeparators); }
+  // The serial and hardware line of the status view and settings-file headers;
+  // the hosted-function versions and device options come from the user side.
+  std::string GetFullInfo(TFullInfoType InfoType) const;
+
+  // Texts of the factory identification codes. The application type's short
+  // form depends on the connected unit's product code (VAZ variants).
+  std::string GetKitTypeString(int Code, bool ShortForm) const;
+  std::string GetApplicationTypeString(int Code, bool ShortForm) const;
+  std::string GetHardwareCylindersString(int Code, bool ShortForm) const;
+  std::string GetEmulatorTypeString(int Code, bool ShortForm) const;
+  std::string GetProductNameString(int Code, bool ShortForm) const;
+  // Whether the identified unit is a product / application type this program
+  // serves; the argument receives what is served, for the mismatch message.
+  bool CheckProductNameValid(std::string& SupportedPN) const;
+  bool CheckApplicationTypeValid(std::string& SupportedAT) const;
 
   // Release gates: the identity record's release (from the information
   // answer) or the test answer's release, compared as letters.
   bool CheckMinReleaseVersion(std::string_view Release) const;
+  // Upper gate: the identity record's release is the given letter or older.
+  bool CheckMaxReleaseVersion(std::string_view Release) const;
   bool CheckTestMinReleaseVersion(std::string_view Release) const;
 
   TDeviceInfo& DeviceInfo() const { return *FDeviceInfo; }

@@ -10,6 +10,7 @@
 
 #include "devices/ModuleTestSupport.h"
 #include "devices/SupportedDevices.h"
+#include "devices/TrelIdentTexts.h"
 
 namespace trel {
 namespace {
@@ -133,6 +134,121 @@ TEST_F(ModuleTrelTest, ShortInformationChangesNothing) {
             std::vector<std::string>{"[Trel] Decode_GetInfo: [Answer] = 72, Offset = 3, Len = 72, Expected = 73"});
   EXPECT_EQ(Info().AppMainVersion().IntValue(), 0);
   EXPECT_FALSE(Info().HasInfoData());
+}
+
+// Offsets in the information data of the factory codes and the device type.
+constexpr std::size_t kInfoProductAt = 48;
+constexpr std::size_t kInfoApplicationTypeAt = 50;
+constexpr std::size_t kInfoDeviceTypeAt = 60;
+
+// A gas ECU identified from its answers: the test answer of a release K unit
+// hosting OBD client 2.1r4 and analog module 1.2r0, then its information.
+class IdentifiedTrelTest : public ModuleTrelTest {
+ protected:
+  bool Identify(Bytes InfoBytes) {
+    Device.Then(Answer(0x01, {0x40, 'K', 9, 99, 4, 3, 2, 1, 4, 1, 2, 0}));
+    Device.Then(Answer(0x02, std::move(InfoBytes)));
+    return Module.GetTest(false) && Module.GetInfo() && Manager.Errors.empty();
+  }
+  bool IdentifyAs(std::uint8_t Product, std::uint8_t ApplicationType, char Release = 'K') {
+    Bytes d = InfoData(Release, 72);
+    d[kInfoProductAt] = Product;
+    d[kInfoApplicationTypeAt] = ApplicationType;
+    return Identify(d);
+  }
+};
+
+TEST_F(IdentifiedTrelTest, FullInfoLineJoinsRecordAndHostedVersions) {
+  Bytes d = InfoData('K', 72);
+  d[kInfoDeviceTypeAt] = 1;  // a unit hosting the OBD client and the analog module
+  ASSERT_TRUE(Identify(d));
+  const struct {
+    TFullInfoType Type;
+    const char* Line;
+  } cases[] = {
+      {fitApplication, "Serial number: 123456010319  |  Hardware: 2 100R 4 14/03/19   2.1r4 1.2r0  |  1 1 1"},
+      {fitBootloader, "Serial number: 123456010319  |  Hardware: 2 100R 4 14/03/19"},
+      {fitUnknown, "Serial number: (unknown)  |  Hardware: (unknown)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Type));
+    EXPECT_EQ(Module.GetFullInfo(c.Type), c.Line);
+  }
+}
+
+TEST_F(IdentifiedTrelTest, CodeTextsFollowTheUnitsProduct) {
+  using TText = std::string (TModuleTrel::*)(int, bool) const;
+  const struct {
+    const char* Label;
+    TText Text;
+    std::uint8_t Product;  // of the identified unit
+    int Code;
+    bool ShortForm;
+    const char* Expected;
+  } cases[] = {
+      {"kit", &TModuleTrel::GetKitTypeString, 1, 1, false, "STANDARD"},
+      {"kit in production", &TModuleTrel::GetKitTypeString, 1, 0, true, "PROD"},
+      {"application PRO", &TModuleTrel::GetApplicationTypeString, 1, 3, true, "PRO"},
+      {"application PRO of a VAZ unit", &TModuleTrel::GetApplicationTypeString, 5, 3, true, "VAZ"},
+      {"application PRO+ of a VAZ unit", &TModuleTrel::GetApplicationTypeString, 5, 4, true, "VAZ+"},
+      {"application PRO+ in full", &TModuleTrel::GetApplicationTypeString, 5, 4, false, "PRO+/VAZ+"},
+      {"application std", &TModuleTrel::GetApplicationTypeString, 1, 1, true, ""},
+      {"cylinders", &TModuleTrel::GetHardwareCylindersString, 1, 2, true, "6"},
+      {"cylinders unknown", &TModuleTrel::GetHardwareCylindersString, 1, 4, true, "ERROR[4]"},
+      {"emulator", &TModuleTrel::GetEmulatorTypeString, 1, 3, true, "RL_old"},
+      {"emulator unknown", &TModuleTrel::GetEmulatorTypeString, 1, 7, false, "ERROR[7]"},
+      {"product", &TModuleTrel::GetProductNameString, 1, 1, false, "VESK"},
+      {"product in production", &TModuleTrel::GetProductNameString, 1, 0, false, "PRODUCTION"},
+      {"product unknown", &TModuleTrel::GetProductNameString, 1, 13, true, "ERROR[13]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    ASSERT_TRUE(IdentifyAs(c.Product, APP_TREL_PRO));
+    EXPECT_EQ((Module.*c.Text)(c.Code, c.ShortForm), c.Expected);
+  }
+}
+
+TEST_F(IdentifiedTrelTest, ServedProductAndApplicationType) {
+  const struct {
+    std::uint8_t Product;
+    std::uint8_t ApplicationType;
+    bool ProductServed;
+    bool TypeServed;
+  } cases[] = {
+      {1, APP_TREL_STD, true, true},        {1, APP_TREL_PRO_PLUS, true, true},
+      {1, APP_TREL_PRODUCTION, true, false}, {1, 5, true, false},
+      {5, APP_TREL_PRO, false, true},       {0, APP_TREL_PRODUCTION, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.Product) << "/" << int(c.ApplicationType));
+    ASSERT_TRUE(IdentifyAs(c.Product, c.ApplicationType));
+    std::string supportedPN;
+    std::string supportedAT;
+    EXPECT_EQ(Module.CheckProductNameValid(supportedPN), c.ProductServed);
+    EXPECT_EQ(Module.CheckApplicationTypeValid(supportedAT), c.TypeServed);
+    // Filled either way: the mismatch message shows it.
+    EXPECT_EQ(supportedPN, "1");
+    EXPECT_EQ(supportedAT, "std, PLUS, PRO/VAZ, PRO+/VAZ+");
+  }
+}
+
+TEST_F(IdentifiedTrelTest, ReleaseGatesFromBothSides) {
+  const struct {
+    char Release;  // of the information answer
+    const char* Gate;
+    bool AtLeast;
+    bool AtMost;
+  } cases[] = {
+      {'J', "K", false, true}, {'K', "K", true, true}, {'L', "K", true, false},
+      {'k', "K", true, true},  // a lower-case release byte is compared upper-cased
+      {0, "A", false, true},   // no release ("0") lies below every letter
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.Release) << " vs " << c.Gate);
+    ASSERT_TRUE(IdentifyAs(1, APP_TREL_STD, c.Release));
+    EXPECT_EQ(Module.CheckMinReleaseVersion(c.Gate), c.AtLeast);
+    EXPECT_EQ(Module.CheckMaxReleaseVersion(c.Gate), c.AtMost);
+  }
 }
 
 TEST_F(ModuleTrelTest, SilentInBootloaderMode) {
