@@ -49,13 +49,7 @@ struct TCountingStatistics : ISessionStatistics {
 class ProtocolPtyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Port.SetComDevice(Pty.Path());
-    Port.SetBaudRate(comBR9600);
-    Port.SetThreadSafe(true);
-    Port.SetLockingStrategy(lsReadDataWithControl);
-    // Generous, so that a busy machine never turns an answer into a time-out.
-    Port.Timeouts().SetReadConstant(3000);
-    Port.Open();
+    test::OpenProgramPort(Port, Pty.Path());
     for (TBaseProtocol* p : {static_cast<TBaseProtocol*>(&Ecu), static_cast<TBaseProtocol*>(&Boot),
                              static_cast<TBaseProtocol*>(&Adapter)}) {
       p->SetSessionStatistics(&Stats);

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "comm/ComMultiPort.h"
+
 namespace trel::test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -87,5 +89,17 @@ class TPtyPair {
   int FSlave = -1;
   std::string FPath;
 };
+
+// Opens the program's side of a pair the way the program opens a device:
+// 9600 bit/s, locked from request to answer, with a read time-out generous
+// enough that a busy machine never turns an answer into a time-out.
+inline void OpenProgramPort(TComMultiPort& Port, const std::string& Path) {
+  Port.SetComDevice(Path);
+  Port.SetBaudRate(comBR9600);
+  Port.SetThreadSafe(true);
+  Port.SetLockingStrategy(lsReadDataWithControl);
+  Port.Timeouts().SetReadConstant(3000);
+  Port.Open();
+}
 
 }  // namespace trel::test

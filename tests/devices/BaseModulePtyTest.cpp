@@ -24,13 +24,7 @@ using ::testing::IsEmpty;
 class BaseModulePtyTest : public ::testing::Test {
  protected:
   BaseModulePtyTest() {
-    Port.SetComDevice(Pty.Path());
-    Port.SetBaudRate(comBR9600);
-    Port.SetThreadSafe(true);
-    Port.SetLockingStrategy(lsReadDataWithControl);
-    // Generous, so that a busy machine never turns an answer into a time-out.
-    Port.Timeouts().SetReadConstant(3000);
-    Port.Open();
+    test::OpenProgramPort(Port, Pty.Path());
     Protocol.SetRepeatCommandIfError(false);
     Manager.Port = &Port;
     Logic.Link(Module.Dev, Module.UI);
