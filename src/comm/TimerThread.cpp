@@ -21,11 +21,14 @@ TTimerThread::~TTimerThread() {
   FWake.notify_all();
   std::lock_guard join(FJoinLock);
   if (!FBackgroundWorker.joinable()) return;
-  // A step that destroys its own timer cannot wait for itself.
-  if (FBackgroundWorker.get_id() == std::this_thread::get_id())
+  // A step that destroys its own timer cannot wait for itself: the worker
+  // is told so and ends as soon as the step returns.
+  if (FBackgroundWorker.get_id() == std::this_thread::get_id()) {
+    FWorkerLife->TimerDestroyed = true;
     FBackgroundWorker.detach();
-  else
+  } else {
     FBackgroundWorker.join();
+  }
 }
 
 void TTimerThread::Start() {
@@ -45,7 +48,7 @@ void TTimerThread::Start() {
   FShouldFinish = false;
   FWorkerCreated = true;
   FWorkerRunning = true;
-  FBackgroundWorker = std::thread([this] { Run(); });
+  FBackgroundWorker = std::thread([this, life = FWorkerLife] { Run(*life); });
   FWorkerId = FBackgroundWorker.get_id();
 }
 
@@ -55,12 +58,13 @@ std::string TTimerThread::ThreadName() const {
   return full;
 }
 
-void TTimerThread::Run() {
+void TTimerThread::Run(const TWorkerLife& life) {
   pthread_setname_np(pthread_self(), ThreadName().c_str());
   std::unique_lock lock(FLock);
   try {
-    RunSteps(lock);
+    if (!RunSteps(lock, life)) return;
   } catch (...) {
+    if (life.TimerDestroyed) return;
     // A step is expected to handle its own errors; one that does not ends
     // the worker (instead of the whole program) and is kept for inspection.
     if (!lock.owns_lock()) lock.lock();
@@ -72,7 +76,7 @@ void TTimerThread::Run() {
   FWorkerState.notify_all();
 }
 
-void TTimerThread::RunSteps(std::unique_lock<std::mutex>& lock) {
+bool TTimerThread::RunSteps(std::unique_lock<std::mutex>& lock, const TWorkerLife& life) {
   while (!FShouldFinish) {
     if (!FEnabled) {
       FSuspended = true;
@@ -87,19 +91,20 @@ void TTimerThread::RunSteps(std::unique_lock<std::mutex>& lock) {
     auto performed = FOnWorkStepPerformed;
     lock.unlock();
     if (step) step(*this);
+    if (life.TimerDestroyed) return false;
     if (performed) performed(*this);
+    if (life.TimerDestroyed) return false;
     lock.lock();
     if (!FEnabled || FShouldFinish) continue;
     const auto interval = std::chrono::milliseconds(FInterval);
-    const auto deadline = FDelayType == TTimerDelayType::dtLikeTimer
-                              ? stepStart + interval
-                              : Clock::now() + interval;
+    const auto deadline =
+        FDelayType == TTimerDelayType::dtLikeTimer ? stepStart + interval : Clock::now() + interval;
     // A wake-up requested while the step ran ends this pause at once, as
     // the request stays pending until a pause consumes it.
-    FWake.wait_until(lock, deadline,
-                     [this] { return FWakeUpRequested || FShouldFinish; });
+    FWake.wait_until(lock, deadline, [this] { return FWakeUpRequested || FShouldFinish; });
     FWakeUpRequested = false;
   }
+  return true;
 }
 
 bool TTimerThread::OnWorkerThread() const {
@@ -129,8 +134,7 @@ void TTimerThread::SetEnabled(bool value) {
   // The worker reports only its current state (suspended or ended), never
   // an old event, so a step that switched its own timer off earlier cannot
   // make this wait return before the step now in progress has ended.
-  FWorkerState.wait_for(lock, kSuspendWait,
-                        [this] { return FSuspended || !FWorkerRunning; });
+  FWorkerState.wait_for(lock, kSuspendWait, [this] { return FSuspended || !FWorkerRunning; });
 }
 
 int TTimerThread::Interval() const {

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -91,8 +92,16 @@ class TTimerThread {
   std::string ThreadName() const;
 
  private:
-  void Run();
-  void RunSteps(std::unique_lock<std::mutex>& lock);
+  // Outlives the timer for as long as its worker runs. A step may destroy
+  // its own timer; the destructor then marks this instead of joining, and
+  // the worker ends without touching the freed timer again.
+  struct TWorkerLife {
+    bool TimerDestroyed = false;
+  };
+
+  void Run(const TWorkerLife& life);
+  // False when a step destroyed the timer: nothing of it may be used then.
+  bool RunSteps(std::unique_lock<std::mutex>& lock, const TWorkerLife& life);
   bool OnWorkerThread() const;
   void JoinWorker();
 
@@ -123,6 +132,7 @@ class TTimerThread {
 
   std::mutex FJoinLock;  // guards FBackgroundWorker: creation and joining
   std::thread FBackgroundWorker;
+  const std::shared_ptr<TWorkerLife> FWorkerLife = std::make_shared<TWorkerLife>();
 };
 
 }  // namespace trel

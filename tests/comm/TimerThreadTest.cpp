@@ -1,5 +1,3 @@
-#include "comm/TimerThread.h"
-
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -12,6 +10,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "comm/TimerThread.h"
 
 namespace trel {
 namespace {
@@ -76,9 +76,7 @@ struct StepLog {
   }
 };
 
-double Ms(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // The pause after a step longer than the interval: a timer-like worker
 // starts the next step at once, a sleeping one still sleeps the interval.
@@ -411,6 +409,33 @@ TEST(TimerThreadTest, EscapedExceptionEndsOnlyTheWorker) {
     std::rethrow_exception(timer.FatalException());
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "step failed");
+  }
+}
+
+// A step may destroy its own timer (a module torn down from its own poll).
+// The worker then ends without touching the freed timer: no further handler
+// runs, and an exception the step throws afterwards is simply dropped.
+TEST(TimerThreadTest, StepThatDestroysItsOwnTimerEndsTheWorkerCleanly) {
+  Watchdog dog(30s, "timer destroyed by its own step");
+  for (const bool throwAfterwards : {false, true}) {
+    SCOPED_TRACE(throwAfterwards ? "step throws afterwards" : "step returns");
+    auto timer = std::make_unique<TTimerThread>("SelfDestroy");
+    std::atomic<int> performed{0};
+    // Held by the handler's copies only: it expires once the worker has let
+    // go of its copy of the step, that is, once it has left the step loop.
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = token;
+    timer->SetInterval(0);
+    timer->SetOnWorkStep([&timer, token, throwAfterwards](TTimerThread&) {
+      timer.reset();
+      if (throwAfterwards) throw std::runtime_error("after destruction");
+    });
+    timer->SetOnWorkStepPerformed([&performed](TTimerThread&) { ++performed; });
+    token.reset();
+    timer->Start();
+    ASSERT_TRUE(Eventually([&] { return watch.expired(); }));
+    EXPECT_EQ(timer, nullptr);
+    EXPECT_EQ(performed.load(), 0);
   }
 }
 
