@@ -70,6 +70,10 @@ void TDataProtocol::WriteFailed() { ReportDeviceCompatible(false); }
 bool TDataProtocol::WriteFrame(std::span<const std::uint8_t> Frame, std::size_t& WrittenNum) {
   WrittenNum = 0;
   if (!FComPort) return false;
+  // Nothing that arrived before the request goes out can be its answer: a
+  // late answer to an earlier request, left waiting, would otherwise be
+  // taken for this one's (and a write "confirmed" by the previous echo).
+  FComPort->ClearBuffer(cbRxOnly);
   if (!FComPort->WriteData(Frame, Frame.size(), WrittenNum)) return false;
   Pause(FCommandDelay);
   return true;

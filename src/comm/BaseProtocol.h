@@ -107,7 +107,8 @@ class TDataProtocol : public TBaseProtocol {
   virtual bool ReadAnswer(TAnswerArray& Answer, bool& IsErrorFrame) = 0;
   // Reports an exchange whose write failed and whose read was skipped.
   virtual void WriteFailed();
-  // Writes Count bytes to the port and keeps the pause after a good write.
+  // Drops what is waiting in the receive buffer, writes the frame and keeps
+  // the pause after a good write.
   bool WriteFrame(std::span<const std::uint8_t> Frame, std::size_t& WrittenNum);
   // Looks for the answer's preamble among at most PreambleDetectExtraBytes + 1
   // bytes, reading into Buffer[0]. A time-out after the first attempt ends the

@@ -112,7 +112,7 @@ bool TTrelProtocol::SendAndReceive(TCommandArray& Command, std::size_t DataLengt
   if (!good && FRepeatCommandIfError) {
     FCommandRepeated = true;
     if (FSessionStatistics) FSessionStatistics->RegisterSessionCommandRepeat();
-    if (FComPort) FComPort->ClearBuffer(cbRxOnly);
+    // The repeat's write drops whatever is left of the failed answer.
     good = Attempt(Command, DataLength, WrittenNum, Answer, IsErrorFrame);
   }
   FCommandRepeated = false;

@@ -75,7 +75,8 @@ class ProtocolPtyTest : public ::testing::Test {
   bool Exchange(TTrelProtocol& protocol, Bytes request = kRequest) {
     Request = std::move(request);
     std::size_t written = 0;
-    const bool result = protocol.SendAndReceive(Request, Request.size(), written, Answer, IsErrorFrame);
+    const bool result =
+        protocol.SendAndReceive(Request, Request.size(), written, Answer, IsErrorFrame);
     if (Device.joinable()) Device.join();
     return result;
   }
@@ -175,8 +176,9 @@ TEST_F(ProtocolPtyTest, SilenceAndShortFramesFailAndFreeTheLock) {
     const char* Name;
     Bytes Answer;
   };
-  for (const Case& c : {Case{"silence", {}}, Case{"short frame", {0xD3, 0x08, 0x02, 0x01, 0x02, 0x03}},
-                        Case{"preamble only", {0xD3}}}) {
+  for (const Case& c :
+       {Case{"silence", {}}, Case{"short frame", {0xD3, 0x08, 0x02, 0x01, 0x02, 0x03}},
+        Case{"preamble only", {0xD3}}}) {
     SCOPED_TRACE(c.Name);
     Reports.clear();
     Requests.clear();
@@ -232,7 +234,8 @@ TEST_F(ProtocolPtyTest, OtherThreadsWriteWaitsForTheWholeExchange) {
     Bytes request = kRequest, answer;
     std::size_t written = 0;
     bool isError = false;
-    return Ecu.SendAndReceive(request, request.size(), written, answer, isError) && answer == kAnswer;
+    return Ecu.SendAndReceive(request, request.size(), written, answer, isError) &&
+           answer == kAnswer;
   });
   requestSeen.get_future().wait();
   std::size_t written = 0;
@@ -261,6 +264,50 @@ TEST_F(ProtocolPtyTest, CallersOwnLockOutlivesTheExchange) {
   EXPECT_EQ(Port.LockDepth(), 1u);
   Port.ReleaseLock();
   EXPECT_TRUE(PortIsFree());
+}
+
+// An answer that comes after the program gave up on its request is never
+// taken for a later request's answer: each request is answered with its own
+// number, the first one too late, and every later request must get its own.
+TEST_F(ProtocolPtyTest, ALateAnswerIsNeverTakenForALaterRequest) {
+  ShortTimeouts();
+  struct TCase {
+    const char* Name;
+    TTrelProtocol* Protocol;
+    std::uint8_t Preamble;
+  };
+  for (const TCase& c : {TCase{"gas ECU", &Ecu, 0xD3}, TCase{"adapter", &Adapter, 0xD4}}) {
+    SCOPED_TRACE(c.Name);
+    c.Protocol->SetRepeatCommandIfError(false);
+    const auto numbered = [&](std::uint8_t n) {
+      return Bytes{c.Preamble, 0x05, 0x02, n,
+                   static_cast<std::uint8_t>(c.Preamble + 0x05 + 0x02 + n)};
+    };
+    std::promise<void> lateAnswerSent;
+    Device = std::thread([&] {
+      for (std::uint8_t n = 1; n <= 3; ++n) {
+        Requests.push_back(Pty.ReadRequest());
+        // Well past the program's wait for the first byte.
+        if (n == 1) std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        Pty.Write(numbered(n));
+        if (n == 1) lateAnswerSent.set_value();
+      }
+    });
+    std::size_t written = 0;
+    Request = kRequest;
+    EXPECT_FALSE(
+        c.Protocol->SendAndReceive(Request, Request.size(), written, Answer, IsErrorFrame));
+    lateAnswerSent.get_future().wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // lands in the receive buffer
+    for (std::uint8_t n = 2; n <= 3; ++n) {
+      Request = kRequest;
+      ASSERT_TRUE(
+          c.Protocol->SendAndReceive(Request, Request.size(), written, Answer, IsErrorFrame));
+      EXPECT_EQ(Answer, numbered(n));
+    }
+    Device.join();
+    Requests.clear();
+  }
 }
 
 }  // namespace
