@@ -310,5 +310,23 @@ TEST_F(ProtocolPtyTest, ALateAnswerIsNeverTakenForALaterRequest) {
   }
 }
 
+// With the application's time-outs (200 ms + 50 ms a byte, one byte a read)
+// the first byte of an answer may come up to two reads, 500 ms, after the
+// request: a silent first read gets one more chance. Later is no answer.
+TEST_F(ProtocolPtyTest, HowLongTheProgramWaitsForAnAnswerToStart) {
+  Port.Timeouts().SetReadConstant(200);
+  Ecu.SetRepeatCommandIfError(false);
+  for (const auto& [delay, answered] : {std::pair{300, true}, std::pair{750, false}}) {
+    SCOPED_TRACE(delay);
+    Device = std::thread([&, delay = delay] {
+      Requests.push_back(Pty.ReadRequest());
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      Pty.Write(kAnswer);
+    });
+    EXPECT_EQ(Exchange(Ecu), answered);
+    Requests.clear();
+  }
+}
+
 }  // namespace
 }  // namespace trel
