@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <variant>
 
@@ -23,10 +24,9 @@ template <typename E, int Max>
 struct TEnumField {
   E TConfig::*Field;
 };
-using TField =
-    std::variant<bool TConfig::*, int TConfig::*, std::string TConfig::*,
-                 TEnumField<TConfigPageLayout, CFGPAGE_LAYOUT_COMPACT>,
-                 TEnumField<TReadingsPanelLayout, READPNL_LAYOUT_RIGHT>>;
+using TField = std::variant<bool TConfig::*, int TConfig::*, std::string TConfig::*,
+                            TEnumField<TConfigPageLayout, CFGPAGE_LAYOUT_COMPACT>,
+                            TEnumField<TReadingsPanelLayout, READPNL_LAYOUT_RIGHT>>;
 
 struct TIniKey {
   const char* Section;
@@ -118,11 +118,15 @@ void TConfig::Init(const std::string& productName) {
 }
 
 void TConfig::LoadIniFile() {
+  FLoadProblems.clear();
   TIniFile ini;
   try {
     ini = TIniFile::LoadFromFile(FIniFile);
-  } catch (const EIniFileError&) {
-    // An unreadable file counts as missing: every option takes its default.
+  } catch (const EIniFileError& e) {
+    // Every option takes its default; the program starts all the same.
+    FLoadProblems.push_back(
+        {TrNoop("Cannot read the settings file %s: %s. The default settings are used."),
+         {FIniFile.string(), e.Reason()}});
   }
   for (const auto& k : kIniKeys) {
     std::visit(
@@ -136,8 +140,7 @@ void TConfig::LoadIniFile() {
               if (f == &TConfig::FComPort) {
                 FComPort = PortFromIniValue(ini.ReadString(k.Section, k.Key, ""));
               } else {
-                this->*f = ini.ReadString(k.Section, k.Key, "");
-                if ((this->*f).empty()) this->*f = FCommon.InitialLanguage();
+                ReadLanguage(ini.ReadString(k.Section, k.Key, ""));
               }
             },
             [&]<typename E, int Max>(TEnumField<E, Max> f) {
@@ -149,6 +152,60 @@ void TConfig::LoadIniFile() {
   }
 }
 
+void TConfig::ReadLanguage(const std::string& value) {
+  if (value.empty()) {
+    FLanguage = FCommon.InitialLanguage();
+    return;
+  }
+  // The code names a folder of catalogues: only the program's own codes.
+  if (const auto known = TTranslator::KnownLanguage(value)) {
+    FLanguage = *known;
+    return;
+  }
+  FLanguage = "en";
+  FLoadProblems.push_back(
+      {TrNoop("The language code \"%s\" is not known. English texts are used."), {value}});
+}
+
+std::string TConfig::LoadProblems() const {
+  std::string text;
+  for (const auto& problem : FLoadProblems) {
+    if (!text.empty()) text += "\n\n";
+    text += FormatMessage(Tr(problem.Format), problem.Args);
+  }
+  return text;
+}
+
+void TConfig::PortUsed(const std::string& port) {
+  if (!port.empty() && port != FRunOnlyPort) FComPort = port;
+}
+
+TWindowPlacement TConfig::WindowStartPlacement(const TScreenArea& area, int screenHeight, int width,
+                                               int height) const {
+  TWindowPlacement p{FPosLeft, FPosTop, width, height, FMaximized};
+  if (area.Width <= 0 || area.Height <= 0) return p;  // no screen known: as stored
+  p.Width = std::clamp(width, 1, area.Width);
+  p.Height = std::clamp(height, 1, area.Height);
+  if (FPosCenter) {
+    p.Left = area.Left + (area.Width - p.Width) / 2;
+    p.Top = screenHeight <= 600 ? area.Top : area.Top + (area.Height - p.Height) / 2;
+  } else {
+    // A position left from another screen or another resolution still
+    // brings the window up where the fitter can see and move it.
+    p.Left = std::clamp(FPosLeft, area.Left, area.Left + area.Width - p.Width);
+    p.Top = std::clamp(FPosTop, area.Top, area.Top + area.Height - p.Height);
+  }
+  return p;
+}
+
+void TConfig::StoreWindowPlacement(bool maximized, int left, int top) {
+  FMaximized = maximized;
+  FPosCenter = maximized;
+  if (maximized) return;
+  FPosLeft = left;
+  FPosTop = top;
+}
+
 void TConfig::ReportIniError(const std::string& text) {
   // A plain system box, outside the one-box-at-a-time family.
   TMessageBoxRequest request;
@@ -156,6 +213,12 @@ void TConfig::ReportIniError(const std::string& text) {
   request.Caption = "Error!";
   request.Type = TMsgDlgType::mtError;
   FCommon.UserInterface().ShowMessageBox(request);
+}
+
+std::string TConfig::WriteError(const EIniFileError& e) const {
+  return FormatMessage(
+      Tr("Cannot write the settings file %s: %s. The settings of this session are not saved."),
+      {FIniFile.string(), e.Reason()});
 }
 
 bool TConfig::SaveIniFile() {
@@ -167,10 +230,12 @@ bool TConfig::SaveIniFile() {
   }
   TIniFile ini;
   try {
-    // Keys of other programs' versions or sections stay as they are.
+    // Keys of other programs' versions or sections stay as they are; a file
+    // that cannot be read (a folder in its place, no permission) could not
+    // keep them, so it is left as it is.
     if (exists) ini = TIniFile::LoadFromFile(FIniFile);
-  } catch (const EIniFileError&) {
-    ReportIniError("Cannot write INI file");
+  } catch (const EIniFileError& e) {
+    ReportIniError(WriteError(e));
     return false;
   }
   for (const auto& k : kIniKeys) {
@@ -187,8 +252,8 @@ bool TConfig::SaveIniFile() {
   try {
     if (!exists && FIniFile.has_parent_path()) CreateFolder(FIniFile.parent_path());
     ini.SaveToFile(FIniFile);
-  } catch (const EIniFileError&) {
-    ReportIniError(exists ? "Cannot write INI file" : "Cannot create INI file");
+  } catch (const EIniFileError& e) {
+    ReportIniError(exists ? WriteError(e) : "Cannot create INI file");
     return false;
   }
   return true;

@@ -5,18 +5,39 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/AppFolders.h"
 
 namespace trel {
 
 class TCommon;
+class EIniFileError;
 
 enum TConfigPageLayout : int { CFGPAGE_LAYOUT_SIMPLE = 0, CFGPAGE_LAYOUT_COMPACT = 1 };
 enum TReadingsPanelLayout : int { READPNL_LAYOUT_LEFT = 0, READPNL_LAYOUT_RIGHT = 1 };
 enum TAppHintsStyle : int { APP_HINTS_DISABLED, APP_HINTS_SHORT, APP_HINTS_EXTENDED };
 // Which view the main window shows; chosen at run time, never stored.
 enum TWindowViewType : int { wvtNormal = 0 };
+
+// The free part of a screen (without panels and task bars), in the
+// desktop's coordinates.
+struct TScreenArea {
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
+};
+
+// Where and how large the main window starts.
+struct TWindowPlacement {
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
+  bool Maximized = false;
+  bool operator==(const TWindowPlacement&) const = default;
+};
 
 class TConfig {
  public:
@@ -30,11 +51,34 @@ class TConfig {
   // Works out the folders and the settings file name; creates the per-user
   // folders that are missing.
   void Init(const std::string& productName);
-  // Reads every key; a missing file or key gives its default.
+  // Reads every key; a missing file or key gives its default. So does a
+  // file that cannot be read, and a language that is not one of the
+  // program's gives English: what was wrong is kept for LoadProblems().
   void LoadIniFile();
+  // What the last LoadIniFile could not use, translated now (the window
+  // shows it once it is up and the language is set); empty when all was
+  // well.
+  std::string LoadProblems() const;
   // Writes every key (other content of the file is kept). A read-only file
   // or one that cannot be written is reported in an error box; false then.
+  // A file that cannot be read is not written over either.
   bool SaveIniFile();
+
+  // The port given for this run only (on the command line): never stored.
+  void SetRunOnlyPort(std::string port) { FRunOnlyPort = std::move(port); }
+  // A connection attempt used Port: it becomes the configured port, so the
+  // next start opens it again (not the run-only port, nor an empty one).
+  void PortUsed(const std::string& port);
+
+  // Where the main window of Width x Height starts on a screen whose free
+  // area is Area and whose full height is ScreenHeight: centred when
+  // PosCenter (on a screen of 600 pixels height or less at the top), else
+  // at PosLeft, PosTop; never larger than the area and never with its top
+  // left corner outside it; maximised when Maximized.
+  TWindowPlacement WindowStartPlacement(const TScreenArea& area, int screenHeight, int width,
+                                        int height) const;
+  // The placement keys from the main window as it closes.
+  void StoreWindowPlacement(bool maximized, int left, int top);
 
   // Port numbers below 2 give 1.
   static int IntToPort(int num);
@@ -79,6 +123,16 @@ class TConfig {
 
  private:
   void ReportIniError(const std::string& text);
+  void ReadLanguage(const std::string& value);
+  std::string WriteError(const EIniFileError& e) const;
+
+  // A problem of LoadIniFile: an untranslated message with its "%s" values.
+  struct TProblem {
+    const char* Format;
+    std::vector<std::string> Args;
+  };
+  std::vector<TProblem> FLoadProblems;
+  std::string FRunOnlyPort;
 
   TCommon& FCommon;
   TAppFolderRoots FRoots;

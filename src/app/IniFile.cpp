@@ -9,8 +9,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <iterator>
+
+#include "app/WholeFile.h"
 
 namespace trel {
 
@@ -29,8 +30,9 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-std::string SystemError(const std::string& what, const std::filesystem::path& file) {
-  return what + " " + file.string() + ": " + std::strerror(errno);
+EIniFileError SystemError(const std::string& what, const std::filesystem::path& file) {
+  const std::string reason = std::strerror(errno);
+  return EIniFileError(what + " " + file.string() + ": " + reason, reason);
 }
 
 // Closes a descriptor and removes the temporary file unless released.
@@ -46,13 +48,11 @@ struct TTempFile {
 }  // namespace
 
 TIniFile TIniFile::LoadFromFile(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return {};
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw EIniFileError("Cannot read " + file.string());
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw EIniFileError("Cannot read " + file.string());
-  return Parse(text);
+  const TWholeFile content = ReadWholeFile(file, kMaxFileSize);
+  if (content.Missing) return {};
+  if (!content.Ok())
+    throw EIniFileError("Cannot read " + file.string() + ": " + content.Error, content.Error);
+  return Parse(content.Bytes);
 }
 
 TIniFile TIniFile::Parse(std::string_view text) {
@@ -73,8 +73,8 @@ TIniFile TIniFile::Parse(std::string_view text) {
     }
     TLine parsed{std::string(raw), {}, {}};
     const auto eq = line.find('=');
-    if (!line.empty() && line.front() != ';' && line.front() != '#' && eq != std::string_view::npos &&
-        eq > 0) {
+    if (!line.empty() && line.front() != ';' && line.front() != '#' &&
+        eq != std::string_view::npos && eq > 0) {
       parsed.key = std::string(Trim(line.substr(0, eq)));
       parsed.value = std::string(Trim(line.substr(eq + 1)));
     }
@@ -127,8 +127,7 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
   return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view key,
-                           std::string_view value) {
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   // A value is one line of the file: a line break inside it would end the
   // value there and make the rest read as keys or sections of their own.
   value = value.substr(0, value.find_first_of("\r\n"));
@@ -182,7 +181,9 @@ void WriteFileAtomically(const std::filesystem::path& link, std::string_view con
   std::filesystem::path file = link;
   if (std::filesystem::is_symlink(link, ec)) {
     file = std::filesystem::weakly_canonical(link, ec);
-    if (ec) throw EIniFileError("Cannot resolve the link " + link.string() + ": " + ec.message());
+    if (ec)
+      throw EIniFileError("Cannot resolve the link " + link.string() + ": " + ec.message(),
+                          ec.message());
   }
   const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
   TTempFile temp;

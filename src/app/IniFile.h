@@ -6,6 +6,7 @@
 // target and renames it over the target, so a crash or a full disk never
 // leaves a half-written file behind.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -18,13 +19,25 @@ namespace trel {
 class EIniFileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // Reason: what went wrong, without the file name ("Is a directory").
+  EIniFileError(const std::string& what, std::string reason)
+      : std::runtime_error(what), FReason(std::move(reason)) {}
+  std::string Reason() const { return FReason.empty() ? std::string(what()) : FReason; }
+
+ private:
+  std::string FReason;
 };
 
 class TIniFile {
  public:
   TIniFile() = default;
 
-  // A missing file gives an empty INI; an unreadable one throws.
+  // The largest settings file read; anything larger is not one.
+  static constexpr std::size_t kMaxFileSize = 4 * 1024 * 1024;
+
+  // A missing file gives an empty INI; one that cannot be read (a folder or
+  // a pipe in its place, no permission, a read error, far too large) throws
+  // EIniFileError, never anything else.
   static TIniFile LoadFromFile(const std::filesystem::path& file);
   static TIniFile Parse(std::string_view text);
 

@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+
+#include "app/WholeFile.h"
 
 namespace trel {
 
@@ -38,8 +38,7 @@ struct TReader {
     const std::uint32_t length = Word(descriptor);
     const std::uint32_t offset = Word(descriptor + 4);
     // The terminating zero that follows every string is not required.
-    if (offset > bytes.size() || bytes.size() - offset < length)
-      Fail("string outside the file");
+    if (offset > bytes.size() || bytes.size() - offset < length) Fail("string outside the file");
     return bytes.substr(offset, length);
   }
 };
@@ -53,8 +52,8 @@ bool CharsetIsUtf8(const std::string& header) {
   const auto pos = header.find("charset=");
   if (pos == std::string::npos) return true;  // plain ASCII catalogue
   std::string charset;
-  for (auto i = pos + 8; i < header.size() && !std::isspace(static_cast<unsigned char>(header[i])) &&
-                         header[i] != ';';
+  for (auto i = pos + 8; i < header.size() &&
+                         !std::isspace(static_cast<unsigned char>(header[i])) && header[i] != ';';
        ++i)
     charset += static_cast<char>(std::toupper(static_cast<unsigned char>(header[i])));
   return charset == "UTF-8" || charset == "UTF8" || charset == "ASCII" || charset == "US-ASCII" ||
@@ -64,11 +63,11 @@ bool CharsetIsUtf8(const std::string& header) {
 }  // namespace
 
 TMoCatalog TMoCatalog::LoadFromFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw EMoCatalogError("Cannot open message catalogue " + file.string());
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw EMoCatalogError("Cannot read message catalogue " + file.string());
-  return LoadFromBytes(bytes, file.string());
+  const TWholeFile content = ReadWholeFile(file, kMaxFileSize);
+  if (content.Missing) throw EMoCatalogError("No message catalogue " + file.string());
+  if (!content.Ok())
+    throw EMoCatalogError("Cannot read message catalogue " + file.string() + ": " + content.Error);
+  return LoadFromBytes(content.Bytes, file.string());
 }
 
 TMoCatalog TMoCatalog::LoadFromBytes(std::string_view bytes, const std::string& origin) {

@@ -6,6 +6,7 @@
 // ignores catalogues while the process runs under the "C" locale) and never
 // touches the process-wide locale.
 
+#include <cstddef>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -24,8 +25,12 @@ class TMoCatalog {
  public:
   TMoCatalog() = default;
 
-  // Throws EMoCatalogError for a missing, truncated or malformed file and
-  // for a catalogue whose texts are not in UTF-8.
+  // The largest catalogue read; anything larger is not one of the program's.
+  static constexpr std::size_t kMaxFileSize = 32 * 1024 * 1024;
+
+  // Throws EMoCatalogError (and nothing else) for a missing, unreadable,
+  // truncated or malformed file and for a catalogue whose texts are not in
+  // UTF-8. No table or string of the file is read outside its bytes.
   static TMoCatalog LoadFromFile(const std::filesystem::path& file);
   static TMoCatalog LoadFromBytes(std::string_view bytes, const std::string& origin);
 

@@ -7,9 +7,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/MoCatalog.h"
 
@@ -23,11 +25,20 @@ class TTranslator {
   // The translator every Tr call uses.
   static TTranslator& Global();
 
+  // The program's code of a language the program offers (TCommon::
+  // Languages): its own code ("pl", "gr"), or the system's code of it ("el",
+  // "cs", "uk"), in any case. Anything else, a path part above all, is not a
+  // language: nullopt.
+  static std::optional<std::string> KnownLanguage(std::string_view code);
+
   // Selects the catalogue of a language: <localeDir>/<code>/LC_MESSAGES/
   // <domain>.mo. Without a usable catalogue the English texts are used and
-  // the reason is returned (empty on success).
+  // the reason is returned (empty on success), also by Problem() until the
+  // next selection. A code that is not a known language is refused without
+  // looking at any file.
   std::string Select(const std::filesystem::path& localeDir, const std::string& domain,
                      const std::string& code);
+  std::string Problem() const;
   void Use(const std::string& code, TMoCatalog catalog);
 
   std::string Translate(std::string_view text) const;
@@ -40,6 +51,7 @@ class TTranslator {
  private:
   mutable std::shared_mutex FLock;
   std::string FLanguage;
+  std::string FProblem;
   std::shared_ptr<const TMoCatalog> FCatalog = std::make_shared<TMoCatalog>();
 };
 
@@ -49,5 +61,10 @@ inline std::string TrContext(std::string_view context, std::string_view text) {
 }
 // Marks a text for the catalogue template without translating it here.
 constexpr const char* TrNoop(const char* text) { return text; }
+
+// Fills the "%s" of a (translated) message with the arguments in order; "%%"
+// gives "%". A translation with fewer or more "%s" than the original never
+// reads past the arguments: missing ones are left empty.
+std::string FormatMessage(std::string_view format, const std::vector<std::string>& args);
 
 }  // namespace trel

@@ -1,5 +1,3 @@
-#include "app/Config.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,7 +10,9 @@
 
 #include "TempDir.h"
 #include "app/Common.h"
+#include "app/Config.h"
 #include "app/IniFile.h"
+#include "app/Translator.h"
 
 namespace trel {
 namespace {
@@ -56,7 +56,8 @@ TEST_F(ConfigTest, InitPlacesSettingsAndDataInTheUsersFolders) {
   EXPECT_EQ(config->DefaultDataDir(), tmp / "prog" / "Data");
   EXPECT_EQ(config->DefaultResourceDir(), tmp / "prog" / "Resource");
   EXPECT_EQ(config->DefaultCarIconsPath(), tmp / "prog" / "Icons");
-  for (const auto& dir : {config->DefaultIniPath(), config->DatabaseDir(), config->LocalCarIconsPath()})
+  for (const auto& dir :
+       {config->DefaultIniPath(), config->DatabaseDir(), config->LocalCarIconsPath()})
     EXPECT_TRUE(std::filesystem::is_directory(dir)) << dir;
   EXPECT_EQ(config->DatabaseDir(), config->DataDir() / "Database");
 }
@@ -112,16 +113,16 @@ TEST_F(ConfigTest, OddStoredValuesAreReadByTheirRules) {
     std::function<bool(const TConfig&)> holds;
     const char* what;
   } cases[] = {
-      {"[Settings]\nComMultiPort=0\n", [](auto& c) { return c.FComPort == TConfig::kDefaultComPort; },
-       "port below 2"},
-      {"[Settings]\nComMultiPort=1\n", [](auto& c) { return c.FComPort == TConfig::kDefaultComPort; },
-       "port 1"},
-      {"[Settings]\nComMultiPort=7\n", [](auto& c) { return c.FComPort == TConfig::kDefaultComPort; },
-       "COM number of an old file"},
-      {"[Settings]\nComMultiPort=\n", [](auto& c) { return c.FComPort == TConfig::kDefaultComPort; },
-       "empty port"},
-      {"[Settings]\nComMultiPort=/dev/ttyUSB1\n", [](auto& c) { return c.FComPort == "/dev/ttyUSB1"; },
-       "device path"},
+      {"[Settings]\nComMultiPort=0\n",
+       [](auto& c) { return c.FComPort == TConfig::kDefaultComPort; }, "port below 2"},
+      {"[Settings]\nComMultiPort=1\n",
+       [](auto& c) { return c.FComPort == TConfig::kDefaultComPort; }, "port 1"},
+      {"[Settings]\nComMultiPort=7\n",
+       [](auto& c) { return c.FComPort == TConfig::kDefaultComPort; }, "COM number of an old file"},
+      {"[Settings]\nComMultiPort=\n",
+       [](auto& c) { return c.FComPort == TConfig::kDefaultComPort; }, "empty port"},
+      {"[Settings]\nComMultiPort=/dev/ttyUSB1\n",
+       [](auto& c) { return c.FComPort == "/dev/ttyUSB1"; }, "device path"},
       {"[Settings]\nOfflineMode=2\n", [](auto& c) { return c.FOfflineMode; }, "non-zero is true"},
       {"[Settings]\r\nMaximized=1\r\nPosLeft=12\r\n",
        [](auto& c) { return c.FMaximized && c.FPosLeft == 12; }, "Windows line ends"},
@@ -145,7 +146,8 @@ TEST_F(ConfigTest, OddStoredValuesAreReadByTheirRules) {
        },
        "both layouts switched"},
       {"[Settings]\nConfigPageLayout=1\n",
-       [](auto& c) { return c.FConfigPageLayout == CFGPAGE_LAYOUT_SIMPLE; }, "key in wrong section"},
+       [](auto& c) { return c.FConfigPageLayout == CFGPAGE_LAYOUT_SIMPLE; },
+       "key in wrong section"},
       {"[Preferences]\nReadingsPanelLayout=0\n",
        [](auto& c) { return c.FAutoSave && c.FCheckVersionUpdate && !c.FOfflineMode; },
        "missing Settings section"},
@@ -192,7 +194,8 @@ TEST_F(ConfigTest, NewFileHoldsEveryKeyInOrder) {
 }
 
 TEST_F(ConfigTest, RoundTripKeepsValuesAndForeignContent) {
-  WriteText(IniPath(), "; written by hand\n[Settings]\nOfflineMode=0\nFutureKey=abc\n\n[Other]\nX=1\n");
+  WriteText(IniPath(),
+            "; written by hand\n[Settings]\nOfflineMode=0\nFutureKey=abc\n\n[Other]\nX=1\n");
   {
     auto config = MakeConfig();
     config->LoadIniFile();
@@ -233,8 +236,8 @@ TEST_F(ConfigTest, RoundTripKeepsValuesAndForeignContent) {
 
 // A value with a line break must not smuggle keys or sections into the file.
 TEST_F(ConfigTest, LineBreakInAValueWritesOnlyItsFirstLine) {
-  for (const char* port : {"/dev/ttyUSB0\n[Settings]\nOfflineMode=1", "/dev/ttyUSB0\r\nOfflineMode=1",
-                           "/dev/ttyUSB0\rOfflineMode=1"}) {
+  for (const char* port : {"/dev/ttyUSB0\n[Settings]\nOfflineMode=1",
+                           "/dev/ttyUSB0\r\nOfflineMode=1", "/dev/ttyUSB0\rOfflineMode=1"}) {
     SCOPED_TRACE(port);
     std::filesystem::remove(IniPath());
     {
@@ -325,6 +328,299 @@ TEST_F(ConfigTest, CrashWhileWritingLeavesACompleteFile) {
   }
   config->LoadIniFile();  // still readable through the config
   EXPECT_FALSE(config->FMaximized);
+}
+
+// Whatever sits at the settings file's place, the program starts with the
+// defaults and says why, and saving at the end neither crashes nor replaces
+// what it could not read.
+TEST_F(ConfigTest, UnreadableFileGivesDefaultsAndIsLeftAlone) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* reason;
+    bool needsNonRoot;
+  } cases[] = {
+      {"folder",
+       [](const auto& p) {
+         std::filesystem::create_directories(p);
+         WriteText(p / "kept.txt", "kept");
+       },
+       "Is a directory", false},
+      {"named pipe", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+       "not a regular file", false},
+      {"far too large",
+       [](const auto& p) {
+         WriteText(p, "[Settings]\nOfflineMode=1\n" + std::string(TIniFile::kMaxFileSize, ';'));
+       },
+       "larger than", false},
+      {"no read permission",
+       [](const auto& p) {
+         WriteText(p, "[Settings]\nOfflineMode=1\n");
+         ::chmod(p.c_str(), 0200);
+       },
+       "Permission denied", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsNonRoot && ::geteuid() == 0) continue;  // root reads any file
+    std::filesystem::remove_all(IniPath().parent_path());
+    std::filesystem::create_directories(IniPath().parent_path());
+    c.make(IniPath());
+    const auto before = std::filesystem::status(IniPath()).type();
+    auto config = MakeConfig();
+    config->FOfflineMode = true;
+    config->FLanguage = "xx";
+    config->LoadIniFile();
+    EXPECT_FALSE(config->FOfflineMode);
+    EXPECT_EQ(config->FLanguage, common->InitialLanguage());
+    const std::string problems = config->LoadProblems();
+    EXPECT_EQ(problems.rfind("Cannot read the settings file " + IniPath().string() + ": ", 0), 0u)
+        << problems;
+    EXPECT_NE(problems.find(c.reason), std::string::npos) << problems;
+    EXPECT_NE(problems.find("The default settings are used."), std::string::npos);
+    EXPECT_TRUE(ui.Shown().empty()) << "told later by the window";
+
+    EXPECT_FALSE(config->SaveIniFile());
+    ASSERT_EQ(ui.Shown().size(), 1u);
+    EXPECT_EQ(ui.Shown()[0].Text.rfind("Cannot write the settings file " + IniPath().string(), 0),
+              0u)
+        << ui.Shown()[0].Text;
+    EXPECT_NE(ui.Shown()[0].Text.find(c.reason), std::string::npos);
+    EXPECT_NE(ui.Shown()[0].Text.find("The settings of this session are not saved."),
+              std::string::npos);
+    EXPECT_EQ(ui.Shown()[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(std::filesystem::status(IniPath()).type(), before);
+    if (before == std::filesystem::file_type::directory) {
+      EXPECT_EQ(ReadText(IniPath() / "kept.txt"), "kept");
+    }
+    ui.ClearShown();
+  }
+}
+
+// A file cut short (a full disk, an editor crash) or filled with rubbish
+// keeps what can still be read; the rest takes the defaults, and the next
+// save writes a usable file.
+TEST_F(ConfigTest, DamagedContentKeepsWhatCanBeRead) {
+  struct Case {
+    const char* what;
+    std::string file;
+    bool offline;    // expected OfflineMode
+    bool maximized;  // expected Maximized
+  } cases[] = {
+      {"cut inside a key", "[Settings]\nOfflineMode=1\nMaxim", true, false},
+      {"cut inside a value", "[Settings]\nMaximized=1\nPosTop=1", false, true},
+      {"cut inside a section line", "[Settings]\nOfflineMode=1\n[Sett", true, false},
+      {"zero bytes of a lost write", std::string(4096, '\0'), false, false},
+      {"binary rubbish", std::string("\xff\xfe[\0=\x01\n\x80]]==\n\0\0Maximized=1\n", 24), false,
+       false},
+      {"rubbish around good lines", "\x01\x02\n[Settings]\nMaximized=1\n\xff\xff\n", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteText(IniPath(), c.file);
+    {
+      auto config = MakeConfig();
+      config->LoadIniFile();
+      EXPECT_EQ(config->FOfflineMode, c.offline);
+      EXPECT_EQ(config->FMaximized, c.maximized);
+      EXPECT_TRUE(config->FCheckVersionUpdate);
+      EXPECT_EQ(config->LoadProblems(), "");
+      config->FPosLeft = 77;
+      ASSERT_TRUE(config->SaveIniFile());
+    }
+    auto config = MakeConfig();
+    config->LoadIniFile();
+    EXPECT_EQ(config->FPosLeft, 77);
+    EXPECT_EQ(config->FOfflineMode, c.offline);
+  }
+}
+
+// The stored language names a folder of catalogues: only the program's own
+// codes pass, in any case and by their system names too; anything else
+// gives English and is told.
+TEST_F(ConfigTest, StoredLanguageMustBeOneOfTheProgramsCodes) {
+  for (const auto& language : TCommon::Languages()) {
+    WriteText(IniPath(), std::string("[Settings]\nLanguage=") + language.Code + "\n");
+    auto config = MakeConfig();
+    config->LoadIniFile();
+    EXPECT_EQ(config->FLanguage, language.Code);
+    EXPECT_EQ(config->LoadProblems(), "");
+  }
+  struct Case {
+    const char* stored;
+    const char* language;  // nullptr: the system's language
+    bool told;
+  } cases[] = {
+      {"PL", "pl", false},      {"el", "gr", false},  {"cs", "cz", false},
+      {"uk", "ua", false},      {"", nullptr, false}, {"../../x", "en", true},
+      {"pl/../de", "en", true}, {"/etc", "en", true}, {"pl_PL", "en", true},
+      {"xx", "en", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    WriteText(IniPath(), std::string("[Settings]\nLanguage=") + c.stored + "\n");
+    auto config = MakeConfig();
+    config->LoadIniFile();
+    EXPECT_EQ(config->FLanguage, c.language ? c.language : common->InitialLanguage());
+    EXPECT_EQ(config->LoadProblems(), c.told ? std::string("The language code \"") + c.stored +
+                                                   "\" is not known. English texts are used."
+                                             : "");
+  }
+}
+
+TEST_F(ConfigTest, ProblemsAreForgottenByTheNextReading) {
+  WriteText(IniPath(), "[Settings]\nLanguage=../x\n");
+  auto config = MakeConfig();
+  config->LoadIniFile();
+  EXPECT_NE(config->LoadProblems(), "");
+  WriteText(IniPath(), "[Settings]\nLanguage=pl\n");
+  config->LoadIniFile();
+  EXPECT_EQ(config->LoadProblems(), "");
+  EXPECT_EQ(config->FLanguage, "pl");
+}
+
+// Every connection attempt's port becomes the stored one, except the port
+// given on the command line for one run.
+TEST_F(ConfigTest, PortUsedIsStoredUnlessGivenForOneRun) {
+  struct Case {
+    const char* runOnly;
+    const char* used;
+    const char* stored;
+  } cases[] = {
+      {"", "/dev/ttyUSB1", "/dev/ttyUSB1"},
+      {"/tmp/sim-link", "/tmp/sim-link", "/dev/ttyS3"},
+      {"/tmp/sim-link", "/dev/ttyUSB1", "/dev/ttyUSB1"},  // chosen later in the run
+      {"", "", "/dev/ttyS3"},                             // no attempt (off-line start)
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.used);
+    WriteText(IniPath(), "[Settings]\nComMultiPort=/dev/ttyS3\n");
+    {
+      auto config = MakeConfig();
+      config->LoadIniFile();
+      config->SetRunOnlyPort(c.runOnly);
+      config->PortUsed(c.used);
+      ASSERT_TRUE(config->SaveIniFile());
+    }
+    auto config = MakeConfig();
+    config->LoadIniFile();
+    EXPECT_EQ(config->FComPort, c.stored);
+  }
+}
+
+// The window is 1024 x 500 in every case.
+TEST_F(ConfigTest, WindowStartPlacement) {
+  const TScreenArea fullHd{0, 0, 1920, 1040};     // below a 40-pixel panel
+  const TScreenArea right{1920, 24, 1280, 1000};  // a second screen
+  struct Case {
+    const char* what;
+    bool center;
+    bool maximized;
+    int left, top;
+    TScreenArea area;
+    int screenHeight;
+    TWindowPlacement expected;
+  } cases[] = {
+      {"centred", true, false, 5, 5, fullHd, 1080, {448, 270, 1024, 500, false}},
+      {"centred on a second screen", true, false, 0, 0, right, 1024, {2048, 274, 1024, 500, false}},
+      {"600-pixel screen: top at 0",
+       true,
+       false,
+       0,
+       0,
+       {0, 0, 1024, 576},
+       600,
+       {0, 0, 1024, 500, false}},
+      {"601-pixel screen: centred",
+       true,
+       false,
+       0,
+       0,
+       {0, 0, 1280, 601},
+       601,
+       {128, 50, 1024, 500, false}},
+      {"short wide screen", true, false, 0, 0, {0, 0, 1366, 560}, 600, {171, 0, 1024, 500, false}},
+      {"screen smaller than the window",
+       true,
+       false,
+       0,
+       0,
+       {0, 0, 800, 480},
+       480,
+       {0, 0, 800, 480, false}},
+      {"stored place", false, false, 100, 120, fullHd, 1080, {100, 120, 1024, 500, false}},
+      {"stored place on the second screen",
+       false,
+       false,
+       2000,
+       100,
+       right,
+       1024,
+       {2000, 100, 1024, 500, false}},
+      {"left of and above every screen",
+       false,
+       false,
+       -8,
+       -8,
+       fullHd,
+       1080,
+       {0, 0, 1024, 500, false}},
+      {"beyond the right and bottom",
+       false,
+       false,
+       1500,
+       900,
+       fullHd,
+       1080,
+       {896, 540, 1024, 500, false}},
+      {"maximised and centred", true, true, 0, 0, fullHd, 1080, {448, 270, 1024, 500, true}},
+      {"maximised at a stored place", false, true, 10, 20, fullHd, 1080, {10, 20, 1024, 500, true}},
+      {"no screen known", true, false, 30, 40, {}, 0, {30, 40, 1024, 500, false}},
+  };
+  auto config = MakeConfig();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    config->FPosCenter = c.center;
+    config->FMaximized = c.maximized;
+    config->FPosLeft = c.left;
+    config->FPosTop = c.top;
+    const TWindowPlacement p = config->WindowStartPlacement(c.area, c.screenHeight, 1024, 500);
+    EXPECT_EQ(p, c.expected) << p.Left << "," << p.Top << " " << p.Width << "x" << p.Height
+                             << (p.Maximized ? " maximised" : "");
+  }
+}
+
+// Closing the window fills the placement keys; the next start puts the
+// window back where it was.
+TEST_F(ConfigTest, ClosedWindowsPlaceIsStored) {
+  struct Case {
+    bool maximized;
+    int center, top, left;  // the keys written
+  } cases[] = {
+      {false, 0, 130, 210}, {true, 1, 7, 9},  // maximised: centred, the old place kept
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.maximized);
+    WriteText(IniPath(), "[Settings]\nPosTop=7\nPosLeft=9\n");
+    {
+      auto config = MakeConfig();
+      config->LoadIniFile();
+      config->StoreWindowPlacement(c.maximized, 210, 130);
+      ASSERT_TRUE(config->SaveIniFile());
+    }
+    const auto ini = TIniFile::LoadFromFile(IniPath());
+    EXPECT_EQ(ini.ReadInteger("Settings", "PosCenter", -1), c.center);
+    EXPECT_EQ(ini.ReadInteger("Settings", "PosTop", -1), c.top);
+    EXPECT_EQ(ini.ReadInteger("Settings", "PosLeft", -1), c.left);
+    EXPECT_EQ(ini.ReadInteger("Settings", "Maximized", -1), c.maximized ? 1 : 0);
+    auto config = MakeConfig();
+    config->LoadIniFile();
+    const auto p = config->WindowStartPlacement({0, 0, 1920, 1040}, 1080, 1024, 700);
+    EXPECT_EQ(p.Maximized, c.maximized);
+    if (!c.maximized) {
+      EXPECT_EQ(std::make_pair(p.Left, p.Top), std::make_pair(210, 130));
+    }
+  }
 }
 
 TEST(ConfigPortTest, IntToPort) {

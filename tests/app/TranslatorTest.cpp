@@ -1,14 +1,16 @@
-#include "app/Translator.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <clocale>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "TempDir.h"
 #include "app/Common.h"
+#include "app/Translator.h"
 
 namespace trel {
 namespace {
@@ -44,8 +46,8 @@ msgstr[2] "%d plików"
 )";
 
 // Compiles a catalogue with the real msgfmt into <locale>/<code>/LC_MESSAGES.
-void Compile(const std::filesystem::path& localeDir, const std::string& code,
-             const std::string& po, const std::string& extra = "") {
+void Compile(const std::filesystem::path& localeDir, const std::string& code, const std::string& po,
+             const std::string& extra = "") {
   const auto dir = localeDir / code / "LC_MESSAGES";
   std::filesystem::create_directories(dir);
   WriteText(dir / "Trelapp.po", po);
@@ -143,7 +145,8 @@ TEST_F(LanguageSwitchTest, ComponentThatCannotBeTranslatedIsNamed) {
     common.SetLanguage("pl");
     FAIL();
   } catch (const ECommonError& e) {
-    EXPECT_STREQ(e.what(), "Unable to translate component [1] - TLabel. Cause: (std::runtime_error) no font");
+    EXPECT_STREQ(e.what(),
+                 "Unable to translate component [1] - TLabel. Cause: (std::runtime_error) no font");
   }
 }
 
@@ -181,15 +184,26 @@ TEST(MoCatalogTest, ReadsBothByteOrders) {
   }
 }
 
+// Words of a catalogue as msgfmt writes them on this machine (little-endian).
+std::uint32_t WordAt(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i)
+    v |= std::uint32_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+  return v;
+}
+
 TEST(MoCatalogTest, MalformedFilesAreRefusedWithTheirReason) {
   TTempDir tmp;
   Compile(tmp.Path(), "pl", kPolishPo);
   const std::string good = ReadText(TTranslator::CataloguePath(tmp.Path(), "Trelapp", "pl"));
-  auto patched = [&](std::size_t at, std::uint32_t value) {
-    std::string bytes = good;
+  auto patchedAt = [](std::string bytes, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
     return bytes;
   };
+  auto patched = [&](std::size_t at, std::uint32_t value) { return patchedAt(good, at, value); };
+  const auto size = static_cast<std::uint32_t>(good.size());
+  const std::uint32_t originals = WordAt(good, 12);
+  const std::uint32_t translations = WordAt(good, 16);
   struct Case {
     const char* what;
     std::string bytes;
@@ -198,9 +212,20 @@ TEST(MoCatalogTest, MalformedFilesAreRefusedWithTheirReason) {
       {"empty", "", "truncated file"},
       {"short header", good.substr(0, 20), "truncated file"},
       {"not a catalogue", patched(0, 0x12345678), "not a message catalogue"},
+      {"unsupported revision", patched(4, 0x00020000), "unsupported revision"},
+      {"other byte order than its tables", patched(0, 0xde120495), "too many entries"},
       {"table outside the file", patched(12, 0x7FFFFFF0), "truncated file"},
+      {"translation table outside the file", patched(16, size + 8), "truncated file"},
+      {"table running past the end", patched(12, size - 4), "truncated file"},
       {"huge entry count", patched(8, 0x10000000), "too many entries"},
       {"cut in the middle", good.substr(0, good.size() / 2), "outside the file"},
+      {"original string past the end", patched(originals + 4, size + 1), "outside the file"},
+      {"original string too long", patched(originals, size), "outside the file"},
+      {"translation string past the end", patched(translations + 12, 0xFFFFFFFF),
+       "outside the file"},
+      {"offset and length wrapping around",
+       patchedAt(patched(translations + 12, 0xFFFFFFF0), translations + 8, 0x20),
+       "outside the file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -212,6 +237,27 @@ TEST(MoCatalogTest, MalformedFilesAreRefusedWithTheirReason) {
       EXPECT_NE(std::string(e.what()).find("test.mo"), std::string::npos);
     }
   }
+}
+
+// Whatever byte of a catalogue is damaged, reading it either works or is
+// refused with EMoCatalogError; it never reads outside the bytes (the
+// sanitizers of the test build see to that) nor throws anything else.
+TEST(MoCatalogTest, EveryDamagedByteIsReadSafely) {
+  TTempDir tmp;
+  Compile(tmp.Path(), "pl", kPolishPo);
+  const std::string good = ReadText(TTranslator::CataloguePath(tmp.Path(), "Trelapp", "pl"));
+  int refused = 0;
+  for (std::size_t at = 0; at < good.size(); ++at)
+    for (const unsigned char value : {0x00, 0x7F, 0x80, 0xFF}) {
+      std::string bytes = good;
+      bytes[at] = static_cast<char>(value);
+      try {
+        TMoCatalog::LoadFromBytes(bytes, "test.mo");
+      } catch (const EMoCatalogError&) {
+        ++refused;
+      }
+    }
+  EXPECT_GT(refused, 0);
 }
 
 TEST(MoCatalogTest, CatalogueInAnotherCharsetIsRefused) {
@@ -226,6 +272,100 @@ TEST(MoCatalogTest, CatalogueInAnotherCharsetIsRefused) {
   EXPECT_NE(problem.find("not in UTF-8"), std::string::npos) << problem;
   EXPECT_EQ(translator.Language(), "pl");
   EXPECT_EQ(translator.Translate("Untranslated"), "Untranslated");
+}
+
+// A catalogue that cannot be read leaves the English texts, says why, and
+// never ends the program.
+TEST(MoCatalogTest, CatalogueThatCannotBeReadGivesEnglish) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* reason;
+  } cases[] = {
+      {"folder", [](const auto& p) { std::filesystem::create_directories(p); }, "Is a directory"},
+      {"named pipe", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+       "not a regular file"},
+      {"empty file", [](const auto& p) { WriteText(p, ""); }, "truncated file"},
+      {"text file", [](const auto& p) { WriteText(p, kPolishPo); }, "not a message catalogue"},
+      {"missing", [](const auto&) {}, "No message catalogue"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTempDir tmp;
+    const auto file = TTranslator::CataloguePath(tmp.Path(), "Trelapp", "pl");
+    std::filesystem::create_directories(file.parent_path());
+    c.make(file);
+    TTranslator translator;
+    const std::string problem = translator.Select(tmp.Path(), "Trelapp", "pl");
+    EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+    EXPECT_EQ(translator.Problem(), problem);
+    EXPECT_EQ(translator.Language(), "pl");
+    EXPECT_EQ(translator.Translate("Open"), "Open");
+  }
+}
+
+TEST(TranslatorTest, OnlyTheProgramsLanguagesAreKnown) {
+  ASSERT_EQ(TCommon::Languages().size(), 16u);
+  for (const auto& language : TCommon::Languages()) {
+    EXPECT_EQ(TTranslator::KnownLanguage(language.Code), language.Code);
+    EXPECT_EQ(TTranslator::KnownLanguage(language.SystemCode), language.Code);
+  }
+  struct Case {
+    const char* code;
+    std::optional<std::string> known;
+  } cases[] = {
+      {"el", "gr"},
+      {"cs", "cz"},
+      {"uk", "ua"},
+      {"PL", "pl"},
+      {"De", "de"},
+      {"", std::nullopt},
+      {"../../x", std::nullopt},
+      {"pl/../de", std::nullopt},
+      {"/pl", std::nullopt},
+      {"pl ", std::nullopt},
+      {"pl_PL", std::nullopt},
+      {"p", std::nullopt},
+      {"xx", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(TTranslator::KnownLanguage(c.code), c.known);
+  }
+}
+
+// A language code is a folder name; a code that is none of the program's
+// must not lead the translator to a catalogue elsewhere.
+TEST(TranslatorTest, UnknownCodeIsRefusedWithoutLookingForAFile) {
+  TTempDir tmp;
+  Compile(tmp / "elsewhere", "evil", kPolishPo);
+  Compile(tmp / "locale", "pl", kPolishPo);
+  TTranslator translator;
+  for (const char* code : {"../elsewhere/evil", "pl/../../elsewhere/evil", "PL", ""}) {
+    SCOPED_TRACE(code);
+    const std::string problem = translator.Select(tmp / "locale", "Trelapp", code);
+    EXPECT_EQ(problem, std::string("Unknown language code \"") + code + "\"");
+    EXPECT_EQ(translator.Translate("Open"), "Open");
+  }
+  EXPECT_EQ(translator.Select(tmp / "locale", "Trelapp", "pl"), "");
+  EXPECT_EQ(translator.Problem(), "");
+  EXPECT_EQ(translator.Translate("Open"), "Otwarty");
+}
+
+TEST(TranslatorTest, FormatMessageFillsTheValuesInOrder) {
+  struct Case {
+    const char* format;
+    std::vector<std::string> args;
+    const char* text;
+  } cases[] = {
+      {"Cannot read %s: %s.", {"a.ini", "Is a directory"}, "Cannot read a.ini: Is a directory."},
+      {"%s %s", {"%s", "x"}, "%s x"},  // a value is never read as a format
+      {"100%% of %s", {"it"}, "100% of it"},
+      {"%s and %s", {"one"}, "one and "},  // a translation asking for more
+      {"only %s", {"one", "two"}, "only one"},
+      {"%d stays, so does a last %", {"x"}, "%d stays, so does a last %"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatMessage(c.format, c.args), c.text) << c.format;
 }
 
 // The catalogues the build makes from locale/po.
