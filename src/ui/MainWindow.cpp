@@ -1,8 +1,12 @@
 #include "ui/MainWindow.h"
 
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
 
+#include "app/Config.h"
 #include "app/Translator.h"
 
 namespace trel::ui {
@@ -24,6 +28,45 @@ void TFormMainTrelMorlo::SetConnectionText(std::string text, std::string detail)
 
 std::string TFormMainTrelMorlo::ConnectionLabelText() const {
   return FConnectionLabel->text().toStdString();
+}
+
+void TFormMainTrelMorlo::ShowWithSettings(TConfig& config) {
+  FConfig = &config;
+  // Every change is written to the device at once; the key is written
+  // back as on.
+  config.FAutoSave = true;
+  // A stored position is looked up on the screen that holds it (another
+  // monitor may have gone since); otherwise the primary screen.
+  QScreen* screen = config.FPosCenter
+                        ? nullptr
+                        : QGuiApplication::screenAt(QPoint(config.FPosLeft, config.FPosTop));
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  TScreenArea area;
+  int screenHeight = 0;
+  if (screen) {
+    const QRect free = screen->availableGeometry();
+    area = {free.x(), free.y(), free.width(), free.height()};
+    screenHeight = screen->geometry().height();
+  }
+  const TWindowPlacement placement =
+      config.WindowStartPlacement(area, screenHeight, width(), height());
+  resize(placement.Width, placement.Height);
+  move(placement.Left, placement.Top);
+  if (placement.Maximized)
+    showMaximized();
+  else
+    show();
+}
+
+void TFormMainTrelMorlo::StorePlacement() {
+  if (!FConfig) return;
+  // The position of the frame, the one move() takes at the next start.
+  FConfig->StoreWindowPlacement(isMaximized(), pos().x(), pos().y());
+}
+
+void TFormMainTrelMorlo::closeEvent(QCloseEvent* event) {
+  StorePlacement();
+  QMainWindow::closeEvent(event);
 }
 
 void TFormMainTrelMorlo::Retranslate() {

@@ -6,6 +6,10 @@
 
 class QLabel;
 
+namespace trel {
+class TConfig;
+}
+
 namespace trel::ui {
 
 // The program's single main window. The page tree, menus and readings
@@ -22,10 +26,21 @@ class TFormMainTrelMorlo : public QMainWindow, public ITranslatable {
   // What the status bar shows now (translated).
   std::string ConnectionLabelText() const;
 
+  // Starts the window with the program's settings: auto-save is always on,
+  // and the window is shown where the placement keys put it.
+  void ShowWithSettings(TConfig& config);
+  // Fills the placement keys from the window as it is now (also done when
+  // it closes).
+  void StorePlacement();
+
   std::string ClassName() const override { return "TFormMainTrelMorlo"; }
   void Retranslate() override;
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  TConfig* FConfig = nullptr;
   QLabel* FConnectionLabel;
   std::string FConnectionText;
   std::string FConnectionDetail;

@@ -8,6 +8,7 @@
 #include "app/Config.h"
 #include "app/Manager.h"
 #include "app/ModuleSet.h"
+#include "app/Translator.h"
 #include "ui/ConnectionMonitor.h"
 #include "ui/MainWindow.h"
 #include "ui/QtUserInterface.h"
@@ -59,16 +60,41 @@ int main(int argc, char* argv[]) {
   config.LoadIniFile();
   // Command-line choices hold for this run only; the stored settings keep
   // the fitter's own port and language.
-  const std::string port =
-      options.Port.isEmpty() ? config.FComPort : options.Port.toStdString();
-  const std::string language =
-      options.Language.isEmpty() ? config.FLanguage : options.Language.toStdString();
+  if (!options.Port.isEmpty()) config.SetRunOnlyPort(options.Port.toStdString());
+  const std::string port = options.Port.isEmpty() ? config.FComPort : options.Port.toStdString();
+  std::string language = config.FLanguage;
+  bool unknownLanguage = false;
+  if (!options.Language.isEmpty()) {
+    // The code names a folder of catalogues: only the program's own codes.
+    const auto known = trel::TTranslator::KnownLanguage(options.Language.toStdString());
+    unknownLanguage = !known;
+    language = known.value_or("en");
+  }
 
   trel::ui::TFormMainTrelMorlo window;
   ui.SetParent(&window);
   common.Translate(window);
   if (!language.empty()) common.SetLanguage(language);
-  window.show();
+  window.ShowWithSettings(config);
+
+  // What could not be used is told once the window is up, in its language.
+  std::string problems = config.LoadProblems();
+  const auto addProblem = [&problems](const std::string& text) {
+    problems += (problems.empty() ? "" : "\n\n") + text;
+  };
+  if (unknownLanguage)
+    addProblem(trel::FormatMessage(
+        trel::Tr("The language code \"%s\" is not known. English texts are used."),
+        {options.Language.toStdString()}));
+  const std::string catalogueProblem = trel::TTranslator::Global().Problem();
+  if (language != "en" && !catalogueProblem.empty())
+    addProblem(trel::FormatMessage(
+        trel::Tr("The texts in the language \"%s\" cannot be read: %s. English texts are used."),
+        {language, catalogueProblem}));
+  if (!problems.empty()) {
+    std::fprintf(stderr, "%s\n", problems.c_str());
+    QTimer::singleShot(0, &window, [&common, problems] { common.WarningMessage(problems); });
+  }
 
   trel::TManager manager;
   trel::TModuleSet modules(manager);
@@ -79,10 +105,13 @@ int main(int argc, char* argv[]) {
     monitor.Connect(port);
 
   if (!options.Screenshot.isEmpty()) {
-    // The picture and the status line let scripts and tests check what the
-    // fitter would see.
+    // The picture, the status line and the window's place let scripts and
+    // tests check what the fitter would see.
     QTimer::singleShot(options.ScreenshotDelayMs, &window, [&window, file = options.Screenshot] {
       std::printf("status: %s\n", window.ConnectionLabelText().c_str());
+      const QRect frame = window.frameGeometry();
+      std::printf("window: %d,%d %dx%d%s\n", frame.x(), frame.y(), frame.width(), frame.height(),
+                  window.isMaximized() ? " maximized" : "");
       std::fflush(stdout);
       QApplication::exit(window.grab().save(file) ? 0 : 1);
     });
@@ -90,6 +119,15 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(options.QuitAfterMs, &app, &QApplication::quit);
   }
   const int result = app.exec();
+  if (!options.Screenshot.isEmpty() || options.QuitAfterMs >= 0) {
+    // Nobody answers a box in a scripted run: one that the end of the
+    // program opens (a settings file that cannot be written) closes at once.
+    QTimer::singleShot(0, &app, [] { QApplication::exit(); });
+  }
+  window.StorePlacement();
+  // Every connection attempt stored its port in the manager; the next start
+  // opens the one used last (unless it was given for this run only).
+  config.PortUsed(manager.ConfiguredPort());
   config.SaveIniFile();
   return result;
 }
