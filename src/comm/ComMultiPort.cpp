@@ -204,6 +204,7 @@ TComMultiPort::~TComMultiPort() {
 void TComMultiPort::Open() {
   const TOperationLock lock(*this, FLockingOptions.ManualOpenLock, FLockingOptions.ManualOpenUnlock);
   if (IsOpen()) return;
+  FLastOpenError = 0;
   if (FForceConfigure && FBaudRate == comBRUnknown) throw EComPortError("Baud rate is not set");
 
   const int fd = ::open(FComDevice.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -225,6 +226,7 @@ void TComMultiPort::Open() {
 }
 
 void TComMultiPort::RaiseOpenError(int Code) {
+  FLastOpenError = Code;
   const std::string message = Format("Error while opening port %s [code %d]:\r\n%s",
                                      FComDevice.c_str(), Code, SystemMessage(Code).c_str());
   Log(DBG_INFO, message);

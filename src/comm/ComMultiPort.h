@@ -12,6 +12,7 @@
 // ReadOneByte (the default) each byte is its own call, so each missing byte
 // costs at most ReadConstant + ReadMultiplier ms.
 
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -120,6 +121,10 @@ class TComMultiPort : public IComChannel {
   void Close();
   bool IsOpen() const { return FHandle >= 0; }
   int Handle() const { return FHandle; }
+  // The system error (errno) that kept the last Open from the port; 0 when
+  // it got the port or failed for another reason. For callers that swallow
+  // EComPortError and still have to say why.
+  int LastOpenError() const { return FLastOpenError; }
 
   bool ReadCommState();
   // Raises "Port is not open" when closed.
@@ -195,6 +200,7 @@ class TComMultiPort : public IComChannel {
   [[noreturn]] void RaiseOpenError(int Code);
 
   int FHandle = -1;
+  std::atomic<int> FLastOpenError{0};
   TComBaudRate FBaudRate = comBRUnknown;
   std::uint8_t FByteSize = 8;
   std::string FComDevice;
