@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app/ModuleSet.h"
+#include "app/Translator.h"
 #include "devices/DeviceInfo.h"
 #include "devices/bootloader/ModuleBootloader.h"
 #include "devices/gas_ecu/ModuleTrel.h"
@@ -17,6 +18,13 @@ const TDeviceInfo* IdentityOf(TBaseModule& Module) {
   if (auto* trel = dynamic_cast<TModuleTrel*>(&Module)) return &trel->DeviceInfo();
   if (auto* boot = dynamic_cast<TModuleBootloader*>(&Module)) return boot->DeviceInfo();
   return nullptr;
+}
+
+// Whether the module's information answer reached the record. A bootloader
+// may hold no application (an emptied device), so its own version counts.
+bool IdentityRead(TBaseModule& Module, const TDeviceInfo& Info) {
+  if (Info.HasInfoData()) return true;
+  return dynamic_cast<TModuleBootloader*>(&Module) && Info.BootMainVersion().IntValue() != 0;
 }
 
 void FillIdentity(TModuleIdentity& Entry, const TDeviceInfo& Info) {
@@ -40,8 +48,8 @@ TIdentifyReport BuildIdentifyReport(TModuleSet& Set) {
 
   TIdentifyReport report;
   report.Port = manager.Port().ComDevice();
-  report.Mode = manager.OffLineMode()       ? "offline"
-                : manager.BootloaderMode()  ? "bootloader"
+  report.Mode = manager.OffLineMode()        ? "offline"
+                : manager.BootloaderMode()   ? "bootloader"
                 : manager.DeviceCompatible() ? "application"
                                              : "offline";
   for (TBaseModule* module : manager.Modules()) {
@@ -49,10 +57,34 @@ TIdentifyReport BuildIdentifyReport(TModuleSet& Set) {
     entry.Name = module->ModuleName();
     entry.Compatible = module->ModuleCompatible();
     const TDeviceInfo* info = IdentityOf(*module);
-    if (info && entry.Compatible) FillIdentity(entry, *info);
+    if (info && entry.Compatible) {
+      if (IdentityRead(*module, *info))
+        FillIdentity(entry, *info);
+      else
+        entry.IdentityUnknown = true;
+    }
     report.Modules.push_back(std::move(entry));
   }
+  report.SessionErrors = manager.SessionCommandErrors();
   return report;
+}
+
+bool TIdentifyReport::IdentityUnknown() const {
+  for (const TModuleIdentity& module : Modules)
+    if (module.IdentityUnknown) return true;
+  return false;
+}
+
+std::string TIdentifyReport::IdentityProblem() const {
+  if (SessionErrors.empty()) return {};
+  std::string text = SessionErrors.front();
+  if (SessionErrors.size() > 1) {
+    std::string more = Tr("(%s more)");
+    if (const std::size_t at = more.find("%s"); at != std::string::npos)
+      more.replace(at, 2, std::to_string(SessionErrors.size() - 1));
+    text += " " + more;
+  }
+  return text;
 }
 
 }  // namespace trel

@@ -20,12 +20,23 @@ struct TModuleIdentity {
   std::string Serial;      // full serial number ("34567-01-0319")
   // Identity variables by suffix ("AppMainVersion") with their shown values.
   std::map<std::string, std::string> Info;
+  // The module answered, but its identity record holds nothing: the device
+  // refused or garbled its information. Versions, serial and Info stay empty.
+  bool IdentityUnknown = false;
 };
 
 struct TIdentifyReport {
   std::string Port;
   std::string Mode;  // "application", "bootloader" or "offline"
   std::vector<TModuleIdentity> Modules;
+  // The communication errors of the connection that found this.
+  std::vector<std::string> SessionErrors;
+
+  // A module answered whose identity could not be read.
+  bool IdentityUnknown() const;
+  // Why, in one line: the first session error (with a count of the others),
+  // or empty when the session kept none.
+  std::string IdentityProblem() const;
 };
 
 // Reads the manager's state and the modules' identity records; call it with

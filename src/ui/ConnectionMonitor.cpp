@@ -12,11 +12,17 @@ namespace {
 
 constexpr int kMainTimerMs = 50;
 
-// "Trel 4.4K r3, 34567-01-0319" for the first module that answered.
+// "Trel 4.4K r3, 34567-01-0319" for the first module that answered;
+// "Trel (identity unknown: <session error>)" when its information could not
+// be read, rather than zeros that look like a real device.
 std::string IdentityText(const TIdentifyReport& Report) {
   for (const TModuleIdentity& module : Report.Modules) {
     if (!module.Compatible) continue;
     std::string text = module.Name;
+    if (module.IdentityUnknown) {
+      const std::string why = Report.IdentityProblem();
+      return text + " (" + Tr("identity unknown") + (why.empty() ? "" : ": " + why) + ")";
+    }
     const std::string& version = Report.Mode == "bootloader" ? module.Bootloader : module.Firmware;
     if (!version.empty()) text += " " + version;
     if (!module.Serial.empty()) text += ", " + module.Serial;
