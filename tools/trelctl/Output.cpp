@@ -1,5 +1,7 @@
 #include "Output.h"
 
+#include "app/Translator.h"
+
 namespace trel::ctl {
 
 nlohmann::ordered_json PortsJson(const std::vector<TPortEntry>& Ports) {
@@ -21,25 +23,58 @@ nlohmann::ordered_json IdentifyJson(const TIdentifyReport& Report) {
     for (const auto& [suffix, value] : module.Info) info[suffix] = value;
     modules.push_back({{"name", module.Name},
                        {"compatible", module.Compatible},
+                       {"identity_unknown", module.IdentityUnknown},
                        {"firmware", module.Firmware},
                        {"bootloader", module.Bootloader},
                        {"serial", module.Serial},
                        {"info", info}});
   }
-  return {{"port", Report.Port}, {"mode", Report.Mode}, {"modules", modules}};
+  return {{"port", Report.Port},
+          {"mode", Report.Mode},
+          {"modules", modules},
+          {"session_errors", Report.SessionErrors}};
 }
 
 std::string IdentifyText(const TIdentifyReport& Report) {
   std::string text = "port: " + Report.Port + "\nmode: " + Report.Mode + "\n";
   for (const TModuleIdentity& module : Report.Modules) {
-    text += module.Name + ": " + (module.Compatible ? "answered" : "not answering");
-    if (!module.Firmware.empty()) text += ", firmware " + module.Firmware;
-    if (!module.Bootloader.empty()) text += ", bootloader " + module.Bootloader;
-    if (!module.Serial.empty()) text += ", serial " + module.Serial;
+    text += module.Name + ": " + (module.Compatible ? Tr("answered") : Tr("not answering"));
+    if (module.IdentityUnknown) text += ", " + Tr("identity unknown");
+    if (!module.Firmware.empty()) text += ", " + Tr("firmware") + " " + module.Firmware;
+    if (!module.Bootloader.empty()) text += ", " + Tr("bootloader") + " " + module.Bootloader;
+    if (!module.Serial.empty()) text += ", " + Tr("serial") + " " + module.Serial;
     text += "\n";
     for (const auto& [suffix, value] : module.Info) text += "  " + suffix + " = " + value + "\n";
   }
+  if (!Report.SessionErrors.empty()) {
+    text += Tr("session errors:") + "\n";
+    for (const std::string& error : Report.SessionErrors) text += "  " + error + "\n";
+  }
   return text;
+}
+
+nlohmann::ordered_json FailureJson(int Code, const std::string& Reason, const std::string& Text) {
+  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+  AddFailure(object, Code, Reason, Text);
+  return object;
+}
+
+void AddFailure(nlohmann::ordered_json& Object, int Code, const std::string& Reason,
+                const std::string& Text) {
+  Object["error"] = Text;
+  Object["reason"] = Reason;
+  Object["exit"] = Code;
+}
+
+std::string Fill(std::string Message, std::initializer_list<std::string> Values) {
+  std::size_t from = 0;
+  for (const std::string& value : Values) {
+    const std::size_t at = Message.find("%s", from);
+    if (at == std::string::npos) break;
+    Message.replace(at, 2, value);
+    from = at + value.size();
+  }
+  return Message;
 }
 
 }  // namespace trel::ctl

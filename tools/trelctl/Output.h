@@ -2,10 +2,10 @@
 
 // The tool's printed forms: JSON for scripts, plain lines for people.
 
+#include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/IdentifyReport.h"
 
@@ -19,9 +19,21 @@ struct TPortEntry {
 nlohmann::ordered_json PortsJson(const std::vector<TPortEntry>& Ports);
 std::string PortsText(const std::vector<TPortEntry>& Ports);
 
-// {"port", "mode", "modules": [{"name", "compatible", "firmware",
-// "bootloader", "serial", "info": {suffix: value}}]}
+// {"port", "mode", "modules": [{"name", "compatible", "identity_unknown",
+// "firmware", "bootloader", "serial", "info": {suffix: value}}],
+// "session_errors": [text]}
 nlohmann::ordered_json IdentifyJson(const TIdentifyReport& Report);
 std::string IdentifyText(const TIdentifyReport& Report);
+
+// What every failure prints with --json: {"error": text, "reason": stable
+// name, "exit": code}. A command that has data to show adds the three keys
+// to its own object instead.
+nlohmann::ordered_json FailureJson(int Code, const std::string& Reason, const std::string& Text);
+void AddFailure(nlohmann::ordered_json& Object, int Code, const std::string& Reason,
+                const std::string& Text);
+
+// Message with its "%s" replaced by Values in order (a translation that
+// lost one drops the value).
+std::string Fill(std::string Message, std::initializer_list<std::string> Values);
 
 }  // namespace trel::ctl

@@ -1,22 +1,25 @@
 #include "Session.h"
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
+
+#include "Output.h"
+#include "app/PortError.h"
+#include "app/Translator.h"
 
 namespace trel::ctl {
 
 namespace {
 
-// The main timer's period.
+// How often a port search is looked at.
 constexpr std::chrono::milliseconds kTick{50};
 
 // The fall-back question of the main timer; Retry starts another round of
 // attempts once, so that a policy of "yes" cannot loop for ever.
 bool AskRetry(IUserInterface& UI, bool& Retried) {
   TMessageBoxRequest box;
-  box.Text = "Program is unable to connect with device. Switching to OFF-LINE mode.\r\n\r\n"
-             "Press Retry to reconnect.";
+  box.Text = Tr("Program is unable to connect with device. Switching to OFF-LINE mode.") +
+             "\r\n\r\n" + Tr("Press Retry to reconnect.");
   box.Type = TMsgDlgType::mtWarning;
   box.Buttons = TMsgDlgButtons::mbRetryCancel;
   box.DefaultButton = mrRetry;
@@ -25,31 +28,35 @@ bool AskRetry(IUserInterface& UI, bool& Retried) {
   return true;
 }
 
+TConnectOutcome NoDevice(const std::string& Text) {
+  return {TConnectResult::NoDevice, Text, "no-device"};
+}
+
 }  // namespace
 
 TConnectOutcome ConnectPort(TManager& Manager, IUserInterface& UI, const std::string& Port) {
-  std::error_code error;
-  if (!std::filesystem::exists(Port, error))
-    return {TConnectResult::PortError, "no such port: " + Port};
   Manager.InitPort(Port, true, true);
-  if (!Manager.Port().IsOpen()) return {TConnectResult::PortError, "cannot open port " + Port};
-
   bool retried = false;
-  if (!Manager.Connected()) Manager.StartTimerThread();
-  while (!Manager.Connected()) {
-    std::this_thread::sleep_for(kTick);
-    if (!Manager.OfflineFallbackDue()) continue;
-    const bool wasEnabled = Manager.StopTimers();
-    if (!AskRetry(UI, retried)) {
-      Manager.SetOffLineMode(true);
-      break;
+  while (Manager.Port().IsOpen() && !Manager.Connected()) {
+    if (Manager.OfflineFallbackDue()) {
+      if (!AskRetry(UI, retried)) {
+        Manager.SetOffLineMode(true);
+        break;
+      }
+      Manager.ResetInitCommunicationErrorCount();
     }
-    Manager.ResetInitCommunicationErrorCount();
-    Manager.RestoreTimers(wasEnabled);
+    std::this_thread::sleep_for(TManager::kReconnectBackOff);
+    // As the poll worker does: the device may be back behind the same path
+    // on a new terminal (a cable plugged in again).
+    Manager.Port().Close();
+    Manager.InitPort(Port, true, true);
   }
-  Manager.StopTimers();
-  if (Manager.Connected()) return {TConnectResult::Connected, {}};
-  return {TConnectResult::NoDevice, "no device answered on " + Port};
+  if (Manager.Connected()) return {TConnectResult::Connected, {}, {}};
+  if (!Manager.Port().IsOpen()) {
+    const TPortError error = DescribePortError(Port, Manager.Port().LastOpenError());
+    return {TConnectResult::PortError, error.Text, PortErrorName(error.Kind)};
+  }
+  return NoDevice(Fill(Tr("no device answered on %s"), {Port}));
 }
 
 TConnectOutcome SearchPorts(TManager& Manager,
@@ -63,11 +70,11 @@ TConnectOutcome SearchPorts(TManager& Manager,
     if (progress.Step != lastStep && Progress) Progress(progress);
     lastStep = progress.Step;
   } while (progress.InProgress);
-  if (Manager.Connected()) return {TConnectResult::Connected, {}};
+  if (Manager.Connected()) return {TConnectResult::Connected, {}, {}};
   // What cancelling the search dialog does: work off-line.
   Manager.SetOffLineMode(true);
-  if (progress.NoPorts) return {TConnectResult::NoDevice, "no serial port found"};
-  return {TConnectResult::NoDevice, "no device found on any serial port"};
+  if (progress.NoPorts) return NoDevice(Tr("no serial port found"));
+  return NoDevice(Tr("no device found on any serial port"));
 }
 
 }  // namespace trel::ctl

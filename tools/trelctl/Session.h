@@ -1,9 +1,11 @@
 #pragma once
 
-// Connecting the way the program's main timer does, without widgets: one
-// attempt on the given port, then the poll worker keeps trying until a
-// device answers or the manager says it is time to work off-line, which is
-// offered as a question answered by the tool's policy.
+// Connecting for a one-shot command, without widgets. On a given port the
+// connection attempts run on the calling thread, paced like the poll
+// worker's, until a device answers or the manager says it is time to work
+// off-line, which is offered as a question answered by the tool's policy.
+// No poll runs: a command that only needs the identity must not lose the
+// device to a keep-alive it never asked for.
 
 #include <functional>
 #include <string>
@@ -17,7 +19,8 @@ enum class TConnectResult { Connected, NoDevice, PortError };
 
 struct TConnectOutcome {
   TConnectResult Result = TConnectResult::NoDevice;
-  std::string Error;  // one line for stderr when not connected
+  std::string Error;   // one line for stderr when not connected
+  std::string Reason;  // its stable name for scripts ("no-device", "port-in-use" ...)
 };
 
 // Opens Port and identifies what answers there.
