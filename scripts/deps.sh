@@ -3,9 +3,13 @@
 # Sourced by run.sh and test.sh; safe to run again and again.
 set -euo pipefail
 
+# Installed without recommendations, so every package the build uses must be
+# here or a hard dependency of one that is: Qt6Charts needs Qt6OpenGL, which
+# qt6-base-dev only recommends. scripts/check-packages.sh checks this against
+# what a configured build found.
 TREL_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-charts-dev libgl-dev
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   gettext
