@@ -18,8 +18,13 @@ while [ $# -gt 0 ]; do
 done
 
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DTREL_BUILD_TESTS=OFF -DTREL_BUILD_BENCH=OFF >/dev/null
+if ! cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DTREL_BUILD_TESTS=OFF -DTREL_BUILD_BENCH=OFF >/dev/null; then
+  scripts/check-packages.sh --configure-failed "$build" || true
+  exit 1
+fi
+# This machine has what the build needs; a fresh one might not (see test.sh).
+scripts/check-packages.sh "$build" || echo "Continuing: this machine has these packages."
 cmake --build "$build" -j "$(nproc)"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then

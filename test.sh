@@ -7,8 +7,14 @@ source scripts/deps.sh
 trel_install_missing
 
 build=build/asan
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTREL_SANITIZE=ON \
-      -DTREL_BUILD_BENCH=ON >/dev/null
+# The package check names a package CMake could not find, and one the build
+# uses that scripts/deps.sh would not install on a fresh machine.
+if ! cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTREL_SANITIZE=ON \
+      -DTREL_BUILD_BENCH=ON >/dev/null; then
+  scripts/check-packages.sh --configure-failed "$build" || true
+  exit 1
+fi
+scripts/check-packages.sh "$build"
 cmake --build "$build" -j "$(nproc)"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
