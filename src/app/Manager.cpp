@@ -268,6 +268,7 @@ void TManager::InitCommunication(bool ClearValues) {
   TGlobalUIState* ui = FLogic ? FLogic->UIState() : nullptr;
   TRefreshAllScope refreshAll(ui);
   if (ClearValues && FLogic) FLogic->ResetValuesForConnection();
+  if (FLogic) FLogic->ResetIdentityForConnection();
 
   FBootloaderMode = false;
   const std::vector<TBaseModule*> modules = Modules();

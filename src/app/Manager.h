@@ -88,6 +88,9 @@ class IManagerLogic {
   // A connection sequence that clears values: standard settings everywhere,
   // copied to the device state; the identity records are emptied.
   virtual void ResetValuesForConnection() {}
+  // Every connection sequence, also one that keeps the values: the identity
+  // records of the last unit are emptied, since another unit may answer now.
+  virtual void ResetIdentityForConnection() {}
   // The global user-interface state, if the logic has one.
   virtual TGlobalUIState* UIState() { return nullptr; }
   virtual bool AdapterStandalone() const { return false; }

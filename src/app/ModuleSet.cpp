@@ -15,14 +15,16 @@ std::unique_ptr<TBaseProtocol> CreateProtocol(const TProtocolEntry& E, IComChann
   std::unique_ptr<TDataProtocol> protocol;
   switch (E.Kind) {
     case TProtocolKind::LengthSum8:
-      protocol = std::make_unique<TTrelProtocol>(Port, E.PreambPC, E.PreambMK, E.ErrFrameByte, E.ErrFrameLen);
+      protocol = std::make_unique<TTrelProtocol>(Port, E.PreambPC, E.PreambMK, E.ErrFrameByte,
+                                                 E.ErrFrameLen);
       break;
     case TProtocolKind::LengthCrc16:
-      protocol = std::make_unique<TAdapterProtocol>(Port, E.PreambPC, E.PreambMK, E.ErrFrameByte, E.ErrFrameLen);
+      protocol = std::make_unique<TAdapterProtocol>(Port, E.PreambPC, E.PreambMK, E.ErrFrameByte,
+                                                    E.ErrFrameLen);
       break;
     case TProtocolKind::FixedLengthCrc:
-      protocol = std::make_unique<TAdapterTesterProtocol>(Port, E.PreambPC, E.PreambMK, E.ErrFrameByte,
-                                                          E.ErrFrameLen);
+      protocol = std::make_unique<TAdapterTesterProtocol>(Port, E.PreambPC, E.PreambMK,
+                                                          E.ErrFrameByte, E.ErrFrameLen);
       break;
   }
   protocol->SetPreambleDetectExtraBytes(E.PreambleDetectExtraBytes);
@@ -38,9 +40,12 @@ bool PlannedModule(const std::string& Name) {
 
 std::string TrelUpgraderFileExtension(int BootMainVersion) {
   switch (BootMainVersion) {
-    case 9: return "*.ux4";
-    case 5: return "*.us4";
-    default: return "*.up4";
+    case 9:
+      return "*.ux4";
+    case 5:
+      return "*.us4";
+    default:
+      return "*.up4";
   }
 }
 
@@ -51,7 +56,8 @@ TModuleSet::TModuleSet(TManager& Manager, TSupportedDevices* Catalogue)
     FProtocols[entry.Id]->SetSessionStatistics(&Manager);
   }
   // Creation order is poll order.
-  FModuleTrel = std::make_unique<TModuleTrel>(Manager, *this, FProtocols[prTrel].get(), &FUIState, Catalogue);
+  FModuleTrel =
+      std::make_unique<TModuleTrel>(Manager, *this, FProtocols[prTrel].get(), &FUIState, Catalogue);
   FModuleBootloader =
       std::make_unique<TModuleBootloader>(Manager, *this, FProtocols[prBoot].get(), &FUIState);
   FModuleBootloader->SetDeviceInfo(&FModuleTrel->DeviceInfo());
@@ -74,7 +80,8 @@ void TModuleSet::CopyFromDevState(TSectionName Section, TVariableCopyOptions Opt
   FUIState.CopyFromDevState(SectionName(Section), Options);
 }
 
-void TModuleSet::CopySectionsFromDevState(const TSectionNames& Sections, TVariableCopyOptions Options) {
+void TModuleSet::CopySectionsFromDevState(const TSectionNames& Sections,
+                                          TVariableCopyOptions Options) {
   Sections.ForEach([&](TSectionName s) { CopyFromDevState(s, Options); });
 }
 
@@ -82,7 +89,8 @@ void TModuleSet::CopyToDevState(TSectionName Section, TVariableCopyOptions Optio
   FUIState.CopyToDevState(SectionName(Section), Options);
 }
 
-void TModuleSet::CopySectionsToDevState(const TSectionNames& Sections, TVariableCopyOptions Options) {
+void TModuleSet::CopySectionsToDevState(const TSectionNames& Sections,
+                                        TVariableCopyOptions Options) {
   Sections.ForEach([&](TSectionName s) { CopyToDevState(s, Options); });
 }
 
@@ -126,6 +134,13 @@ void TModuleSet::ResetValuesForConnection() {
   FManager.InternalDevState().ClearValues();
   FUIState.ClearValues();
   FUIState.ClearValues(SectionName(snDevInfo));
+}
+
+void TModuleSet::ResetIdentityForConnection() {
+  for (const TSectionName section : {snDevInfo, snAppInfo, snBootInfo}) {
+    FManager.InternalDevState().ClearValues(SectionName(section));
+    FUIState.ClearValues(SectionName(section));
+  }
 }
 
 }  // namespace trel

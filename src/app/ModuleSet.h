@@ -86,7 +86,8 @@ class TModuleSet : public IModuleLogic, public IManagerLogic {
 
   // IModuleLogic.
   void CopyFromDevState(TSectionName Section, TVariableCopyOptions Options) override;
-  void CopySectionsFromDevState(const TSectionNames& Sections, TVariableCopyOptions Options) override;
+  void CopySectionsFromDevState(const TSectionNames& Sections,
+                                TVariableCopyOptions Options) override;
   void CopyToDevState(TSectionName Section, TVariableCopyOptions Options) override;
   void CopySectionsToDevState(const TSectionNames& Sections, TVariableCopyOptions Options) override;
   // "Trel", "Bootloader", "default"; names of modules not built yet are
@@ -96,6 +97,7 @@ class TModuleSet : public IModuleLogic, public IManagerLogic {
   // IManagerLogic.
   void MarkUIStateVariablesClean() override;
   void ResetValuesForConnection() override;
+  void ResetIdentityForConnection() override;
   TGlobalUIState* UIState() override { return &FUIState; }
 
  private:

@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "SimRig.h"
-#include "app/TempDir.h"
 #include "app/Common.h"
 #include "app/IdentifyReport.h"
 #include "app/SystemShell.h"
+#include "app/TempDir.h"
 #include "app/UserInterface.h"
 #include "devices/BaseModule.h"
 #include "devices/bootloader/ModuleBootloader.h"
@@ -189,6 +189,31 @@ TEST(Reconnect, DeviceLostAndBack) {
   rig.Manager.StopTimers();
 }
 
+// A reconnection keeps the user's values but never the identity of the
+// unit that was there before: another unit may be behind the port now, and
+// release gates must not take its predecessor's layouts.
+TEST(Reconnect, AnotherUnitDoesNotInheritTheIdentityOfTheFirst) {
+  TTempDir dir;
+  const std::string link = (dir / "ecu").string();
+  auto first = StartSim('K', link);
+  TRig rig;
+  rig.Manager.InitPort(link, true, true);
+  ASSERT_TRUE(rig.Manager.DeviceCompatible());
+  const TDeviceInfo& info = rig.Set.ModuleTrel().DeviceInfo();
+  ASSERT_EQ(info.AppReleaseVersion().Formatted(), "K");
+
+  first->Stop();
+  // The next unit answers its information read with an error frame.
+  auto second = StartSim('E', link, "error@02");
+  rig.Manager.Port().Close();
+  rig.Manager.InitPort(link, true, false);  // the poll worker's reconnection
+
+  EXPECT_FALSE(info.HasInfoData());
+  EXPECT_NE(info.AppReleaseVersion().Formatted(), "K");
+  EXPECT_EQ(info.AppMainVersion().IntValue(), 0);
+  EXPECT_EQ(info.FullSN(true), "00000-00-0000");
+}
+
 // -------------------------------------------------------------- port search
 
 TEST(Search, OnlyOneOfSeveralPortsAnswers) {
@@ -254,7 +279,8 @@ std::vector<std::uint8_t> Noise(std::mt19937& Random, std::size_t Count) {
 }
 
 // A well-formed gas ECU frame that echoes the command, with random data.
-std::vector<std::uint8_t> RandomFrame(std::mt19937& Random, const std::vector<std::uint8_t>& Request) {
+std::vector<std::uint8_t> RandomFrame(std::mt19937& Random,
+                                      const std::vector<std::uint8_t>& Request) {
   if (Request.size() < 3 || Request[0] != 0xC3) return {};
   std::vector<std::uint8_t> frame{0xD3, 0, Request[2]};
   const auto data = Noise(Random, Random() % 80);
