@@ -122,6 +122,12 @@ void TModuleSet::ReconfigureModules(const std::string& ModuleName, bool ShortSel
   throw EManagerError("Unknown module in ReconfigureModules: " + ModuleName);
 }
 
+bool TModuleSet::AcknowledgeSettingsWrite() {
+  if (FManager.InitCommunicationInProgress() || !FManager.WritingSettingsFinished()) return false;
+  FUIState.SetModified(false);
+  return true;
+}
+
 void TModuleSet::MarkUIStateVariablesClean() {
   std::lock_guard vars(TVariable::AtomicSection());
   FUIState.MarkAllVariablesClean();

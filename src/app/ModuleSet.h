@@ -84,6 +84,12 @@ class TModuleSet : public IModuleLogic, public IManagerLogic {
   TModuleTrel& ModuleTrel() const { return *FModuleTrel; }
   TModuleBootloader& ModuleBootloader() const { return *FModuleBootloader; }
 
+  // The main timer's part of a queued settings write: reading the finished
+  // flag lets the manager run the next queued write, and the user's edits
+  // count as sent. A connection sequence in progress leaves the flag for a
+  // later tick. True when a finished write was taken.
+  bool AcknowledgeSettingsWrite();
+
   // IModuleLogic.
   void CopyFromDevState(TSectionName Section, TVariableCopyOptions Options) override;
   void CopySectionsFromDevState(const TSectionNames& Sections,

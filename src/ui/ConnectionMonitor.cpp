@@ -69,10 +69,7 @@ void TConnectionMonitor::Tick() {
     ~TLeave() { Flag = false; }
   } leave{FInTick};
   if (FManager.StatusChanged() || FManager.Connected() != FWasConnected) ShowLinkState();
-  // The manager runs its next queued settings write only once this flag is
-  // read. A connection sequence in progress leaves it for a later tick.
-  if (!FManager.InitCommunicationInProgress() && FManager.WritingSettingsFinished())
-    FModules.GlobalUIState().SetModified(false);  // the edits are on the device now
+  FModules.AcknowledgeSettingsWrite();
   if (FManager.GetSessionCommunicationErrorsFound()) AskAboutSessionErrors();
   if (FManager.OfflineFallbackDue()) OfferOffLine();
 }

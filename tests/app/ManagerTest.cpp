@@ -2,18 +2,17 @@
 // between failed attempts, queued settings writes and the session error
 // texts. Time is a fake clock the tests move.
 
-#include "app/Manager.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "TempDir.h"
 #include "app/Common.h"
+#include "app/Manager.h"
 #include "app/ModuleSet.h"
 #include "app/SystemShell.h"
 #include "app/UserInterface.h"
@@ -340,6 +339,37 @@ TEST(ModuleSet, ProtocolsAndModulesInTheirFixedOrder) {
   // Every module's variables reached the global states.
   EXPECT_GT(manager.InternalDevState().VariableCount(), 0);
   EXPECT_NE(set.GlobalUIState().VariableByName("TrelAppMainVersion"), nullptr);
+}
+
+// The window's main timer takes each finished queued write: only then does
+// the manager run the next one, and the user's edits count as sent.
+TEST(ModuleSet, TheMainTimerLetsTheNextQueuedWriteRun) {
+  std::uint32_t clock = 1000;
+  TManager manager;
+  manager.SetClock([&clock] { return clock; });
+  TModuleSet set(manager);
+  auto first = std::make_shared<TCountingTarget>();
+  auto second = std::make_shared<TCountingTarget>();
+  first->During = [&] { manager.AddPendingSettingsWrite(second); };
+  manager.SetDeviceCompatible(true);
+  set.GlobalUIState().SetModified(true);
+  EXPECT_FALSE(set.AcknowledgeSettingsWrite()) << "nothing written yet";
+
+  manager.AddPendingSettingsWrite(first);
+  clock = 1500;
+  manager.TimerThreadWorkStep();
+  ASSERT_EQ(first->Writes, 1);
+  clock = 2100;
+  manager.TimerThreadWorkStep();
+  EXPECT_EQ(second->Writes, 0);
+  EXPECT_TRUE(set.GlobalUIState().Modified());
+
+  EXPECT_TRUE(set.AcknowledgeSettingsWrite());
+  EXPECT_FALSE(set.GlobalUIState().Modified());
+  manager.TimerThreadWorkStep();
+  EXPECT_EQ(second->Writes, 1);
+  EXPECT_TRUE(set.AcknowledgeSettingsWrite());
+  EXPECT_FALSE(set.AcknowledgeSettingsWrite()) << "each write is taken once";
 }
 
 TEST(ModuleSet, TheBootloaderSetsTheGasEcuUpdateFilesOnlyForItsOwnFamily) {
