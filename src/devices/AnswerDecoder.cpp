@@ -1,6 +1,7 @@
 #include "devices/AnswerDecoder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "devices/TextFormat.h"
@@ -8,22 +9,33 @@
 
 namespace trel {
 
-TAnswerDecoder::TAnswerDecoder(const TAnswerArray& Answer, std::size_t Offset,
-                               std::size_t Minimum)
+namespace {
+
+// Positions never wrap: a far seek or skip stays far past the answer.
+std::size_t SaturatingAdd(std::size_t A, std::size_t B) {
+  return B > SIZE_MAX - A ? SIZE_MAX : A + B;
+}
+
+}  // namespace
+
+TAnswerDecoder::TAnswerDecoder(const TAnswerArray& Answer, std::size_t Offset, std::size_t Minimum)
     : FAnswer(Answer), FStartOffset(Offset), FPosition(Offset), FMinimum(Minimum) {}
 
 std::size_t TAnswerDecoder::Expected() const {
-  const std::size_t needed = FFurthest > 0 ? FFurthest + 1 : 0;
+  const std::size_t needed = FFurthest > 0 ? SaturatingAdd(FFurthest, 1) : 0;
   return std::max(FMinimum, needed);
 }
+
+void TAnswerDecoder::Skip(std::size_t Count) { FPosition = SaturatingAdd(FPosition, Count); }
 
 void TAnswerDecoder::Require(std::size_t Minimum) { FMinimum = std::max(FMinimum, Minimum); }
 
 std::span<const std::uint8_t> TAnswerDecoder::Bytes(std::size_t Count) {
   const std::size_t start = FPosition;
-  FPosition += Count;
+  FPosition = SaturatingAdd(start, Count);
   FFurthest = std::max(FFurthest, FPosition);
-  if (FPosition <= DataEnd()) return std::span(FAnswer).subspan(start, Count);
+  if (start <= DataEnd() && Count <= DataEnd() - start)
+    return std::span(FAnswer).subspan(start, Count);
   FPads.emplace_back(Count, 0);
   return FPads.back();
 }

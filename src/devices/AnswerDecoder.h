@@ -54,7 +54,7 @@ class TAnswerDecoder {
   void Require(std::size_t Minimum);
   // Move to an absolute answer index (layouts given by fixed indexes).
   void Seek(std::size_t Index) { FPosition = Index; }
-  void Skip(std::size_t Count) { FPosition += Count; }
+  void Skip(std::size_t Count);
 
   // Read and advance. Values are big-endian, as the devices send them.
   std::span<const std::uint8_t> Bytes(std::size_t Count);

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,26 @@ TEST(AnswerDecoderTest, MinimumCountsEvenWhenLessIsRead) {
   EXPECT_EQ(raised.Expected(), 9u);
 }
 
+// A far seek or skip (an index computed from a damaged answer) never wraps
+// round into the data: the reads give zeros and the answer counts as short.
+TEST(AnswerDecoderTest, FarPositionsNeverWrapIntoTheData) {
+  const auto farSeek = [](TAnswerDecoder& r) { r.Seek(SIZE_MAX - 1); };
+  const auto farSkip = [](TAnswerDecoder& r) {
+    r.Byte();
+    r.Skip(SIZE_MAX);
+  };
+  for (const auto& move : {std::function<void(TAnswerDecoder&)>(farSeek),
+                           std::function<void(TAnswerDecoder&)>(farSkip)}) {
+    TAnswerDecoder reader(kAnswer, 3);
+    move(reader);
+    EXPECT_EQ(reader.Word(), 0);
+    EXPECT_EQ(reader.Long(), 0u);
+    EXPECT_FALSE(reader.Complete());
+    EXPECT_EQ(reader.Expected(), SIZE_MAX);
+    EXPECT_FALSE(reader.Commit());
+  }
+}
+
 class AnswerCommitTest : public ::testing::Test {
  protected:
   AnswerCommitTest()
@@ -104,8 +126,13 @@ TEST(RequestBuilderTest, BuildsTheFrameWithItsLengthAndAChecksumPlace) {
   TVariableList vars;
   auto& word = *TWordVariable::Create(&vars, "AppBasic:W", "");
   word.SetIntValue(0xBEEF);
-  const TCommandArray frame =
-      TRequestBuilder(0xC3, 0x08).Byte(1).Word(0x0203).Long(0x04050607).Raw(word).PadTo(16).Finish();
+  const TCommandArray frame = TRequestBuilder(0xC3, 0x08)
+                                  .Byte(1)
+                                  .Word(0x0203)
+                                  .Long(0x04050607)
+                                  .Raw(word)
+                                  .PadTo(16)
+                                  .Finish();
   EXPECT_THAT(frame, ElementsAre(0xC3, 16, 0x08, 1, 2, 3, 4, 5, 6, 7, 0xBE, 0xEF, 0, 0, 0, 0));
   EXPECT_THAT(TRequestBuilder(0xC4, 0x02).Finish(), ElementsAre(0xC4, 4, 0x02, 0));
 }
