@@ -5,8 +5,14 @@ function(trel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   # g++ 12 at -O2 and above reports a false overlap inside std::string's
   # operator+ (GCC bug 105329); it would fail every optimised build.
+  # It also reports a memcpy out of bounds inside std::vector::insert of a
+  # range behind a vector made from a short brace list (the frames of
+  # tests/devices are built that way), as -Warray-bounds and, with that off,
+  # as -Wstringop-overread. So every build type but Debug, the one without
+  # optimisation, goes without these two on g++ 12.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE -Wno-restrict)
+    target_compile_options(${target} PRIVATE -Wno-restrict
+                           "$<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds;-Wno-stringop-overread>")
   endif()
 endfunction()
 
