@@ -81,8 +81,7 @@ TRawValueConversion TScaledConversion::ValueToRawHandler() const {
 }
 
 void TScaledConversion::Install(TVariable& Variable) const {
-  Variable.SetOnRawToValue(RawToValueHandler());
-  Variable.SetOnValueToRaw(ValueToRawHandler());
+  Variable.SetRawConversion(RawToValueHandler(), ValueToRawHandler());
 }
 
 }  // namespace trel

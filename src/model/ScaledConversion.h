@@ -32,7 +32,8 @@ struct TScaledConversion {
   // Handlers for a variable of data length Length.
   TRawValueConversion RawToValueHandler() const;
   TRawValueConversion ValueToRawHandler() const;
-  // Installs both handlers on Variable.
+  // Installs both handlers on Variable (TVariable::SetRawConversion): a
+  // parameter keeps its default and its bytes carry it.
   void Install(TVariable& Variable) const;
 };
 

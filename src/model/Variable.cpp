@@ -208,6 +208,30 @@ void TVariable::SetOnValueToRaw(TRawValueConversion Handler) {
   UpdateFormatted();
 }
 
+void TVariable::SetRawConversion(TRawValueConversion RawToValue, TRawValueConversion ValueToRaw) {
+  if (ReadOnly()) {
+    SetOnRawToValue(std::move(RawToValue));
+    SetOnValueToRaw(std::move(ValueToRaw));
+    return;
+  }
+  // Decoding the bytes first would read the zeros a new parameter starts
+  // with over its default.
+  if (RawToValue == FOnRawToValue && ValueToRaw == FOnValueToRaw) return;
+  TRawValueConversion previousDecoder = std::exchange(FOnRawToValue, std::move(RawToValue));
+  TRawValueConversion previousEncoder = std::exchange(FOnValueToRaw, std::move(ValueToRaw));
+  if (FOnValueToRaw) {
+    try {
+      const TFlagScope installing(FChangeInProgress, true);
+      CallValueToRaw();
+    } catch (...) {
+      FOnRawToValue = std::move(previousDecoder);
+      FOnValueToRaw = std::move(previousEncoder);
+      throw;
+    }
+  }
+  UpdateFormatted();
+}
+
 void TVariable::SetOnValueToString(TValueToStringConversion Handler) {
   FOnValueToString = std::move(Handler);
   UpdateFormatted();

@@ -211,6 +211,13 @@ class TVariable {
   void SetOnRawToValue(TRawValueConversion Handler);
   const TRawValueConversion& OnValueToRaw() const { return FOnValueToRaw; }
   void SetOnValueToRaw(TRawValueConversion Handler);
+  // Installs both raw conversions the way the variable's kind needs: a
+  // reading decodes the bytes it holds; a parameter or constant keeps its
+  // value (the default until the device first answers) and its bytes are
+  // encoded from it, so a write before the first read sends that value. A
+  // value the new encoder refuses raises EVariableError and leaves the
+  // variable as it was. Owners and list synchronisation install through this.
+  void SetRawConversion(TRawValueConversion RawToValue, TRawValueConversion ValueToRaw);
   const TValueToStringConversion& OnValueToString() const { return FOnValueToString; }
   void SetOnValueToString(TValueToStringConversion Handler);
   const TValueToColorConversion& OnValueToColor() const { return FOnValueToColor; }

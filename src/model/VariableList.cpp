@@ -64,8 +64,7 @@ void TVariableList::SyncEvents(TVariableList& Other) {
   for (int i = 0; i < count; ++i) {
     TVariable& mine = *Variables(i);
     const TVariable& theirs = *Other.Variables(i);
-    mine.SetOnRawToValue(theirs.OnRawToValue());
-    mine.SetOnValueToRaw(theirs.OnValueToRaw());
+    mine.SetRawConversion(theirs.OnRawToValue(), theirs.OnValueToRaw());
     mine.SetOnValueToString(theirs.OnValueToString());
   }
 }
