@@ -51,7 +51,11 @@ void TAtomicSection::Entered() {
 
 void TAtomicSection::lock() {
   CheckOrder();
-  FMutex.lock();
+  if (!FMutex.try_lock()) {
+    FWaiting.fetch_add(1, std::memory_order_acq_rel);
+    FMutex.lock();
+    FWaiting.fetch_sub(1, std::memory_order_acq_rel);
+  }
   Entered();
 }
 
@@ -63,7 +67,12 @@ bool TAtomicSection::try_lock() {
 
 bool TAtomicSection::TryLockFor(std::chrono::milliseconds Timeout) {
   CheckOrder();
-  if (!FMutex.try_lock_for(Timeout)) return false;
+  if (!FMutex.try_lock()) {
+    FWaiting.fetch_add(1, std::memory_order_acq_rel);
+    const bool taken = FMutex.try_lock_for(Timeout);
+    FWaiting.fetch_sub(1, std::memory_order_acq_rel);
+    if (!taken) return false;
+  }
   Entered();
   return true;
 }

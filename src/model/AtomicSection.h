@@ -32,6 +32,9 @@ class TAtomicSection {
   void unlock();
 
   bool HeldByCurrentThread() const;
+  // Threads blocked in lock() or TryLockFor() right now: how contended the
+  // section is, and a way to tell that another thread reached it.
+  int Waiting() const { return FWaiting.load(std::memory_order_acquire); }
   const std::string& Name() const { return FName; }
   int Rank() const { return FRank; }
 
@@ -43,6 +46,7 @@ class TAtomicSection {
   int FRank;
   std::recursive_timed_mutex FMutex;
   std::atomic<std::thread::id> FOwner{};
+  std::atomic<int> FWaiting{0};
   int FDepth = 0;  // touched only by the owning thread
 };
 

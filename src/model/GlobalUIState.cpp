@@ -96,9 +96,22 @@ void TGlobalUIState::CopyVariableToDevState(TVariable& Variable) {
   TVariable* counterpart = FDevState->VariableByName(Variable.Name());
   if (!counterpart) return;
   const TPreventScope prevent(*this);
-  Variable.SetDirty(false);
   const std::lock_guard variables(TVariable::AtomicSection());
+  Variable.SetDirty(false);
   counterpart->SetRawData(Variable.RawData(), vcCopyData, true);
+}
+
+void TGlobalUIState::EditVariable(TVariable& Variable, std::int32_t Value) {
+  EditVariable(Variable, [Value](TVariable& V) { V.SetIntValue(Value); });
+}
+
+void TGlobalUIState::EditVariable(TVariable& Variable, double Value) {
+  EditVariable(Variable, [Value](TVariable& V) { V.SetDoubleValue(Value); });
+}
+
+void TGlobalUIState::EditVariable(TStringVariable& Variable, std::string_view Text) {
+  EditVariable(Variable,
+               [Text](TVariable& V) { static_cast<TStringVariable&>(V).SetStringValue(Text); });
 }
 
 bool TGlobalUIState::CompareRawDataFromDevState(TVariable& Variable) {

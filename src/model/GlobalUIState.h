@@ -1,9 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "model/AtomicSection.h"
@@ -65,6 +68,25 @@ class TGlobalUIState : public TGlobalDevState {
   void CopyVariableFromDevState(TVariable& Variable);
   void CopyVariableToDevState(TVariable& Variable);
   bool CompareRawDataFromDevState(TVariable& Variable);
+
+  // A fitter's edit, made on the user-interface thread: holding the
+  // variables' section, Write changes the variable through its own setters
+  // and the variable is marked as an unsent edit (Dirty). A copy from the
+  // device on the worker thread then comes wholly before the edit or spares
+  // it; it can never overwrite the new value and leave the mark. When Write
+  // throws (a value out of range) nothing is marked.
+  template <class F>
+  requires std::is_invocable_v<F&, TVariable&>
+  void EditVariable(TVariable& Variable, F&& Write) {
+    const std::lock_guard variables(TVariable::AtomicSection());
+    Write(Variable);
+    Variable.SetDirty(true);
+  }
+  // The usual edits: IntValue (for a flag or a view of flag bits, 0 clears
+  // and anything else sets), DoubleValue, a text.
+  void EditVariable(TVariable& Variable, std::int32_t Value);
+  void EditVariable(TVariable& Variable, double Value);
+  void EditVariable(TStringVariable& Variable, std::string_view Text);
 
   // Clear the mirrors (or one section) under the manager's lock; clearing
   // does not count as a user modification.

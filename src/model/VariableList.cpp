@@ -123,11 +123,18 @@ void TVariableList::InternalCopyFrom(TVariableList& Other, std::string_view Cate
     TVariable& target = *Variables(i);
     const bool kindSelected = source.ReadOnly() ? readings : parameters;
     if (!kindSelected || (!Category.empty() && source.Section() != Category)) continue;
+    // The marks are tested and changed under the same lock as the bytes: a
+    // fitter's edit (TGlobalUIState::EditVariable) lands wholly before or
+    // wholly after this step, never between the test and the store.
+    const std::lock_guard guard(TVariable::AtomicSection());
     // Only what travels to the device stops being an unsent edit; edits in
     // sections not copied keep their mark (and survive the copy back).
     if (toDevice) source.SetDirty(false);
     if (fromDevice && target.Dirty() && !refresh) continue;
-    const std::lock_guard guard(TVariable::AtomicSection());
+    // An edit the copy writes over is gone: its mark goes too (before the
+    // listeners hear of the new value), or every later copy from the device
+    // would skip the variable for good.
+    target.SetDirty(false);
     target.SetRawData(source.RawData(), reason, true);
   }
 }
@@ -136,6 +143,7 @@ void TVariableList::InternalCopyFrom(TVariableList& Other, TVariable& Variable) 
   const int index = IndexOf(&Variable);
   if (index < 0 || index >= Other.VariableCount()) return;
   const std::lock_guard guard(TVariable::AtomicSection());
+  Variable.SetDirty(false);
   Variable.SetRawData(Other.Variables(index)->RawData(), vcCopyData, true);
 }
 

@@ -33,6 +33,18 @@ TEST(AtomicSection, TimedWaitGivesUp) {
   EXPECT_FALSE(got);
 }
 
+TEST(AtomicSection, CountsTheThreadsWaitingForIt) {
+  TAtomicSection section("test", 50);
+  std::unique_lock hold(section);
+  EXPECT_EQ(section.Waiting(), 0);  // the holder itself does not wait
+  std::thread other([&] { const std::lock_guard got(section); });
+  while (section.Waiting() == 0) std::this_thread::yield();
+  EXPECT_EQ(section.Waiting(), 1);
+  hold.unlock();
+  other.join();
+  EXPECT_EQ(section.Waiting(), 0);
+}
+
 TEST(AtomicSection, ManagerThenVariablesIsTheAllowedOrder) {
   TAtomicSection manager("manager", TAtomicSection::RankManager);
   std::lock_guard first(manager);

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -66,10 +67,7 @@ struct TStatesFixture : ::testing::Test {
   TVariable& Dev(const char* Name) { return *GlobalDev.VariableByName(Name); }
   TVariable& UI(const char* Name) { return *GlobalUI.VariableByName(Name); }
   // A fitter's edit: the binding writes the value and marks it unsent.
-  void Edit(const char* Name, std::int32_t Value) {
-    UI(Name).SetIntValue(Value);
-    UI(Name).SetDirty(true);
-  }
+  void Edit(const char* Name, std::int32_t Value) { GlobalUI.EditVariable(UI(Name), Value); }
   void WatchUI(TEventLog& Log) {
     GlobalUI.SetOnVariableChange(
         [&Log](TVariable* V) { Log.Events.push_back(V ? V->Name() : std::string("(all)")); });
@@ -170,6 +168,92 @@ TEST_F(TStatesFixture, DirtyEditsSurviveCopiesFromTheDeviceUnlessRefreshing) {
   GlobalUI.SetRefreshAllVariables(true);
   GlobalUI.CopyFromDevState(vcopyWriteOnly);
   EXPECT_EQ(UI("Threshold").IntValue(), 1200);
+}
+
+// What a copy from the device leaves on screen and in the unsent mark, for a
+// value the fitter edited or not, by a plain copy and by a refreshing one;
+// then whether the next plain copy still reaches the variable. A refresh
+// writes over the edit, so the edit is gone and must not stay marked: a
+// marked variable is skipped by every plain copy after it.
+TEST_F(TStatesFixture, CopiesFromTheDeviceAndTheUnsentMark) {
+  struct TCase {
+    bool Edited, Refresh;
+    std::int32_t Shown;
+    bool DirtyAfter;
+    std::int32_t ShownAfterNextPlainCopy;
+  };
+  const std::string_view panel = SectionName(snAppPanel);
+  for (const TCase& c : {TCase{false, false, 9, false, 10}, TCase{true, false, 7, true, 7},
+                         TCase{false, true, 9, false, 10}, TCase{true, true, 9, false, 10}}) {
+    SCOPED_TRACE(std::string(c.Refresh ? "refresh" : "plain") + " copy, " +
+                 (c.Edited ? "edited" : "not edited"));
+    GlobalUI.SetRefreshAllVariables(false);
+    UI("Brightness").SetDirty(false);
+    Dev("Brightness").SetIntValue(5);
+    GlobalUI.CopyFromDevState(panel, vcopyWriteOnly);
+    if (c.Edited) Edit("Brightness", 7);
+
+    Dev("Brightness").SetIntValue(9);
+    GlobalUI.SetRefreshAllVariables(c.Refresh);
+    GlobalUI.CopyFromDevState(panel, vcopyWriteOnly);
+    EXPECT_EQ(UI("Brightness").IntValue(), c.Shown);
+    EXPECT_EQ(UI("Brightness").Dirty(), c.DirtyAfter);
+
+    GlobalUI.SetRefreshAllVariables(false);
+    Dev("Brightness").SetIntValue(10);
+    GlobalUI.CopyFromDevState(panel, vcopyWriteOnly);
+    EXPECT_EQ(UI("Brightness").IntValue(), c.ShownAfterNextPlainCopy);
+  }
+}
+
+// The worker copies a section from the device while the fitter edits a value
+// of it. The copy is made to reach the variables' section just while the
+// user-interface thread holds it, and the edit lands then: the copy must
+// spare the edit, not store the device's older value over it and leave the
+// variable marked (the edit would be lost, and the old value never read
+// again).
+TEST_F(TStatesFixture, AnEditMadeWhileACopyWaitsForTheSectionIsKept) {
+  TAtomicSection& variables = TVariable::AtomicSection();
+  const std::string_view panel = SectionName(snAppPanel);
+  for (std::int32_t edit = 1; edit <= 20; ++edit) {
+    SCOPED_TRACE(edit);
+    UI("Brightness").SetDirty(false);  // the previous edit was sent
+    Dev("Brightness").SetIntValue(100 + edit);
+    std::unique_lock held(variables);
+    std::thread worker([&] { GlobalUI.CopyFromDevState(panel, vcopyWriteOnly); });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (variables.Waiting() == 0 && std::chrono::steady_clock::now() < limit)
+      std::this_thread::yield();
+    const bool copyWaited = variables.Waiting() == 1;
+    Edit("Brightness", edit);
+    held.unlock();
+    worker.join();
+    ASSERT_TRUE(copyWaited) << "the copy never reached the variables' section";
+    EXPECT_EQ(UI("Brightness").IntValue(), edit);
+    EXPECT_TRUE(UI("Brightness").Dirty());
+  }
+  GlobalUI.CopyToDevState(panel, vcopyWriteOnly);
+  EXPECT_EQ(Dev("Brightness").IntValue(), 20);
+}
+
+// An edit the variable refuses changes nothing: no value, no mark, no
+// modification.
+TEST_F(TStatesFixture, ARefusedEditLeavesNoMark) {
+  try {
+    Edit("Mode", 300);
+    FAIL() << "300 was taken by a byte";
+  } catch (const EVariableError& e) {
+    EXPECT_STREQ(e.what(), "Value (300) out of Byte range");
+  }
+  EXPECT_EQ(UI("Mode").IntValue(), 1);
+  EXPECT_FALSE(UI("Mode").Dirty());
+  EXPECT_FALSE(GlobalUI.Modified());
+  EXPECT_FALSE(TVariable::AtomicSection().HeldByCurrentThread());
+
+  GlobalUI.EditVariable(UI("Threshold"), 1234.5);  // a spin box's value, rounded half to even
+  EXPECT_EQ(UI("Threshold").IntValue(), 1234);
+  EXPECT_TRUE(UI("Threshold").Dirty());
+  EXPECT_TRUE(GlobalUI.Modified());
 }
 
 // Writing one section must not lose the unsent edits of another: they stay
@@ -317,8 +401,10 @@ TEST_F(TStatesFixture, SingleVariableCopiesAndComparison) {
   EXPECT_TRUE(GlobalUI.CompareRawDataFromDevState(UI("Zoom")));  // local: no counterpart
 
   Dev("Mode").SetIntValue(7);
-  GlobalUI.CopyVariableFromDevState(UI("Mode"));
+  Edit("Mode", 2);
+  GlobalUI.CopyVariableFromDevState(UI("Mode"));  // asked for: the device's value wins
   EXPECT_EQ(UI("Mode").IntValue(), 7);
+  EXPECT_FALSE(UI("Mode").Dirty());
   EXPECT_EQ(UI("Threshold").IntValue(), 1500);
 }
 
@@ -356,8 +442,7 @@ TEST(GlobalUIStateAlone, AnEditThroughAFlagViewIsAnUnsentEditOfItsWord) {
   globalUI.MergeDevStates();
   globalUI.SyncEvents(globalDev);
 
-  autoConnect->SetEnabled(true);  // the binding writes the view and marks it
-  autoConnect->SetDirty(true);
+  globalUI.EditVariable(*autoConnect, 1);  // the binding writes the view and marks it
   EXPECT_TRUE(word.Dirty());
   globalDev.VariableByName("Delay")->SetIntValue(3);
   globalUI.CopyFromDevState(vcopyReadOnly | vcopyWriteOnly);  // a poll reads the section back
