@@ -1,10 +1,35 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test. Exits non-zero on failure.
+#
+#   ./test.sh [CTEST OPTIONS]   the whole build and every test (what CI runs)
+#   ./test.sh --tsan [GTEST OPTIONS]
+#                               ThreadSanitizer instead, in build/tsan, for the
+#                               model and communication suites only (the
+#                               layers whose threads share data); any race
+#                               report fails the run
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
 trel_install_missing
+
+if [ "${1:-}" = "--tsan" ]; then
+  shift
+  build=build/tsan
+  if ! cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTREL_SANITIZE=thread \
+        -DTREL_BUILD_UI=OFF -DTREL_BUILD_BENCH=OFF >/dev/null; then
+    scripts/check-packages.sh --configure-failed "$build" || true
+    exit 1
+  fi
+  cmake --build "$build" --target test_model test_comm -j "$(nproc)"
+  export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1}"
+  status=0
+  for suite in test_model test_comm; do
+    echo "== $suite (ThreadSanitizer)"
+    "$build/bin/$suite" "$@" || status=1
+  done
+  exit "$status"
+fi
 
 build=build/asan
 # The package check names a package CMake could not find, and one the build
