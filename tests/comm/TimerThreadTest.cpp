@@ -425,15 +425,19 @@ TEST(TimerThreadTest, StepThatDestroysItsOwnTimerEndsTheWorkerCleanly) {
     // go of its copy of the step, that is, once it has left the step loop.
     auto token = std::make_shared<int>(0);
     std::weak_ptr<int> watch = token;
+    // Publishes the step's reset of `timer` to this thread (the weak
+    // pointer's count alone orders nothing).
+    std::atomic<bool> destroyed{false};
     timer->SetInterval(0);
-    timer->SetOnWorkStep([&timer, token, throwAfterwards](TTimerThread&) {
+    timer->SetOnWorkStep([&timer, &destroyed, token, throwAfterwards](TTimerThread&) {
       timer.reset();
+      destroyed = true;
       if (throwAfterwards) throw std::runtime_error("after destruction");
     });
     timer->SetOnWorkStepPerformed([&performed](TTimerThread&) { ++performed; });
     token.reset();
     timer->Start();
-    ASSERT_TRUE(Eventually([&] { return watch.expired(); }));
+    ASSERT_TRUE(Eventually([&] { return destroyed && watch.expired(); }));
     EXPECT_EQ(timer, nullptr);
     EXPECT_EQ(performed.load(), 0);
   }
