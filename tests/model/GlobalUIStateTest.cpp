@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -234,6 +235,31 @@ TEST_F(TStatesFixture, AnEditMadeWhileACopyWaitsForTheSectionIsKept) {
   }
   GlobalUI.CopyToDevState(panel, vcopyWriteOnly);
   EXPECT_EQ(Dev("Brightness").IntValue(), 20);
+}
+
+// The same without forcing the moment, as it happens at the workshop: the
+// worker polls and copies everything back while the fitter keeps editing.
+// Every edit survives the copies that follow it (the ThreadSanitizer build
+// also checks that the two threads share nothing outside the section).
+TEST_F(TStatesFixture, EditsSurviveAWorkerCopyingAllTheTime) {
+  std::atomic<bool> stop{false};
+  std::thread worker([&] {
+    for (std::int32_t rpm = 0; !stop; rpm = (rpm + 1) % 8000) {
+      Dev("Rpm").SetIntValue(rpm);
+      Dev("Threshold").SetIntValue(rpm % 2 == 0 ? 1000 : 1001);
+      GlobalUI.CopyFromDevState(vcopyReadOnly | vcopyWriteOnly);
+    }
+  });
+  bool kept = true;
+  for (std::int32_t edit = 2000; edit < 2500 && kept; ++edit) {
+    Edit("Threshold", edit);
+    std::this_thread::yield();
+    const std::lock_guard variables(TVariable::AtomicSection());
+    kept = UI("Threshold").IntValue() == edit && UI("Threshold").Dirty();
+  }
+  stop = true;
+  worker.join();
+  EXPECT_TRUE(kept) << "a copy from the device wrote over an edit";
 }
 
 // An edit the variable refuses changes nothing: no value, no mark, no
