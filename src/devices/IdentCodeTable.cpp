@@ -5,7 +5,7 @@
 namespace trel {
 
 std::string TIdentCodeTable::Text(int code, bool shortForm) const {
-  if (!Contains(code)) return StrFormat(FUnknownFormat, code);
+  if (!Contains(code)) return StrFormat(RuntimeFormat(FUnknownFormat), code);
   return FEntries[static_cast<std::size_t>(code)].Text(shortForm);
 }
 

@@ -1,31 +1,11 @@
 #include "devices/TextFormat.h"
 
-#include "model/Translator.h"
-
 #include <cctype>
 #include <charconv>
-#include <cstdarg>
-#include <cstdio>
-#include <vector>
+
+#include "model/Translator.h"
 
 namespace trel {
-
-std::string StrFormat(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int needed = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string result;
-  if (needed > 0) {
-    std::vector<char> buffer(static_cast<std::size_t>(needed) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, again);
-    result.assign(buffer.data(), static_cast<std::size_t>(needed));
-  }
-  va_end(again);
-  return result;
-}
 
 std::string Translate(const char* text) { return TranslateText(text); }
 

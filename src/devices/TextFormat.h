@@ -3,13 +3,22 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+#include "model/Formatting.h"
 
 namespace trel {
 
-// printf-style formatting into a std::string. The identification texts are
+// printf-style formatting into a std::string, with '.' in numbers whatever
+// the user's or the process's locale is. The identification texts are
 // defined by printf formats ("%.5u", "%d.%d%s r0" ...), so keeping that form
-// keeps them easy to compare with what the devices and files carry.
-std::string StrFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// keeps them easy to compare with what the devices and files carry. A literal
+// format is checked against its arguments when compiling; a format from a
+// table goes in as RuntimeFormat(text).
+template <class... Args>
+std::string StrFormat(TFormatString<std::type_identity_t<Args>...> format, const Args&... args) {
+  return FormatArgs(format.Text(), {TFormatArg(args)...}, '.');
+}
 
 // Translation of a user-visible English source text through the program's
 // message catalogue (the hook the application plugs in). Returns the text

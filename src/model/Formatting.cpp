@@ -1,12 +1,11 @@
 #include "model/Formatting.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <optional>
-#include <variant>
 
 namespace trel {
 
@@ -14,25 +13,18 @@ namespace {
 
 std::atomic<char> gDisplayDecimalSeparator{'.'};
 
-using TArg = std::variant<std::int64_t, double, std::string_view>;
-
-struct TFormatDirective {
-  bool Left = false;
-  bool Plus = false;
-  bool Space = false;
-  bool Zero = false;
-  int Width = 0;
-  int Precision = -1;
-  char Conversion = 0;
-};
+using format_detail::TDirective;
+using TKind = TFormatArg::TKind;
 
 constexpr int kDefaultFixedDecimals = 2;
 constexpr int kDefaultExpDecimals = 6;
 constexpr int kDefaultGeneralDigits = 15;
 
 std::string ToChars(double Value, std::chars_format Fmt, int Precision) {
-  std::array<char, 400> buf{};
+  // Room for the widest fixed text: 309 digits, the point and 1000 decimals.
+  std::array<char, 1500> buf{};
   auto res = std::to_chars(buf.data(), buf.data() + buf.size(), Value, Fmt, Precision);
+  if (res.ec != std::errc{}) return {};
   return std::string(buf.data(), res.ptr);
 }
 
@@ -78,34 +70,82 @@ std::int64_t ToInteger(double Value) {
   return static_cast<std::int64_t>(r);
 }
 
-std::string FormatDecimal(const TFormatDirective& Directive, std::int64_t Value) {
-  const bool negative = Value < 0;
-  const std::uint64_t magnitude =
-      negative ? 0 - static_cast<std::uint64_t>(Value) : static_cast<std::uint64_t>(Value);
-  std::string digits = UnsignedToChars(magnitude, 10);
-  if (Directive.Precision > static_cast<int>(digits.size())) {
-    digits.insert(0, static_cast<std::size_t>(Directive.Precision) - digits.size(), '0');
+// An integer argument as sign and magnitude; a double is rounded half to even.
+struct TWholeNumber {
+  bool Negative = false;
+  std::uint64_t Magnitude = 0;
+};
+
+TWholeNumber WholeNumberOf(const TFormatArg& Arg) {
+  std::int64_t v = 0;
+  switch (Arg.Kind()) {
+    case TKind::Unsigned:
+      return {false, Arg.Unsigned()};
+    case TKind::Real:
+      v = ToInteger(Arg.Real());
+      break;
+    default:
+      v = Arg.Signed();
+      break;
   }
-  if (negative) return "-" + digits;
-  if (Directive.Plus) return "+" + digits;
-  if (Directive.Space) return " " + digits;
-  return digits;
+  if (v < 0) return {true, 0 - static_cast<std::uint64_t>(v)};
+  return {false, static_cast<std::uint64_t>(v)};
 }
 
-std::string FormatHex(const TFormatDirective& Directive, std::int64_t Value) {
-  // Negative values show their 32-bit two's complement, as flag words do.
-  const bool fits32 = Value >= std::numeric_limits<std::int32_t>::min() &&
-                      Value <= std::numeric_limits<std::int32_t>::max();
-  const std::uint64_t bits =
-      fits32 ? static_cast<std::uint32_t>(Value) : static_cast<std::uint64_t>(Value);
-  std::string digits = UnsignedToChars(bits, 16);
-  if (Directive.Precision > static_cast<int>(digits.size())) {
-    digits.insert(0, static_cast<std::size_t>(Directive.Precision) - digits.size(), '0');
-  }
-  return digits;
+// The bits "%u" and "%x" show: a negative value as its 32-bit two's
+// complement when it fits, as flag words do, else its 64-bit one.
+std::uint64_t UnsignedBitsOf(const TWholeNumber& Number) {
+  if (!Number.Negative) return Number.Magnitude;
+  const std::uint64_t bits = 0 - Number.Magnitude;
+  if (Number.Magnitude <= 0x80000000u) return bits & 0xFFFFFFFFu;
+  return bits;
 }
 
-std::string FormatReal(const TFormatDirective& Directive, double Value, char Separator) {
+std::string WithMinimumDigits(std::string Digits, int Precision) {
+  if (Precision > static_cast<int>(Digits.size()))
+    Digits.insert(0, static_cast<std::size_t>(Precision) - Digits.size(), '0');
+  return Digits;
+}
+
+std::string FormatInteger(const TDirective& Directive, const TFormatArg& Arg) {
+  const TWholeNumber number = WholeNumberOf(Arg);
+  switch (Directive.Conversion) {
+    case 'u':
+      return WithMinimumDigits(UnsignedToChars(UnsignedBitsOf(number), 10), Directive.Precision);
+    case 'x':
+    case 'X':
+      return WithMinimumDigits(UnsignedToChars(UnsignedBitsOf(number), 16), Directive.Precision);
+    default: {
+      const std::string digits =
+          WithMinimumDigits(UnsignedToChars(number.Magnitude, 10), Directive.Precision);
+      if (number.Negative) return "-" + digits;
+      if (Directive.Plus) return "+" + digits;
+      if (Directive.Space) return " " + digits;
+      return digits;
+    }
+  }
+}
+
+std::string FormatCharacter(const TFormatArg& Arg) {
+  if (Arg.Kind() == TKind::Text) return std::string(Arg.Text().substr(0, 1));
+  const TWholeNumber number = WholeNumberOf(Arg);
+  const auto code = static_cast<unsigned char>(UnsignedBitsOf(number) & 0xFF);
+  if (code == 0) return {};  // a zero byte would end the text early wherever it is shown
+  return std::string(1, static_cast<char>(code));
+}
+
+double RealOf(const TFormatArg& Arg) {
+  switch (Arg.Kind()) {
+    case TKind::Real:
+      return Arg.Real();
+    case TKind::Unsigned:
+      return static_cast<double>(Arg.Unsigned());
+    default:
+      return static_cast<double>(Arg.Signed());
+  }
+}
+
+std::string FormatReal(const TDirective& Directive, double Value, char Separator) {
   std::string text;
   switch (Directive.Conversion) {
     case 'e':
@@ -140,139 +180,58 @@ std::string FormatReal(const TFormatDirective& Directive, double Value, char Sep
   return text;
 }
 
-std::string FormatString(const TFormatDirective& Directive, const TArg& Arg, char Separator) {
+std::string FormatString(const TDirective& Directive, const TFormatArg& Arg, char Separator) {
   std::string text;
-  if (const auto* s = std::get_if<std::string_view>(&Arg))
-    text = std::string(*s);
-  else if (const auto* i = std::get_if<std::int64_t>(&Arg))
-    text = FormatDecimal(TFormatDirective{}, *i);
-  else
-    text = FloatToText(std::get<double>(Arg), Separator);
+  switch (Arg.Kind()) {
+    case TKind::Text:
+      text = std::string(Arg.Text());
+      break;
+    case TKind::Real:
+      text = FloatToText(Arg.Real(), Separator);
+      break;
+    default:
+      text = FormatInteger(TDirective{.Conversion = 'd'}, Arg);
+      break;
+  }
   if (Directive.Precision >= 0 && static_cast<std::size_t>(Directive.Precision) < text.size()) {
     text.resize(static_cast<std::size_t>(Directive.Precision));
   }
   return text;
 }
 
-std::optional<std::string> FormatOne(const TFormatDirective& Directive, const TArg& Arg, char Separator) {
-  const auto* text = std::get_if<std::string_view>(&Arg);
-  switch (Directive.Conversion) {
-    case 'd':
-    case 'i':
-    case 'u':
-    case 'x':
-    case 'X': {
-      if (text) return std::string(*text);
-      const std::int64_t v = std::holds_alternative<double>(Arg) ? ToInteger(std::get<double>(Arg))
-                                                                 : std::get<std::int64_t>(Arg);
-      return (Directive.Conversion == 'x' || Directive.Conversion == 'X') ? FormatHex(Directive, v)
-                                                                : FormatDecimal(Directive, v);
-    }
-    case 'f':
-    case 'F':
-    case 'n':
-    case 'e':
-    case 'E':
-    case 'g':
-    case 'G': {
-      if (text) return std::string(*text);
-      const double v = std::holds_alternative<double>(Arg)
-                           ? std::get<double>(Arg)
-                           : static_cast<double>(std::get<std::int64_t>(Arg));
-      return FormatReal(Directive, v, Separator);
-    }
-    case 's':
-      return FormatString(Directive, Arg, Separator);
-    default:
-      return std::nullopt;
-  }
+std::string FormatOne(const TDirective& Directive, const TFormatArg& Arg, char Separator) {
+  const char c = Directive.Conversion;
+  if (c == 's') return FormatString(Directive, Arg, Separator);
+  if (c == 'c') return FormatCharacter(Arg);
+  if (Arg.Kind() == TKind::Text) return std::string(Arg.Text());
+  if (format_detail::IsIntegerConversion(c)) return FormatInteger(Directive, Arg);
+  return FormatReal(Directive, RealOf(Arg), Separator);
 }
 
-void Pad(std::string& Text, const TFormatDirective& Directive) {
+void Pad(std::string& Text, const TDirective& Directive) {
   if (Directive.Width <= static_cast<int>(Text.size())) return;
   const std::size_t fill = static_cast<std::size_t>(Directive.Width) - Text.size();
+  // As in C, a precision of an integer turns zero padding off.
+  const bool zero =
+      Directive.Zero && Directive.Conversion != 's' && Directive.Conversion != 'c' &&
+      !(format_detail::IsIntegerConversion(Directive.Conversion) && Directive.Precision >= 0);
   if (Directive.Left) {
     Text.append(fill, ' ');
-  } else if (Directive.Zero && Directive.Conversion != 's') {
-    const std::size_t at = (!Text.empty() && (Text[0] == '-' || Text[0] == '+')) ? 1 : 0;
+  } else if (zero) {
+    const std::size_t at =
+        (!Text.empty() && (Text[0] == '-' || Text[0] == '+' || Text[0] == ' ')) ? 1 : 0;
     Text.insert(at, fill, '0');
   } else {
     Text.insert(0, fill, ' ');
   }
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int ReadNumber(std::string_view Format, std::size_t& Pos) {
-  int value = 0;
-  while (Pos < Format.size() && IsDigit(Format[Pos])) {
-    value = std::min(value * 10 + (Format[Pos] - '0'), 1000);
-    ++Pos;
-  }
-  return value;
-}
-
-// Reads the specifier that starts after a '%'; Pos ends after its conversion.
-TFormatDirective ReadDirective(std::string_view Format, std::size_t& Pos) {
-  TFormatDirective directive;
-  std::size_t probe = Pos;
-  while (probe < Format.size() && IsDigit(Format[probe])) ++probe;
-  if (probe < Format.size() && Format[probe] == ':') Pos = probe + 1;  // argument index
-  for (; Pos < Format.size(); ++Pos) {
-    const char c = Format[Pos];
-    if (c == '-')
-      directive.Left = true;
-    else if (c == '+')
-      directive.Plus = true;
-    else if (c == ' ')
-      directive.Space = true;
-    else if (c == '0')
-      directive.Zero = true;
-    else if (c != '#')
-      break;
-  }
-  if (Pos < Format.size() && Format[Pos] == '*')
-    ++Pos;
-  else
-    directive.Width = ReadNumber(Format, Pos);
-  if (Pos < Format.size() && Format[Pos] == '.') {
-    ++Pos;
-    directive.Precision = ReadNumber(Format, Pos);
-  }
-  while (Pos < Format.size() && (Format[Pos] == 'l' || Format[Pos] == 'h' || Format[Pos] == 'L')) {
-    ++Pos;
-  }
-  if (Pos < Format.size()) directive.Conversion = Format[Pos++];
-  return directive;
-}
-
-std::string Apply(std::string_view Format, const TArg& Arg, char Separator) {
-  std::string out;
-  out.reserve(Format.size() + 16);
-  std::size_t pos = 0;
-  while (pos < Format.size()) {
-    const char c = Format[pos];
-    if (c != '%') {
-      out += c;
-      ++pos;
-      continue;
-    }
-    if (pos + 1 < Format.size() && Format[pos + 1] == '%') {
-      out += '%';
-      pos += 2;
-      continue;
-    }
-    const std::size_t start = pos++;
-    const TFormatDirective directive = ReadDirective(Format, pos);
-    std::optional<std::string> piece = FormatOne(directive, Arg, Separator);
-    if (!piece) {
-      out.append(Format.substr(start, pos - start));  // not a specifier: keep it as written
-      continue;
-    }
-    Pad(*piece, directive);
-    out += *piece;
-  }
-  return out;
+// The value of a "*" width or precision: an integer argument, clamped.
+int StarValue(const TFormatArg& Arg) {
+  const TWholeNumber number = WholeNumberOf(Arg);
+  const int magnitude = static_cast<int>(std::min<std::uint64_t>(
+      number.Magnitude, static_cast<std::uint64_t>(format_detail::kMaxWidth)));
+  return number.Negative ? -magnitude : magnitude;
 }
 
 std::string_view Trim(std::string_view Text) {
@@ -289,16 +248,65 @@ void SetDisplayDecimalSeparator(char Separator) {
   gDisplayDecimalSeparator.store(Separator, std::memory_order_relaxed);
 }
 
+std::string FormatArgs(std::string_view Format, std::span<const TFormatArg> Args,
+                       char DecimalSeparator) {
+  std::string out;
+  out.reserve(Format.size() + 16);
+  std::size_t next = 0;  // the argument the next directive takes
+  std::size_t pos = 0;
+  while (pos < Format.size()) {
+    const std::size_t percent = Format.find('%', pos);
+    if (percent == std::string_view::npos) {
+      out.append(Format.substr(pos));
+      break;
+    }
+    out.append(Format.substr(pos, percent - pos));
+    pos = percent + 1;
+    if (pos < Format.size() && Format[pos] == '%') {
+      out += '%';
+      ++pos;
+      continue;
+    }
+    TDirective directive = format_detail::ReadDirective(Format, pos);
+    const std::string_view asWritten = Format.substr(percent, pos - percent);
+    if (!format_detail::IsConversion(directive.Conversion)) {
+      out.append(asWritten);
+      continue;
+    }
+    if (directive.Index >= 0) next = static_cast<std::size_t>(directive.Index);
+    const std::size_t needed =
+        1 + (directive.WidthFromArg ? 1 : 0) + (directive.PrecisionFromArg ? 1 : 0);
+    if (next >= Args.size() || Args.size() - next < needed) {
+      out.append(asWritten);  // too few arguments: the directive shows what is missing
+      next = Args.size();
+      continue;
+    }
+    if (directive.WidthFromArg) {
+      const int width = StarValue(Args[next++]);
+      directive.Left = directive.Left || width < 0;
+      directive.Width = width < 0 ? -width : width;
+    }
+    if (directive.PrecisionFromArg) {
+      const int precision = StarValue(Args[next++]);
+      directive.Precision = precision < 0 ? -1 : precision;
+    }
+    std::string piece = FormatOne(directive, Args[next++], DecimalSeparator);
+    Pad(piece, directive);
+    out += piece;
+  }
+  return out;
+}
+
 std::string FormatInt(std::string_view Format, std::int64_t Value, char DecimalSeparator) {
-  return Apply(Format, TArg{Value}, DecimalSeparator);
+  return FormatArgs(Format, {TFormatArg(Value)}, DecimalSeparator);
 }
 
 std::string FormatFloat(std::string_view Format, double Value, char DecimalSeparator) {
-  return Apply(Format, TArg{Value}, DecimalSeparator);
+  return FormatArgs(Format, {TFormatArg(Value)}, DecimalSeparator);
 }
 
 std::string FormatText(std::string_view Format, std::string_view Value) {
-  return Apply(Format, TArg{Value}, '.');
+  return FormatArgs(Format, {TFormatArg(Value)}, '.');
 }
 
 double RoundHalfEven(double Value) {
