@@ -354,6 +354,8 @@ void TVariable::Translate(const TVariableTranslation& Trans) {
   apply(FDblDesc, Trans.DblDesc);
   apply(FDblHint, Trans.DblHint);
   apply(FDblExtra, Trans.DblExtra);
+  // A value shown as a word ("Disabled") takes the new language too.
+  UpdateFormatted();
 }
 
 // ---------------------------------------------------------------------------

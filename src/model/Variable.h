@@ -202,6 +202,9 @@ class TVariable {
 
   TColor GetColor(TColor StdColor);
 
+  // Keeps the untranslated texts; Translate sets every text (and the value's
+  // text, which may be a word) from them in the current language, without
+  // OnStringChange or a change notification.
   void PrepareTranslation(TVariableTranslation& Trans) const;
   void Translate(const TVariableTranslation& Trans);
 

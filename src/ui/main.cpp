@@ -9,6 +9,7 @@
 #include "app/Manager.h"
 #include "app/ModuleSet.h"
 #include "app/Translator.h"
+#include "app/VariableTexts.h"
 #include "ui/ConnectionMonitor.h"
 #include "ui/MainWindow.h"
 #include "ui/QtUserInterface.h"
@@ -98,6 +99,8 @@ int main(int argc, char* argv[]) {
 
   trel::TManager manager;
   trel::TModuleSet modules(manager);
+  // The variables' texts follow the language from now on.
+  trel::TVariableTexts variableTexts(common, modules.GlobalUIState());
   trel::ui::TConnectionMonitor monitor(modules, common, window);
   if (config.FOfflineMode && options.Port.isEmpty())
     manager.SetOffLineMode(true);

@@ -11,6 +11,10 @@
 #include "TempDir.h"
 #include "app/Common.h"
 #include "app/Translator.h"
+#include "app/VariableTexts.h"
+#include "model/GlobalUIState.h"
+#include "model/ScaledConversion.h"
+#include "model/Translator.h"
 
 namespace trel {
 namespace {
@@ -167,6 +171,104 @@ TEST_F(LanguageSwitchTest, TranslatingWhileTheLanguageChanges) {
   stop = true;
   for (auto& t : readers) t.join();
   EXPECT_EQ(wrong, 0);
+}
+
+constexpr const char* kVariablesPo = R"(msgid ""
+msgstr ""
+"Language: pl\n"
+"Content-Type: text/plain; charset=UTF-8\n"
+
+msgid "Injection time"
+msgstr "Czas wtrysku"
+
+msgid "How long the gas injectors stay open."
+msgstr "Jak długo wtryskiwacze gazu są otwarte."
+
+msgid "Disabled"
+msgstr "Wyłączony"
+
+msgid "Engine speed"
+msgstr "Obroty silnika"
+
+msgid "r/min"
+msgstr "obr/min"
+
+msgid "Zoom"
+msgstr "Powiększenie"
+)";
+
+// A module's two states aligned as the program aligns them: a parameter whose
+// all-ones value is shown as a word, a reading, and a local value of the
+// user-interface side. The texts are written in English, as modules do.
+class VariableTextsTest : public LanguageSwitchTest {
+ protected:
+  VariableTextsTest() {
+    Compile(tmp / "locale", "pl", kVariablesPo);
+    for (TBaseDevState* state : {&dev, &ui}) {
+      auto* time = TDoubleVariable::CreateParam(state, "AppBasic:Time", 3.0, "ms", 2);
+      time->SetVarDesc("Injection time");
+      time->SetVarHint("How long the gas injectors stay open.");
+      if (state == &dev) {
+        TScaledConversion{2, false, 187.0, true}.Install(*time);
+        time->SetOnValueToString([](TVariable& V, std::string& Formatted) {
+          if (V.DoubleValue() == 65535.0) Formatted = TranslateText("Disabled");
+        });
+      }
+      TWordVariable::Create(state, "AppReadings:Rpm", "r/min")->SetVarDesc("Engine speed");
+    }
+    TByteVariable::CreateLocal(&ui, "Local:Zoom", "");
+    globalUI.MergeDevStates();
+    globalUI.SyncEvents(globalDev);
+  }
+  TVariable& UI(const char* Name) { return *globalUI.VariableByName(Name); }
+  // What a page shows of the variables.
+  std::vector<std::string> Shown() {
+    return {UI("Time").VarDesc(), UI("Time").VarHint(), UI("Time").Formatted(), UI("Rpm").VarDesc(),
+            UI("Rpm").VarUnit(),  UI("Rpm").DblUnit(),  UI("Zoom").VarDesc()};
+  }
+
+  TAtomicSection manager{"manager", TAtomicSection::RankManager};
+  TGlobalDevState globalDev;
+  TGlobalUIState globalUI{manager};
+  TBaseDevState dev{&globalDev};
+  TBaseDevState ui{&globalUI, &dev};
+};
+
+// The program switches to the configured language before the modules exist;
+// the variables' texts then follow every switch, always from their English
+// texts, and switching is no change of the settings.
+TEST_F(VariableTextsTest, FollowTheLanguageBothWays) {
+  const std::vector<std::string> english{"Injection time",
+                                         "How long the gas injectors stay open.",
+                                         "Disabled",
+                                         "Engine speed",
+                                         "r/min",
+                                         "r/min",
+                                         "Zoom"};
+  const std::vector<std::string> polish{"Czas wtrysku", "Jak długo wtryskiwacze gazu są otwarte.",
+                                        "Wyłączony",    "Obroty silnika",
+                                        "obr/min",      "obr/min",
+                                        "Powiększenie"};
+  globalDev.VariableByName("Time")->SetRawData(TRawData{0xFF, 0xFF}, true);
+  globalUI.CopyFromDevState(vcopyWriteOnly);
+  common.SetLanguage("pl");
+  ASSERT_EQ(Shown(), english);  // nothing follows the language yet
+  {
+    TVariableTexts texts(common, globalUI);
+    EXPECT_EQ(Shown(), polish);
+    common.SetLanguage("en");
+    EXPECT_EQ(Shown(), english);
+    common.SetLanguage("pl");
+    EXPECT_EQ(Shown(), polish);
+    common.SetLanguage("de");  // no catalogue: English
+    EXPECT_EQ(Shown(), english);
+    common.SetLanguage("pl");
+    EXPECT_EQ(Shown(), polish);
+  }
+  common.SetLanguage("en");  // gone: the switch no longer reaches the variables
+  EXPECT_EQ(Shown(), polish);
+  EXPECT_FALSE(globalUI.Modified());
+  EXPECT_EQ(UI("Time").VarUnit(), "ms");
 }
 
 TEST(MoCatalogTest, ReadsBothByteOrders) {
