@@ -210,6 +210,25 @@ TEST(ScaledConversion, DefaultBeyondTheBytesIsRefusedWhenInstalled) {
   EXPECT_EQ(TRawData(v->RawData().begin(), v->RawData().end()), (TRawData{0, 0}));
 }
 
+// Synchronising a list with another hands the handlers on: the receiving
+// parameters keep their defaults, whatever bytes they were made with.
+TEST(ScaledConversion, SynchronisedListKeepsTheDefaults) {
+  TVariableList dev, ui;
+  for (TVariableList* list : {&dev, &ui}) {
+    TDoubleVariable::CreateParam(list, "AppBasic:Time", 3.0, "ms", 2);
+    TWordVariable::CreateParam(list, "AppBasic:Level", 3, "V");
+  }
+  TScaledConversion{2, false, 187.0, true}.Install(*dev.Variables(0));
+  TScaledConversion{2, false, 100.0, false}.Install(*dev.Variables(1));
+  ui.SyncEvents(dev);
+  EXPECT_DOUBLE_EQ(ui.Variables(0)->DoubleValue(), 3.0);
+  EXPECT_EQ(TRawData(ui.Variables(0)->RawData().begin(), ui.Variables(0)->RawData().end()),
+            (TRawData{0x02, 0x31}));
+  EXPECT_EQ(ui.Variables(1)->IntValue(), 3);
+  EXPECT_EQ(TRawData(ui.Variables(1)->RawData().begin(), ui.Variables(1)->RawData().end()),
+            (TRawData{0x01, 0x2C}));
+}
+
 // The user-interface state takes its handlers from the device state when the
 // global lists are aligned: its parameters keep their defaults too, and the
 // two sides hold the same bytes.
