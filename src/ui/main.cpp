@@ -9,6 +9,7 @@
 #include "app/Manager.h"
 #include "app/ModuleSet.h"
 #include "app/Translator.h"
+#include "app/UserLocale.h"
 #include "app/VariableTexts.h"
 #include "ui/ConnectionMonitor.h"
 #include "ui/MainWindow.h"
@@ -48,6 +49,8 @@ TOptions ParseOptions(const QApplication& app) {
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  // Values are shown with the decimal separator of the user's locale.
+  trel::UseUserDecimalSeparator();
   QApplication::setApplicationName("trelmorlo");
   const TOptions options = ParseOptions(app);
 
