@@ -429,8 +429,8 @@ class TDoubleVariable : public TVariable {
                                  std::string_view VarUnit, std::size_t DataLength);
   static TDoubleVariable* CreateLocal(TVariableList* AOwner, std::string_view Name,
                                       std::string_view VarUnit, std::size_t DataLength);
-  // The cached value takes the default; the raw bytes stay zero until a
-  // conversion handler is installed.
+  // The cached value takes the default; the raw bytes stay zero until the
+  // conversions are installed (SetRawConversion), which encode the default.
   static TDoubleVariable* CreateParam(TVariableList* AOwner, std::string_view Name,
                                       std::int32_t DefaultValue, std::string_view VarUnit,
                                       std::size_t DataLength);
