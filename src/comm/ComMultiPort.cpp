@@ -19,6 +19,8 @@
 #include <optional>
 #include <thread>
 
+#include "model/Formatting.h"
+
 namespace trel {
 
 namespace {
@@ -67,20 +69,11 @@ std::string SystemMessage(int Code) {
   return text ? text : "";
 }
 
-std::string Format(const char* Pattern, auto... Args) {
-  const int size = std::snprintf(nullptr, 0, Pattern, Args...);
-  if (size <= 0) return {};
-  std::string text(static_cast<std::size_t>(size) + 1, '\0');
-  std::snprintf(text.data(), text.size(), Pattern, Args...);
-  text.resize(static_cast<std::size_t>(size));
-  return text;
-}
-
 std::string HexBytes(std::span<const std::uint8_t> Bytes) {
   std::string text;
   for (std::uint8_t b : Bytes) {
     if (!text.empty()) text += ' ';
-    text += Format("$%.02X", b);
+    text += FormatPlain("$%.02X", b);
   }
   return text;
 }
@@ -217,9 +210,10 @@ void TComMultiPort::Open() {
     RaiseOpenError(code);
   }
   FHandle = fd;
-  Log(DBG_INFO, Format("Open port %s", FComDevice.c_str()));
+  Log(DBG_INFO, FormatPlain("Open port %s", FComDevice.c_str()));
   if (FForceConfigure) {
-    if (!WriteCommState()) Log(DBG_INFO, Format("Error while configuring port %s", FComDevice.c_str()));
+    if (!WriteCommState())
+      Log(DBG_INFO, FormatPlain("Error while configuring port %s", FComDevice.c_str()));
   } else {
     ReadCommState();
   }
@@ -227,8 +221,8 @@ void TComMultiPort::Open() {
 
 void TComMultiPort::RaiseOpenError(int Code) {
   FLastOpenError = Code;
-  const std::string message = Format("Error while opening port %s [code %d]:\r\n%s",
-                                     FComDevice.c_str(), Code, SystemMessage(Code).c_str());
+  const std::string message = FormatPlain("Error while opening port %s [code %d]:\r\n%s",
+                                          FComDevice.c_str(), Code, SystemMessage(Code).c_str());
   Log(DBG_INFO, message);
   throw EComPortError(message);
 }
@@ -242,7 +236,7 @@ void TComMultiPort::Close() {
   ::ioctl(FHandle, TIOCNXCL);
   ::close(FHandle);
   FHandle = -1;
-  Log(DBG_INFO, Format("Close port %s", FComDevice.c_str()));
+  Log(DBG_INFO, FormatPlain("Close port %s", FComDevice.c_str()));
 }
 
 bool TComMultiPort::ReadCommState() {
@@ -301,9 +295,10 @@ bool TComMultiPort::WriteCommState() {
   // The driver's buffers have a fixed size here; nothing to set.
   ok = ::tcflush(FHandle, TCIOFLUSH) == 0 && ok;
   ok = ReadCommState() && ok;
-  Log(DBG_COMM, Format("Configure port %s: %u bit/s, %u data bits, parity %d, stop bits %d -> %s",
-                       FComDevice.c_str(), ComBaudRateToNumber(FBaudRate), FByteSize,
-                       static_cast<int>(FParity), static_cast<int>(FStopBits), ok ? "ok" : "failed"));
+  Log(DBG_COMM,
+      FormatPlain("Configure port %s: %u bit/s, %u data bits, parity %d, stop bits %d -> %s",
+                  FComDevice.c_str(), ComBaudRateToNumber(FBaudRate), FByteSize,
+                  static_cast<int>(FParity), static_cast<int>(FStopBits), ok ? "ok" : "failed"));
   return ok;
 }
 
@@ -358,7 +353,7 @@ bool TComMultiPort::ReadInto(std::uint8_t* Buffer, std::size_t Count, std::size_
     const bool ok = SystemRead(Buffer + ReadNum, ask, got);
     ReadNum += got;
     if (!ok) {
-      Log(DBG_INFO, Format("  ReadData error %d: %s", errno, SystemMessage(errno).c_str()));
+      Log(DBG_INFO, FormatPlain("  ReadData error %d: %s", errno, SystemMessage(errno).c_str()));
       return false;
     }
     if (got == 0) return false;
@@ -418,7 +413,8 @@ bool TComMultiPort::WriteData(std::span<const std::uint8_t> Buffer, std::size_t 
   Written = 0;
   if (!IsOpen() || Count > Buffer.size()) return false;
   const bool ok = WriteAll(Buffer.data(), Count, Written);
-  if (!ok) Log(DBG_INFO, Format("  WriteData error %d: %s", errno, SystemMessage(errno).c_str()));
+  if (!ok)
+    Log(DBG_INFO, FormatPlain("  WriteData error %d: %s", errno, SystemMessage(errno).c_str()));
   LogWrite(Buffer.first(Count), Written);
   return ok;
 }
@@ -441,7 +437,7 @@ void TComMultiPort::AcquireLock() {
     throw EComPortError("Could not acquire exclusive lock when thread-safe operations are disabled");
   Log(DBG_THREAD, "AcquireLock (waiting)");
   FLockSection->Acquire();
-  Log(DBG_THREAD, Format("AcquireLock (depth %u)", FLockSection->Depth()));
+  Log(DBG_THREAD, FormatPlain("AcquireLock (depth %u)", FLockSection->Depth()));
 }
 
 void TComMultiPort::ReleaseLock() {
@@ -452,7 +448,7 @@ void TComMultiPort::ReleaseLock() {
 
 void TComMultiPort::DropLock() {
   const bool held = FLockSection->Release();
-  Log(DBG_THREAD, held ? Format("ReleaseLock (depth %u)", FLockSection->Depth())
+  Log(DBG_THREAD, held ? FormatPlain("ReleaseLock (depth %u)", FLockSection->Depth())
                        : std::string("ReleaseLock (not held)"));
 }
 
@@ -461,7 +457,7 @@ unsigned TComMultiPort::LockDepth() const { return FLockSection->Depth(); }
 void TComMultiPort::SetComDevice(const std::string& Path) {
   if (Path == FComDevice) return;
   Close();
-  Log(DBG_COMM, Format("Port device %s -> %s", FComDevice.c_str(), Path.c_str()));
+  Log(DBG_COMM, FormatPlain("Port device %s -> %s", FComDevice.c_str(), Path.c_str()));
   FComDevice = Path;
 }
 
@@ -471,8 +467,8 @@ void TComMultiPort::ApplyIfForced() {
 
 void TComMultiPort::SetBaudRate(TComBaudRate Rate) {
   if (Rate != comBRUnknown && !ComBaudRateSupported(Rate))
-    throw EComPortError(Format("Baud rate %u bit/s is not supported by the serial driver",
-                               ComBaudRateToNumber(Rate)));
+    throw EComPortError(FormatPlain("Baud rate %u bit/s is not supported by the serial driver",
+                                    ComBaudRateToNumber(Rate)));
   if (Rate == FBaudRate) return;
   FBaudRate = Rate;
   ApplyIfForced();
@@ -480,7 +476,7 @@ void TComMultiPort::SetBaudRate(TComBaudRate Rate) {
 
 void TComMultiPort::SetByteSize(std::uint8_t Bits) {
   if (Bits < 5 || Bits > 8)
-    throw EComPortError(Format("%u data bits are not supported by the serial driver", Bits));
+    throw EComPortError(FormatPlain("%u data bits are not supported by the serial driver", Bits));
   if (Bits == FByteSize) return;
   FByteSize = Bits;
   ApplyIfForced();
@@ -525,14 +521,15 @@ void TComMultiPort::LogRead(std::span<const std::uint8_t> Bytes, std::size_t Req
   if (FDebugLevel == DBG_NONE) return;
   const int req = static_cast<int>(Requested), got = static_cast<int>(Bytes.size());
   if (FDebugLevel >= DBG_COMM && !Bytes.empty()) {
-    Log(DBG_COMM, Format("  ReadData  (Req:%d Read:%d)  >> %s", req, got, HexBytes(Bytes).c_str()));
+    Log(DBG_COMM,
+        FormatPlain("  ReadData  (Req:%d Read:%d)  >> %s", req, got, HexBytes(Bytes).c_str()));
   } else if (!Bytes.empty()) {
-    Log(DBG_INFO, Format("  ReadData  (Req:%d Read:%d)  >> %s", req, got,
-                         (HexBytes(Bytes.first(std::min<std::size_t>(2, Bytes.size()))) +
-                          (Bytes.size() > 2 ? " ..." : ""))
-                             .c_str()));
+    Log(DBG_INFO, FormatPlain("  ReadData  (Req:%d Read:%d)  >> %s", req, got,
+                              (HexBytes(Bytes.first(std::min<std::size_t>(2, Bytes.size()))) +
+                               (Bytes.size() > 2 ? " ..." : ""))
+                                  .c_str()));
   } else {
-    Log(DBG_INFO, Format("  ReadData  (Req:%d Read:%d)", req, got));
+    Log(DBG_INFO, FormatPlain("  ReadData  (Req:%d Read:%d)", req, got));
   }
 }
 
@@ -540,10 +537,11 @@ void TComMultiPort::LogWrite(std::span<const std::uint8_t> Bytes, std::size_t Wr
   if (FDebugLevel == DBG_NONE) return;
   const int req = static_cast<int>(Bytes.size()), wrote = static_cast<int>(Written);
   if (FDebugLevel >= DBG_COMM)
-    Log(DBG_COMM, Format("  WriteData (Req:%d Wrote:%d) << %s", req, wrote, HexBytes(Bytes).c_str()));
+    Log(DBG_COMM,
+        FormatPlain("  WriteData (Req:%d Wrote:%d) << %s", req, wrote, HexBytes(Bytes).c_str()));
   else
-    Log(DBG_INFO, Format("  WriteData (Req:%d Wrote:%d) << $%.02X", req, wrote,
-                         Bytes.size() > 1 ? Bytes[1] : 0));
+    Log(DBG_INFO, FormatPlain("  WriteData (Req:%d Wrote:%d) << $%.02X", req, wrote,
+                              Bytes.size() > 1 ? Bytes[1] : 0));
 }
 
 void TComMultiPort::Log(TComPortDebugLevel Level, const std::string& Message) {
@@ -560,8 +558,9 @@ void TComMultiPort::Log(TComPortDebugLevel Level, const std::string& Message) {
     FLoggerInitialized = true;
   }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
-  FLogFile << Format("%s.%03d (%d): %s\r\n", LocalTime("%Y-%m-%d %H:%M:%S", now).c_str(),
-                     static_cast<int>(ms.count()), static_cast<int>(::gettid()), Message.c_str());
+  FLogFile << FormatPlain("%s.%03d (%d): %s\r\n", LocalTime("%Y-%m-%d %H:%M:%S", now).c_str(),
+                          static_cast<int>(ms.count()), static_cast<int>(::gettid()),
+                          Message.c_str());
   FLogFile.flush();
 }
 

@@ -1,9 +1,9 @@
 #include "comm/TrelProtocol.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "comm/Checksum.h"
+#include "model/Formatting.h"
 
 namespace trel {
 
@@ -19,10 +19,8 @@ constexpr std::size_t kErrorFrameShownBytes = 5;
 std::string FormatErrorFrame(const TAnswerArray& Answer) {
   std::uint8_t b[kErrorFrameShownBytes] = {};
   std::copy_n(Answer.begin(), std::min(Answer.size(), kErrorFrameShownBytes), b);
-  char text[64];
-  std::snprintf(text, sizeof text, "ErrorFrame: [%.02X, %.02X, %.02X, %.02X, %.02X]", b[0], b[1],
-                b[2], b[3], b[4]);
-  return text;
+  return FormatPlain("ErrorFrame: [%.02X, %.02X, %.02X, %.02X, %.02X]", b[0], b[1], b[2], b[3],
+                     b[4]);
 }
 
 bool TTrelProtocol::WriteData(TCommandArray& Command, std::size_t DataLength,
