@@ -3,10 +3,9 @@
 #include <cxxabi.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -14,6 +13,7 @@
 
 #include "app/ExecutionHistory.h"
 #include "app/Translator.h"
+#include "model/Formatting.h"
 #include "model/Translator.h"
 
 namespace trel {
@@ -312,11 +312,8 @@ void TCommon::SetLanguage(const std::string& code) {
     try {
       FTranslated[i]->Retranslate();
     } catch (const std::exception& e) {
-      char text[1024];
-      std::snprintf(text, sizeof text, "Unable to translate component [%d] - %s. Cause: (%s) %s",
-                    static_cast<int>(i), FTranslated[i]->ClassName().c_str(), ClassNameOf(e).c_str(),
-                    e.what());
-      throw ECommonError(text);
+      throw ECommonError(FormatPlain("Unable to translate component [%d] - %s. Cause: (%s) %s", i,
+                                     FTranslated[i]->ClassName(), ClassNameOf(e), e.what()));
     }
   }
   if (OnLanguageChange) OnLanguageChange();

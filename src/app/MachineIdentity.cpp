@@ -4,8 +4,9 @@
 
 #include <bit>
 #include <cctype>
-#include <cstdio>
 #include <fstream>
+
+#include "model/Formatting.h"
 
 namespace trel {
 
@@ -51,9 +52,7 @@ std::uint32_t TMachineIdentity::Transform(std::uint32_t raw) {
 std::uint32_t TMachineIdentity::Identity() const { return Transform(RawId()); }
 
 std::string TMachineIdentity::Format(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%.4X-%.4X", value >> 16, value & 0xFFFF);
-  return text;
+  return FormatPlain("%.4X-%.4X", value >> 16, value & 0xFFFF);
 }
 
 }  // namespace trel
