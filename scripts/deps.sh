@@ -6,13 +6,15 @@ set -euo pipefail
 # Installed without recommendations, so every package the build uses must be
 # here or a hard dependency of one that is: Qt6Charts needs Qt6OpenGL, which
 # qt6-base-dev only recommends. scripts/check-packages.sh checks this against
-# what a configured build found.
+# what a configured build found. locales lets the tests compile a German
+# locale, so that number formatting is checked under a decimal comma.
 TREL_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   gettext
+  locales
 )
 
 trel_install_missing() {
