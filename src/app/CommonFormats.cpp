@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "app/Common.h"
 #include "devices/ShortDate.h"
 #include "devices/Versions.h"
+#include "model/Formatting.h"
 
 namespace trel {
 
@@ -168,10 +168,7 @@ TTimeAndDate TCommon::DecodeTimeAndDate(std::uint32_t value) {
 
 std::string TCommon::DecodeTimeAndDateStr(std::uint32_t value) {
   const TTimeAndDate d = DecodeTimeAndDate(value);
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4d-%.2d-%.2d %.2d:%.2d", d.Year, d.Month, d.Day, d.Hour,
-                d.Minute);
-  return text;
+  return FormatPlain("%.4d-%.2d-%.2d %.2d:%.2d", d.Year, d.Month, d.Day, d.Hour, d.Minute);
 }
 
 std::uint32_t TCommon::GetSystemVolumeSerialNumber() const { return FIdentity.Identity(); }
