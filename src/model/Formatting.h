@@ -21,13 +21,15 @@ namespace trel {
 //
 // Formats keep the printf form because the program's own messages and their
 // translations carry it. A format takes several arguments, one per directive
-// in order: "%d:%.2d:%.2d:%.2d", "%.4X-%.4X". Directives: flags "-+ 0#",
-// a width and a precision (either may be "*", taken from the next argument),
-// length modifiers (ignored) and the conversions "d i u x X c f F e E g G n s";
+// in order: "%d:%.2d:%.2d:%.2d", "%.4X-%.4X". Directives: flags "-+ 0#"
+// ('#' has no effect), a width and a precision (either may be "*", taken
+// from the next argument), length modifiers (ignored) and the conversions
+// "d i u x X c f F e E g G n s";
 // "%%" is a percent sign and "%1:d" takes argument 1 and goes on from there.
 // The program's conventions differ from C's in a few places: "%x" gives
 // upper-case digits like "%X", "%f" without precision gives two decimals,
-// "%e" writes "E", "%g" without precision gives up to 15 digits.
+// "%e" writes "E", "%g" without precision gives up to 15 digits, "%c" of 0
+// writes nothing.
 //
 // Nothing here fails. A value of another kind than the directive asks for is
 // converted (a double under "%d" is rounded half to even, a number under "%s"
