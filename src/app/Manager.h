@@ -125,14 +125,16 @@ enum TTimerThreadOption : std::uint8_t {
   optAIORealVariables = 22,
 };
 using TThreadOptions = std::uint32_t;
-constexpr TThreadOptions ThreadOption(TTimerThreadOption Option) { return TThreadOptions{1} << Option; }
+constexpr TThreadOptions ThreadOption(TTimerThreadOption Option) {
+  return TThreadOptions{1} << Option;
+}
 
 // Where a port search stands, for a progress display.
 struct TSearchPortProgress {
   bool InProgress = false;
-  int Step = 0;  // ports tried so far
-  int Max = 0;   // ports to try
-  std::string Port;  // the port being tried (or last tried)
+  int Step = 0;          // ports tried so far
+  int Max = 0;           // ports to try
+  std::string Port;      // the port being tried (or last tried)
   bool NoPorts = false;  // the listing found no port
   // Step * 100 / Max, 0 without ports.
   int Percent() const { return Max > 0 ? Step * 100 / Max : 0; }
@@ -213,7 +215,7 @@ class TManager : public IModuleManager, public ISessionStatistics {
   }
 
   TComMultiPort& Port() { return FComPort; }
-  TAtomicSection& AtomicSection() { return FAtomicSection; }
+  TAtomicSection& AtomicSection() override { return FAtomicSection; }
   TTimerThread& TimerThread() { return FTimerThread; }
   std::vector<TBaseModule*> Modules() const;
   // The same call on every module, in order.
@@ -283,7 +285,9 @@ class TManager : public IModuleManager, public ISessionStatistics {
   // --- Read-and-clear flags for the main timer.
   bool RefreshHardwareLockRequired() { return FRefreshHardwareLockRequired.exchange(false); }
   bool RefreshCommunicationRequired() { return FRefreshCommunicationRequired.exchange(false); }
-  bool RefreshStandardSettingsRequired() { return FRefreshStandardSettingsRequired.exchange(false); }
+  bool RefreshStandardSettingsRequired() {
+    return FRefreshStandardSettingsRequired.exchange(false);
+  }
   bool UpdateUIRequired() { return FUpdateUIRequired.exchange(false); }
   bool ForceRefreshUIRequired() { return FForceRefreshUIRequired.exchange(false); }
   void SetForceRefreshUIRequired() { FForceRefreshUIRequired = true; }
@@ -319,7 +323,9 @@ class TManager : public IModuleManager, public ISessionStatistics {
   int GetSessionCommandErrorsCount() const;
   std::vector<std::string> SessionCommandErrors() const;
   // Read and cleared.
-  bool GetSessionCommunicationErrorsFound() { return FSessionCommunicationErrorsFound.exchange(false); }
+  bool GetSessionCommunicationErrorsFound() {
+    return FSessionCommunicationErrorsFound.exchange(false);
+  }
   // Asks the front end again on its next tick (its question was refused).
   void SetSessionCommunicationErrorsFound() { FSessionCommunicationErrorsFound = true; }
   int SessionCommandRepeatCount() const { return FSessionCommandRepeatCount; }
@@ -372,7 +378,8 @@ class TManager : public IModuleManager, public ISessionStatistics {
   mutable std::mutex FModulesLock;
   std::vector<TBaseModule*> FModuleList;
 
-  std::vector<std::shared_ptr<IBaseSettings>> FPendingSettingsWriteList;  // under the variables' section
+  std::vector<std::shared_ptr<IBaseSettings>>
+      FPendingSettingsWriteList;  // under the variables' section
   int FPendingSettingsWriteHead = 0;
   std::atomic<std::uint32_t> FPendingSettingsWriteTime{0};
 

@@ -28,7 +28,8 @@ class TSentSectionsGuard {
     if (!State || Sections.Empty()) return;
     for (TVariable* variable : *State)
       if (InSections(*variable, Sections))
-        FSaved.push_back({variable, TRawData(variable->RawData().begin(), variable->RawData().end())});
+        FSaved.push_back(
+            {variable, TRawData(variable->RawData().begin(), variable->RawData().end())});
     for (TBaseDevState* ui : UIStates)
       if (ui)
         for (TVariable* variable : *ui)
@@ -123,7 +124,8 @@ void TBaseModule::SetProtocol(TBaseProtocol* Value) {
     throw EModuleError(kProtocolInUse);
   if (Value != FProtocol) ReleaseProtocol();
   FProtocol = Value;
-  FProtocol->SetSetDeviceCompatible(this, [this](bool Compatible) { SetModuleCompatible(Compatible); });
+  FProtocol->SetSetDeviceCompatible(this,
+                                    [this](bool Compatible) { SetModuleCompatible(Compatible); });
 }
 
 void TBaseModule::ReleaseProtocol() {
@@ -159,8 +161,21 @@ bool TBaseModule::RunSession(const TCommandSession& Session) {
   if (!FProtocol) return false;
   if (!Session.Identification && !ModuleCompatible()) return false;
 
+  // The unsent marks are noted and the edits copied in one piece: an edit
+  // landing in between would go out unnoted and lose its mark for good if
+  // the device then refused the write.
+  std::unique_lock manager(FManager.AtomicSection(), std::defer_lock);
+  std::unique_lock vars(TVariable::AtomicSection(), std::defer_lock);
+  if (!Session.Sent.Empty()) {
+    manager.lock();
+    vars.lock();
+  }
   TSentSectionsGuard sent(DevState(), InternalUIStates(), Session.Sent);
   if (!Session.Sent.Empty()) FLogic.CopySectionsToDevState(Session.Sent, kSessionCopyOptions);
+  if (vars.owns_lock()) {
+    vars.unlock();
+    manager.unlock();
+  }
 
   TCommandArray request = Session.Prepare ? Session.Prepare() : SimpleRequest(Session.Command);
   TAnswerArray answer(Session.AnswerLength, 0);

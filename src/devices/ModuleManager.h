@@ -12,6 +12,7 @@ namespace trel {
 
 class TBaseModule;
 class TGlobalDevState;
+class TAtomicSection;
 
 class IModuleManager {
  public:
@@ -40,6 +41,9 @@ class IModuleManager {
   virtual IComChannel* ComPort() = 0;
   // The global device state that parents every module's device state.
   virtual TGlobalDevState& InternalDevState() = 0;
+  // The manager's section, taken before the variables' section by whoever
+  // needs both.
+  virtual TAtomicSection& AtomicSection() = 0;
 };
 
 }  // namespace trel

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "ModuleTestSupport.h"
 
@@ -70,24 +71,45 @@ struct TCommandCase {
 void PrintTo(const TCommandCase& Case, std::ostream* Out) { *Out << Case.Label; }
 
 const TCommandCase kCommandCases[] = {
-    {"information, fixed minimum", 0x02, {0x11, 0x22, 0x33, 0x00},
-     [](TTestModule& M) { return M.GetInfo(); }, false,
+    {"information, fixed minimum",
+     0x02,
+     {0x11, 0x22, 0x33, 0x00},
+     [](TTestModule& M) { return M.GetInfo(); },
+     false,
      "[Test] Decode_GetInfo: [Answer] = 7, Offset = 3, Len = 7, Expected = 8"},
     // The newer layout ends past the fixed minimum: the check follows the
     // last byte decoded, not the minimum.
-    {"information, newer layout", 0x02, {0x11, 0x22, 0x33, 0x00, 0x00, 0x44},
-     [](TTestModule& M) { return M.GetInfo(); }, true,
+    {"information, newer layout",
+     0x02,
+     {0x11, 0x22, 0x33, 0x00, 0x00, 0x44},
+     [](TTestModule& M) { return M.GetInfo(); },
+     true,
      "[Test] Decode_GetInfo: [Answer] = 9, Offset = 3, Len = 9, Expected = 10"},
-    {"settings read", 0x07, {0x12, 0x34, 0x05}, [](TTestModule& M) { return M.ReadParams(); },
-     false, "[Test] Decode_ReadParams: [Answer] = 6, Offset = 3, Len = 6, Expected = 7"},
+    {"settings read",
+     0x07,
+     {0x12, 0x34, 0x05},
+     [](TTestModule& M) { return M.ReadParams(); },
+     false,
+     "[Test] Decode_ReadParams: [Answer] = 6, Offset = 3, Len = 6, Expected = 7"},
     // Whether the family byte follows depends on the release byte of the
     // same answer.
-    {"test, release B", 0x01, {0x40, 'B', 0x63}, [](TTestModule& M) { return M.GetTest(false); },
-     false, "[Test] Decode_GetTest: [Answer] = 6, Offset = 3, Len = 6, Expected = 7"},
-    {"confirmed action", 0x04, {0x02, 0xA5}, [](TTestModule& M) { return M.DoAction(2); }, false,
+    {"test, release B",
+     0x01,
+     {0x40, 'B', 0x63},
+     [](TTestModule& M) { return M.GetTest(false); },
+     false,
+     "[Test] Decode_GetTest: [Answer] = 6, Offset = 3, Len = 6, Expected = 7"},
+    {"confirmed action",
+     0x04,
+     {0x02, 0xA5},
+     [](TTestModule& M) { return M.DoAction(2); },
+     false,
      "[Test] Decode_DoAction {1B}: Param = 2, [Answer] = 5, Offset = 4, Len = 5, Expected = 6"},
-    {"action with a value", 0x04, {0x03, 0x12, 0x34},
-     [](TTestModule& M) { return M.DoAction(3); }, false,
+    {"action with a value",
+     0x04,
+     {0x03, 0x12, 0x34},
+     [](TTestModule& M) { return M.DoAction(3); },
+     false,
      "[Test] Decode_DoAction {doACT_TEST_VALUE}: Param = 3, [Answer] = 6, Offset = 4, Len = 6, "
      "Expected = 7"},
 };
@@ -172,6 +194,28 @@ TEST_F(WriteTest, ConfirmedWriteClearsTheUnsentMark) {
   Device.Then(Answer(TTestModule::kWriteParams, {0x12, 0x34, 0x05}));
   EXPECT_TRUE(Module.WriteParams());
   EXPECT_FALSE(Module.U.ParamX.Dirty());
+}
+
+// A fitter's edit that lands while a write session takes the edits to the
+// device either goes out with them or waits for the next write: it is never
+// sent unnoted and then, when the device refuses, left without its mark.
+TEST_F(WriteTest, AnEditLandingAsTheWriteStartsKeepsItsMarkWhenRefused) {
+  std::thread editor;
+  Logic.BeforeCopyToDevState = [&] {
+    editor = std::thread([&] {
+      std::lock_guard vars(TVariable::AtomicSection());
+      Module.U.ParamY.SetIntValue(7);
+      Module.U.ParamY.SetDirty(true);
+    });
+    // Either the edit is made now or it waits for the section.
+    while (TVariable::AtomicSection().Waiting() == 0 && !Module.U.ParamY.Dirty())
+      std::this_thread::yield();
+  };
+  Device.Then(ErrorFrame());
+  EXPECT_FALSE(Module.WriteParams());
+  editor.join();
+  EXPECT_EQ(Module.U.ParamY.IntValue(), 7);
+  EXPECT_TRUE(Module.U.ParamY.Dirty());
 }
 
 struct TUnconfirmedCase {
@@ -298,9 +342,9 @@ TEST_F(BaseModuleTest, UnknownActionIsReportedSentAnyway_AndFails) {
 
 TEST_F(BaseModuleTest, ActionAnswerIsJudgedByTheEchoedCode) {
   Connect();
-  Device.Then(Answer(0x04, {0x01}));          // acknowledged
-  Device.Then(Answer(0x04, {0x02, 0x00}));    // refused
-  Device.Then(Answer(0x04, {0x02, 0xA5}));    // confirmed
+  Device.Then(Answer(0x04, {0x01}));        // acknowledged
+  Device.Then(Answer(0x04, {0x02, 0x00}));  // refused
+  Device.Then(Answer(0x04, {0x02, 0xA5}));  // confirmed
   EXPECT_TRUE(Module.DoAction(1));
   EXPECT_FALSE(Module.DoAction(2));
   EXPECT_TRUE(Module.DoAction(2));
@@ -309,9 +353,12 @@ TEST_F(BaseModuleTest, ActionAnswerIsJudgedByTheEchoedCode) {
 
 TEST_F(WriteTest, ActionSendsTheUsersValuesAndKeepsThemOnlyWhenAcknowledged) {
   const auto send = [&] {
-    return Module.SendAction(
-        1, [&] { return TByteArray(Module.D.ParamY.RawData().begin(), Module.D.ParamY.RawData().end()); },
-        {snAppBasic});
+    return Module.SendAction(1,
+                             [&] {
+                               return TByteArray(Module.D.ParamY.RawData().begin(),
+                                                 Module.D.ParamY.RawData().end());
+                             },
+                             {snAppBasic});
   };
   Device.Then(ErrorFrame());
   Device.Then(Answer(0x04, {0x01}));
@@ -319,7 +366,8 @@ TEST_F(WriteTest, ActionSendsTheUsersValuesAndKeepsThemOnlyWhenAcknowledged) {
   EXPECT_EQ(Module.D.ParamY.IntValue(), 3);
   EXPECT_TRUE(send());
   EXPECT_EQ(Module.D.ParamY.IntValue(), 5);
-  EXPECT_THAT(Device.Requests, ElementsAre(Request(0x04, {0x01, 0x05}), Request(0x04, {0x01, 0x05})));
+  EXPECT_THAT(Device.Requests,
+              ElementsAre(Request(0x04, {0x01, 0x05}), Request(0x04, {0x01, 0x05})));
 }
 
 // An action that carries the user's values and is not acknowledged was not
@@ -336,9 +384,12 @@ class RefusedActionTest : public WriteTest, public ::testing::WithParamInterface
 TEST_P(RefusedActionTest, LeavesTheDeviceStateAndKeepsTheEditUnsent) {
   Module.U.ParamY.SetDirty(true);
   Device.Then(GetParam().Reply);
-  EXPECT_FALSE(Module.SendAction(
-      2, [&] { return TByteArray(Module.D.ParamY.RawData().begin(), Module.D.ParamY.RawData().end()); },
-      {snAppBasic}));
+  EXPECT_FALSE(Module.SendAction(2,
+                                 [&] {
+                                   return TByteArray(Module.D.ParamY.RawData().begin(),
+                                                     Module.D.ParamY.RawData().end());
+                                 },
+                                 {snAppBasic}));
   EXPECT_THAT(Device.Requests, ElementsAre(Request(0x04, {0x02, 0x05})));
   EXPECT_EQ(Module.D.ParamY.IntValue(), 3);
   EXPECT_EQ(Module.U.ParamY.IntValue(), 5);
@@ -346,10 +397,10 @@ TEST_P(RefusedActionTest, LeavesTheDeviceStateAndKeepsTheEditUnsent) {
   EXPECT_THAT(Logic.Log, ElementsAre("to:AppBasic"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, RefusedActionTest,
-    ::testing::Values(TRefusedCase{"refused", Answer(0x04, {0x02, 0x00})},
-                      TRefusedCase{"unknown code echoed", Answer(0x04, {0x09})}));
+INSTANTIATE_TEST_SUITE_P(Replies, RefusedActionTest,
+                         ::testing::Values(TRefusedCase{"refused", Answer(0x04, {0x02, 0x00})},
+                                           TRefusedCase{"unknown code echoed",
+                                                        Answer(0x04, {0x09})}));
 
 // A complete answer the decoder rejects (another device on the same frames)
 // is kept in the device state, where the module may judge it, but is not
@@ -409,19 +460,18 @@ TEST_P(CompatibilityTest, ModuleIsCompatibleOnlyWhenItsWholePathIs) {
   EXPECT_EQ(child.ModuleCompatible(), c.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, CompatibilityTest,
-    ::testing::Values(
-        // enabled, parent?, parent ok, device ok, own, expected
-        TCompatCase{true, false, false, true, true, true},
-        TCompatCase{true, false, false, false, true, false},
-        TCompatCase{true, false, false, true, false, false},
-        TCompatCase{false, false, false, true, true, false},
-        TCompatCase{true, true, true, true, true, true},
-        // a child's own success does not count while its parent is lost
-        TCompatCase{true, true, false, true, true, false},
-        TCompatCase{true, true, true, false, true, false},
-        TCompatCase{true, true, true, true, false, false}));
+INSTANTIATE_TEST_SUITE_P(Paths, CompatibilityTest,
+                         ::testing::Values(
+                             // enabled, parent?, parent ok, device ok, own, expected
+                             TCompatCase{true, false, false, true, true, true},
+                             TCompatCase{true, false, false, false, true, false},
+                             TCompatCase{true, false, false, true, false, false},
+                             TCompatCase{false, false, false, true, true, false},
+                             TCompatCase{true, true, true, true, true, true},
+                             // a child's own success does not count while its parent is lost
+                             TCompatCase{true, true, false, true, true, false},
+                             TCompatCase{true, true, true, false, true, false},
+                             TCompatCase{true, true, true, true, false, false}));
 
 // A module the manager must not clear when the device is lost (the
 // bootloader's rule).
@@ -498,13 +548,12 @@ TEST_P(SkipTest, DecidesAndDropsStaleInputOnlyWhenTheDeviceIsGone) {
   EXPECT_EQ(Line.PendingInput() == 0, c.InputDropped);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outcomes, SkipTest,
-    ::testing::Values(TSkipCase{true, false, true, false, true, false},
-                      TSkipCase{true, true, true, true, false, false},
-                      TSkipCase{false, false, true, true, false, false},
-                      TSkipCase{false, false, false, true, false, true},
-                      TSkipCase{true, true, false, true, false, true}));
+INSTANTIATE_TEST_SUITE_P(Outcomes, SkipTest,
+                         ::testing::Values(TSkipCase{true, false, true, false, true, false},
+                                           TSkipCase{true, true, true, true, false, false},
+                                           TSkipCase{false, false, true, true, false, false},
+                                           TSkipCase{false, false, false, true, false, true},
+                                           TSkipCase{true, true, false, true, false, true}));
 
 // ---------------------------------------------------------------------------
 // Protocol binding.

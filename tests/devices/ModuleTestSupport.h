@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "devices/BaseModule.h"
 #include "devices/RequestBuilder.h"
 #include "devices/VariableRec.h"
+#include "model/AtomicSection.h"
 #include "model/DevState.h"
 #include "model/Variable.h"
 
@@ -50,7 +52,8 @@ class TFakeManager : public IModuleManager {
     if (Value) FBootloaderMode = false;
     if (Value) return;
     for (TBaseModule* module : Modules)
-      if (!module->Parent() && module->ChangeCompatiblityAllowed()) module->SetModuleCompatible(false);
+      if (!module->Parent() && module->ChangeCompatiblityAllowed())
+        module->SetModuleCompatible(false);
   }
   bool OffLineMode() const override { return OffLine; }
   bool BootloaderMode() const override { return FBootloaderMode; }
@@ -61,12 +64,14 @@ class TFakeManager : public IModuleManager {
   void RegisterSessionCommandError(const std::string& Text) override { Errors.push_back(Text); }
   IComChannel* ComPort() override { return Port; }
   TGlobalDevState& InternalDevState() override { return GlobalDevState; }
+  TAtomicSection& AtomicSection() override { return Section; }
 
   std::vector<TBaseModule*> Modules;
   std::vector<std::string> Errors;
   IComChannel* Port = nullptr;
   bool OffLine = false;
   TGlobalDevState GlobalDevState;
+  TAtomicSection Section{"Fake manager", TAtomicSection::RankManager};
 
  private:
   bool FDeviceCompatible = false;
@@ -96,6 +101,7 @@ class TFakeLogic : public IModuleLogic {
     }
   }
   void CopySectionsToDevState(const TSectionNames& Sections, TVariableCopyOptions O) override {
+    if (BeforeCopyToDevState) BeforeCopyToDevState();
     Sections.ForEach([&](TSectionName s) { CopyToDevState(s, O); });
   }
   void ReconfigureModules(const std::string& ModuleName, bool ShortSelect) override {
@@ -103,6 +109,8 @@ class TFakeLogic : public IModuleLogic {
   }
 
   std::vector<std::string> Log;
+  // Runs as a write session copies the user's edits to the device state.
+  std::function<void()> BeforeCopyToDevState;
 
  private:
   static void Copy(TVariableList& From, TVariableList& To, TSectionName Section) {
@@ -224,7 +232,10 @@ class TTestModule : public TBaseModule {
     s.Sent = {snAppBasic};
     s.Received = {snAppBasic};
     s.Prepare = [this] {
-      return TRequestBuilder(Protocol()->PreambPC(), kWriteParams).Raw(D.ParamX).Raw(D.ParamY).Finish();
+      return TRequestBuilder(Protocol()->PreambPC(), kWriteParams)
+          .Raw(D.ParamX)
+          .Raw(D.ParamY)
+          .Finish();
     };
     s.Decode = DecodeParams();
     return RunSession(s);
@@ -253,10 +264,14 @@ class TTestModule : public TBaseModule {
   TBaseDevState* DevState() const override { return const_cast<TBaseDevState*>(&Dev); }
   const TActionAnswer* FindActionAnswer(std::uint8_t Code) const override {
     switch (Code) {
-      case 1: return &ActionAcknowledge();
-      case 2: return &ActionConfirm();
-      case 3: return &FValueAnswer;
-      default: return nullptr;
+      case 1:
+        return &ActionAcknowledge();
+      case 2:
+        return &ActionConfirm();
+      case 3:
+        return &FValueAnswer;
+      default:
+        return nullptr;
     }
   }
 };
