@@ -1,22 +1,19 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "model/AtomicSection.h"
+#include "model/VariableHandlers.h"
 
 namespace trel {
 
-class TVariable;
 class TVariableList;
 class TBoolVariable;
 
@@ -37,67 +34,7 @@ enum TVariableType : std::uint8_t {
   vtypeDoubleConst = 5,
 };
 
-enum TVariableReasonChange : std::uint8_t {
-  vcInternal = 0,     // Clear, ResetDefault, Refresh
-  vcValue = 1,        // the typed value was written
-  vcRawData = 2,      // raw bytes were stored
-  vcCopyData = 3,     // a list copy stored raw bytes
-  vcCopyRefresh = 4,  // a forced list copy (reported to listeners as vcCopyData)
-};
-
-enum TVariableStringChange : std::uint8_t {
-  vstrDesc = 0,
-  vstrHint = 1,
-  vstrExtra = 2,
-  vstrDblStr = 3,  // one of the texts of the paired display
-};
-
 using TRawData = std::vector<std::uint8_t>;
-using TColor = std::uint32_t;
-
-std::uint64_t NextHandlerId();
-
-// A callback with an identity. std::function cannot be compared, yet a
-// variable must know whether it is given the handler it already has (then
-// nothing is re-run). Every handler made from a callable gets an identity of
-// its own; copies of a handler share it, so handing the same handler object
-// to a second variable, or back to the same one, is recognised.
-template <class Signature>
-class THandler;
-
-template <class R, class... Args>
-class THandler<R(Args...)> {
- public:
-  THandler() = default;
-  THandler(std::nullptr_t) {}  // NOLINT(google-explicit-constructor)
-
-  template <class F>
-  requires(!std::is_same_v<std::remove_cvref_t<F>, THandler> &&
-           !std::is_same_v<std::remove_cvref_t<F>, std::nullptr_t> &&
-           std::is_invocable_r_v<R, F&, Args...>)
-      THandler(F&& Fn)  // NOLINT(google-explicit-constructor)
-      : FFunction(std::forward<F>(Fn)), FId(FFunction ? NextHandlerId() : 0) {}
-
-  explicit operator bool() const { return static_cast<bool>(FFunction); }
-  R operator()(Args... args) const { return FFunction(std::forward<Args>(args)...); }
-  std::uint64_t Id() const { return FId; }
-  friend bool operator==(const THandler& A, const THandler& B) { return A.FId == B.FId; }
-
- private:
-  std::function<R(Args...)> FFunction;
-  std::uint64_t FId = 0;
-};
-
-using TVariableEvent = THandler<void(TVariable&)>;
-using TVariableReasonEvent = THandler<void(TVariable&, TVariableReasonChange)>;
-using TVariableStringEvent = THandler<void(TVariable&, TVariableStringChange)>;
-// RawData is the variable's own buffer; its length is the variable's data length.
-using TRawValueConversion = THandler<void(TVariable&, std::span<std::uint8_t> RawData)>;
-// Formatted arrives holding the text the display format gives; the handler may replace it.
-using TValueToStringConversion = THandler<void(TVariable&, std::string& Formatted)>;
-using TValueToColorConversion = THandler<void(TVariable&, TColor& Color)>;
-// Corrects a value the connected device's version cannot take; true when it changed it.
-using TValueVersionValidation = THandler<bool(TVariable&)>;
 
 // The untranslated texts of one variable, kept so that the language can be
 // switched again later.
@@ -318,291 +255,14 @@ class TVariable {
   TValueVersionValidation FOnValidateValue;
 };
 
-// Integer variables: the value travels as a big-endian integer of DataLength
-// bytes. Writing a value that the raw bytes cannot hold raises EVariableError
-// and changes nothing.
-class TOrdinalVariable : public TVariable {
- public:
-  std::int32_t IntValue() const override { return FValue; }
-  void SetIntValue(std::int32_t Value) override;
-  double DoubleValue() const override { return FValue; }
-  // Rounds half to even, then writes IntValue.
-  void SetDoubleValue(double Value) override;
-  void UpdateFormatted() override;
-
- protected:
-  struct TRange {
-    std::int64_t Min;
-    std::int64_t Max;
-    const char* Name;  // "Byte", "Word" ...
-  };
-  TOrdinalVariable(std::string_view Name, std::string_view VarUnit, std::size_t DataLength,
-                   bool Signed, TRange Range, bool Local);
-  void DecodeRawData() override;
-  // Parameter set-up shared by the CreateParam functions of the descendants.
-  void InitParam(std::int32_t DefaultValue);
-  void InitParam(double DefaultValue);
-
- private:
-  void CheckRange(std::int64_t Value, std::string_view Text) const;
-  TRawData Encode(std::int32_t Value) const;
-
-  std::int32_t FValue = 0;
-  bool FSigned;
-  TRange FRange;
-};
-
-class TByteVariable : public TOrdinalVariable {
- public:
-  const char* ClassName() const override { return "TByteVariable"; }
-  static TByteVariable* Create(TVariableList* AOwner, std::string_view Name,
-                               std::string_view VarUnit);
-  static TByteVariable* CreateLocal(TVariableList* AOwner, std::string_view Name,
-                                    std::string_view VarUnit);
-  static TByteVariable* CreateParam(TVariableList* AOwner, std::string_view Name,
-                                    std::int32_t DefaultValue, std::string_view VarUnit);
-  static TByteVariable* CreateParam(TVariableList* AOwner, std::string_view Name,
-                                    double DefaultValue, std::string_view VarUnit);
-  std::uint8_t ByteValue() const { return static_cast<std::uint8_t>(IntValue()); }
-
- protected:
-  TByteVariable(std::string_view Name, std::string_view VarUnit, bool Local);
-};
-
-class TWordVariable : public TOrdinalVariable {
- public:
-  const char* ClassName() const override { return "TWordVariable"; }
-  static TWordVariable* Create(TVariableList* AOwner, std::string_view Name,
-                               std::string_view VarUnit);
-  static TWordVariable* CreateLocal(TVariableList* AOwner, std::string_view Name,
-                                    std::string_view VarUnit);
-  static TWordVariable* CreateParam(TVariableList* AOwner, std::string_view Name,
-                                    std::int32_t DefaultValue, std::string_view VarUnit);
-  static TWordVariable* CreateParam(TVariableList* AOwner, std::string_view Name,
-                                    double DefaultValue, std::string_view VarUnit);
-  std::uint16_t WordValue() const { return static_cast<std::uint16_t>(IntValue()); }
-
- protected:
-  TWordVariable(std::string_view Name, std::string_view VarUnit, bool Local);
-};
-
-class TSmallIntVariable : public TOrdinalVariable {
- public:
-  const char* ClassName() const override { return "TSmallIntVariable"; }
-  static TSmallIntVariable* Create(TVariableList* AOwner, std::string_view Name,
-                                   std::string_view VarUnit);
-  static TSmallIntVariable* CreateLocal(TVariableList* AOwner, std::string_view Name,
-                                        std::string_view VarUnit);
-  static TSmallIntVariable* CreateParam(TVariableList* AOwner, std::string_view Name,
-                                        std::int32_t DefaultValue, std::string_view VarUnit);
-  static TSmallIntVariable* CreateParam(TVariableList* AOwner, std::string_view Name,
-                                        double DefaultValue, std::string_view VarUnit);
-  std::int16_t SmallIntValue() const { return static_cast<std::int16_t>(IntValue()); }
-
- protected:
-  TSmallIntVariable(std::string_view Name, std::string_view VarUnit, bool Local);
-};
-
-class TIntVariable : public TOrdinalVariable {
- public:
-  const char* ClassName() const override { return "TIntVariable"; }
-  static TIntVariable* Create(TVariableList* AOwner, std::string_view Name,
-                              std::string_view VarUnit);
-  static TIntVariable* CreateLocal(TVariableList* AOwner, std::string_view Name,
-                                   std::string_view VarUnit);
-  static TIntVariable* CreateParam(TVariableList* AOwner, std::string_view Name,
-                                   std::int32_t DefaultValue, std::string_view VarUnit);
-  static TIntVariable* CreateParam(TVariableList* AOwner, std::string_view Name,
-                                   double DefaultValue, std::string_view VarUnit);
-
- protected:
-  TIntVariable(std::string_view Name, std::string_view VarUnit, bool Local);
-};
-
-// A floating-point value. There is no built-in byte layout: the owner
-// installs OnRawToValue / OnValueToRaw (see TScaledConversion for the usual
-// scaled integers, DoubleRawToValue for an 8-byte double).
-class TDoubleVariable : public TVariable {
- public:
-  const char* ClassName() const override { return "TDoubleVariable"; }
-  static TDoubleVariable* Create(TVariableList* AOwner, std::string_view Name,
-                                 std::string_view VarUnit, std::size_t DataLength);
-  static TDoubleVariable* CreateLocal(TVariableList* AOwner, std::string_view Name,
-                                      std::string_view VarUnit, std::size_t DataLength);
-  // The cached value takes the default; the raw bytes stay zero until the
-  // conversions are installed (SetRawConversion), which encode the default.
-  static TDoubleVariable* CreateParam(TVariableList* AOwner, std::string_view Name,
-                                      std::int32_t DefaultValue, std::string_view VarUnit,
-                                      std::size_t DataLength);
-  static TDoubleVariable* CreateParam(TVariableList* AOwner, std::string_view Name,
-                                      double DefaultValue, std::string_view VarUnit,
-                                      std::size_t DataLength);
-
-  std::int32_t IntValue() const override;
-  void SetIntValue(std::int32_t Value) override { SetDoubleValue(Value); }
-  double DoubleValue() const override { return FValue; }
-  void SetDoubleValue(double Value) override;
-  void UpdateFormatted() override;
-  virtual bool ValueDiffers(double AValue) const { return AValue != FValue; }
-
-  // Conversion handlers for an 8-byte IEEE-754 double in the PC's
-  // little-endian order, copied as is.
-  static void DoubleRawToValue(TVariable& Variable, std::span<std::uint8_t> RawData);
-  static void DoubleValueToRaw(TVariable& Variable, std::span<std::uint8_t> RawData);
-  static const TRawValueConversion& DoubleRawToValueHandler();
-  static const TRawValueConversion& DoubleValueToRawHandler();
-
- protected:
-  TDoubleVariable(std::string_view Name, std::string_view VarUnit, std::size_t DataLength,
-                  bool Local);
-  void DecodeRawData() override;
-  void InitParam(std::int32_t DefaultValue);
-  void InitParam(double DefaultValue);
-
- private:
-  double FValue = 0.0;
-};
-
-// A 4-byte IEEE-754 single in little-endian order; changes of 0.00001 or
-// less do not count as changes.
-class TSingleVariable : public TDoubleVariable {
- public:
-  const char* ClassName() const override { return "TSingleVariable"; }
-  static TSingleVariable* Create(TVariableList* AOwner, std::string_view Name,
-                                 std::string_view VarUnit);
-  static TSingleVariable* CreateLocal(TVariableList* AOwner, std::string_view Name,
-                                      std::string_view VarUnit);
-  bool ValueDiffers(double AValue) const override;
-
-  static void SingleRawToValue(TVariable& Variable, std::span<std::uint8_t> RawData);
-  static void SingleValueToRaw(TVariable& Variable, std::span<std::uint8_t> RawData);
-  static const TRawValueConversion& SingleRawToValueHandler();
-  static const TRawValueConversion& SingleValueToRawHandler();
-
- protected:
-  TSingleVariable(std::string_view Name, std::string_view VarUnit, bool Local);
-};
-
-// A flag word of 1 or 2 bytes (2 bytes: little-endian, byte 0 is the low
-// byte). Masked variables (TBoolByteVariable::CreateMasked) are views of some
-// bits of a source word: when the source's bits change, exactly the masked
-// variables whose bits changed are told (vcRawData).
-class TBoolVariable : public TVariable {
- public:
-  const char* ClassName() const override { return "TBoolVariable"; }
-  static TBoolVariable* Create(TVariableList* AOwner, std::string_view Name,
-                               std::string_view VarUnit, std::size_t DataLength);
-  static TBoolVariable* CreateLocal(TVariableList* AOwner, std::string_view Name,
-                                    std::string_view VarUnit, std::size_t DataLength);
-  ~TBoolVariable() override;
-
-  // A masked variable reads its bits of the source; writing IntValue sets the
-  // mask bits the value carries (any other non-zero value sets all of them).
-  std::int32_t IntValue() const override;
-  void SetIntValue(std::int32_t Value) override;
-  double DoubleValue() const override;
-  void SetDoubleValue(double Value) override;
-  void UpdateFormatted() override;
-  using TVariable::SetRawData;
-  void SetRawData(std::span<const std::uint8_t> Value, TVariableReasonChange Reason,
-                  bool Notify) override;
-
-  bool Enabled() const;
-  void SetEnabled(bool Value);
-
-  // A view holds no bits of its own: an edit made through it is an unsent
-  // edit of its source word, which a write must send and a read from the
-  // device must spare. Marking a view clean leaves the word's mark alone
-  // (only sending the word clears it).
-  bool Dirty() const override;
-  void SetDirty(bool Value) override;
-
-  TBoolVariable* Source() const { return FSource; }
-  std::uint16_t Mask() const { return FSource ? FValue : 0; }
-  const std::vector<TBoolVariable*>& MaskedVars() const { return FMaskedVars; }
-
- protected:
-  TBoolVariable(std::string_view Name, std::string_view VarUnit, std::size_t DataLength,
-                bool Local);
-  void DecodeRawData() override;
-  void MakeMasked(TBoolVariable& Source, std::uint16_t Mask);
-
- private:
-  std::uint16_t DecodeWord() const;
-  void WriteWord(std::uint16_t Value);
-  void NotifyMasked(std::uint16_t ChangedBits);
-  std::int64_t MaxValue() const;
-
-  std::uint16_t FValue = 0;
-  std::uint16_t FOldValue = 0;
-  bool FOldValueValid = false;
-  TBoolVariable* FSource = nullptr;
-  std::vector<TBoolVariable*> FMaskedVars;
-};
-
-class TBoolByteVariable : public TBoolVariable {
- public:
-  const char* ClassName() const override { return "TBoolByteVariable"; }
-  static TBoolByteVariable* Create(TVariableList* AOwner, std::string_view Name,
-                                   std::string_view VarUnit);
-  static TBoolByteVariable* CreateLocal(TVariableList* AOwner, std::string_view Name,
-                                        std::string_view VarUnit);
-  static TBoolByteVariable* CreateParam(TVariableList* AOwner, std::string_view Name,
-                                        std::int32_t DefaultValue, std::string_view VarUnit);
-  static TBoolByteVariable* CreateParam(TVariableList* AOwner, std::string_view Name,
-                                        bool DefaultValue, std::string_view VarUnit);
-  // A read-only view of the Mask bits of Source; its data length is the source's.
-  static TBoolByteVariable* CreateMasked(TVariableList* AOwner, std::string_view Name,
-                                         std::string_view VarUnit, TBoolVariable& Source,
-                                         std::uint16_t Mask);
-
- protected:
-  TBoolByteVariable(std::string_view Name, std::string_view VarUnit, std::size_t DataLength,
-                    bool Local);
-};
-
-// A zero-terminated UTF-8 text in a fixed number of bytes. A text that fills
-// the whole buffer has no terminating zero.
-class TStringVariable : public TVariable {
- public:
-  const char* ClassName() const override { return "TStringVariable"; }
-  static TStringVariable* Create(TVariableList* AOwner, std::string_view Name,
-                                 std::string_view VarUnit, std::size_t DataLength);
-  static TStringVariable* CreateLocal(TVariableList* AOwner, std::string_view Name,
-                                      std::string_view VarUnit, std::size_t DataLength);
-  static TStringVariable* CreateParam(TVariableList* AOwner, std::string_view Name,
-                                      std::string_view DefaultValue, std::string_view VarUnit,
-                                      std::size_t DataLength);
-
-  std::string StringValue() const;
-  // Cut to the data length at a character boundary, padded with zero bytes.
-  void SetStringValue(std::string_view Value);
-  const std::string& DefaultString() const { return FDefaultString; }
-
-  // The number of characters of Formatted; writes are ignored.
-  std::int32_t IntValue() const override;
-  void SetIntValue(std::int32_t) override {}
-  double DoubleValue() const override { return IntValue(); }
-  void SetDoubleValue(double) override {}
-  void UpdateFormatted() override;
-  // A text parameter returns to its default text.
-  void ResetDefault(bool Notify) override;
-  bool IsDefaultValue() const override;
-
- protected:
-  TStringVariable(std::string_view Name, std::string_view VarUnit, std::size_t DataLength,
-                  bool Local);
-  void DecodeRawData() override;
-
- private:
-  TRawData EncodeText(std::string_view Value) const;
-
-  std::string FDefaultString;
-};
-
-// Masked variables watching Source, in registration order or, with Reversed,
-// last registered first.
-std::size_t MaskedVariablesCount(const TBoolVariable& Source);
-std::vector<TBoolVariable*> MaskedVariables(const TBoolVariable& Source, bool Reversed);
-
 }  // namespace trel
+
+// The typed variables, one family to a header. Each of them includes this
+// header for the base class; including them here as well keeps
+// "model/Variable.h" the one include that gives every variable class, so a
+// file that uses several families (device states, lists, bindings) needs no
+// more than that.
+#include "model/BoolVariable.h"
+#include "model/DoubleVariable.h"
+#include "model/OrdinalVariable.h"
+#include "model/StringVariable.h"

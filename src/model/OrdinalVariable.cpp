@@ -1,0 +1,140 @@
+#include "model/OrdinalVariable.h"
+
+#include <algorithm>
+
+#include "model/Formatting.h"
+#include "model/VariableSupport.h"
+
+namespace trel {
+
+using variable_detail::kInt32Max;
+using variable_detail::kInt32Min;
+using variable_detail::Num;
+using variable_detail::OutOfRange;
+using variable_detail::WholeNumberText;
+
+// ---------------------------------------------------------------------------
+// TOrdinalVariable
+
+TOrdinalVariable::TOrdinalVariable(std::string_view Name, std::string_view VarUnit,
+                                   std::size_t DataLength, bool Signed, TRange Range, bool Local)
+    : TVariable(Name, VarUnit, DataLength, "%d", Local), FSigned(Signed), FRange(Range) {
+  UpdateFormatted();
+}
+
+void TOrdinalVariable::CheckRange(std::int64_t Value, std::string_view Text) const {
+  if (Value < FRange.Min || Value > FRange.Max) throw EVariableError(OutOfRange(Text, FRange.Name));
+}
+
+TRawData TOrdinalVariable::Encode(std::int32_t Value) const {
+  const auto bits = static_cast<std::uint32_t>(Value);
+  TRawData bytes(DataLength());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[bytes.size() - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  }
+  return bytes;
+}
+
+void TOrdinalVariable::DecodeRawData() {
+  if (OnRawToValue()) {
+    CallRawToValue();
+    return;
+  }
+  std::uint32_t bits = 0;
+  for (std::uint8_t b : RawData()) bits = (bits << 8) | b;
+  const unsigned width = static_cast<unsigned>(DataLength()) * 8;
+  if (FSigned && width < 32 && (bits & (1u << (width - 1)))) bits |= ~0u << width;
+  FValue = static_cast<std::int32_t>(bits);
+}
+
+void TOrdinalVariable::SetIntValue(std::int32_t Value) {
+  CheckRange(Value, Num(Value));
+  if (Decoding()) {
+    FValue = Value;
+    return;
+  }
+  if (Value == FValue) return;
+  const std::int32_t previous = FValue;
+  FValue = Value;
+  try {
+    if (OnValueToRaw() && !SkipValueToRaw()) {
+      CallValueToRaw();
+    } else if (!SkipValueToRaw() && !OnRawToValue()) {
+      TVariable::SetRawData(Encode(Value), vcRawData, false);
+    }
+  } catch (...) {
+    FValue = previous;
+    throw;
+  }
+  UpdateFormatted();
+  NotifyChange(vcValue);
+}
+
+void TOrdinalVariable::SetDoubleValue(double Value) {
+  const double rounded = RoundHalfEven(Value);
+  if (!(rounded >= static_cast<double>(FRange.Min) && rounded <= static_cast<double>(FRange.Max))) {
+    throw EVariableError(OutOfRange(WholeNumberText(rounded), FRange.Name));
+  }
+  SetIntValue(static_cast<std::int32_t>(rounded));
+}
+
+void TOrdinalVariable::UpdateFormatted() {
+  SetFormattedText(ApplyValueToString(FormatInt(DisplayFormat(), FValue)));
+}
+
+void TOrdinalVariable::InitParam(std::int32_t DefaultValue) {
+  SetVariableType(vtypeIntParam);
+  SetDefaults(DefaultValue, DefaultValue);
+  SetPersistable(true);
+  SetIntValue(DefaultValue);
+}
+
+void TOrdinalVariable::InitParam(double DefaultValue) {
+  SetVariableType(vtypeDoubleParam);
+  SetDefaults(0, DefaultValue);
+  SetPersistable(true);
+  SetDoubleValue(DefaultValue);
+}
+
+TByteVariable::TByteVariable(std::string_view Name, std::string_view VarUnit, bool Local)
+    : TOrdinalVariable(Name, VarUnit, 1, false, {0, 255, "Byte"}, Local) {}
+
+// A small integer's range error names the word range, as it always has.
+TWordVariable::TWordVariable(std::string_view Name, std::string_view VarUnit, bool Local)
+    : TOrdinalVariable(Name, VarUnit, 2, false, {0, 65535, "Word"}, Local) {}
+
+TSmallIntVariable::TSmallIntVariable(std::string_view Name, std::string_view VarUnit, bool Local)
+    : TOrdinalVariable(Name, VarUnit, 2, true, {-32768, 32767, "Word"}, Local) {}
+
+TIntVariable::TIntVariable(std::string_view Name, std::string_view VarUnit, bool Local)
+    : TOrdinalVariable(Name, VarUnit, 4, true, {kInt32Min, kInt32Max, "Integer"}, Local) {}
+
+#define TREL_ORDINAL_FACTORIES(Class)                                                            \
+  Class* Class::Create(TVariableList* AOwner, std::string_view Name, std::string_view VarUnit) { \
+    return Adopt(AOwner, std::unique_ptr<Class>(new Class(Name, VarUnit, false)));               \
+  }                                                                                              \
+  Class* Class::CreateLocal(TVariableList* AOwner, std::string_view Name,                        \
+                            std::string_view VarUnit) {                                          \
+    return Adopt(AOwner, std::unique_ptr<Class>(new Class(Name, VarUnit, true)));                \
+  }                                                                                              \
+  Class* Class::CreateParam(TVariableList* AOwner, std::string_view Name,                        \
+                            std::int32_t DefaultValue, std::string_view VarUnit) {               \
+    std::unique_ptr<Class> v(new Class(Name, VarUnit, false));                                   \
+    v->InitParam(DefaultValue);                                                                  \
+    return Adopt(AOwner, std::move(v));                                                          \
+  }                                                                                              \
+  Class* Class::CreateParam(TVariableList* AOwner, std::string_view Name, double DefaultValue,   \
+                            std::string_view VarUnit) {                                          \
+    std::unique_ptr<Class> v(new Class(Name, VarUnit, false));                                   \
+    v->InitParam(DefaultValue);                                                                  \
+    return Adopt(AOwner, std::move(v));                                                          \
+  }
+
+TREL_ORDINAL_FACTORIES(TByteVariable)
+TREL_ORDINAL_FACTORIES(TWordVariable)
+TREL_ORDINAL_FACTORIES(TSmallIntVariable)
+TREL_ORDINAL_FACTORIES(TIntVariable)
+
+#undef TREL_ORDINAL_FACTORIES
+
+}  // namespace trel
