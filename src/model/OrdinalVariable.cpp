@@ -7,8 +7,6 @@
 
 namespace trel {
 
-using variable_detail::kInt32Max;
-using variable_detail::kInt32Min;
 using variable_detail::Num;
 using variable_detail::OutOfRange;
 using variable_detail::WholeNumberText;
@@ -95,46 +93,5 @@ void TOrdinalVariable::InitParam(double DefaultValue) {
   SetPersistable(true);
   SetDoubleValue(DefaultValue);
 }
-
-TByteVariable::TByteVariable(std::string_view Name, std::string_view VarUnit, bool Local)
-    : TOrdinalVariable(Name, VarUnit, 1, false, {0, 255, "Byte"}, Local) {}
-
-// A small integer's range error names the word range, as it always has.
-TWordVariable::TWordVariable(std::string_view Name, std::string_view VarUnit, bool Local)
-    : TOrdinalVariable(Name, VarUnit, 2, false, {0, 65535, "Word"}, Local) {}
-
-TSmallIntVariable::TSmallIntVariable(std::string_view Name, std::string_view VarUnit, bool Local)
-    : TOrdinalVariable(Name, VarUnit, 2, true, {-32768, 32767, "Word"}, Local) {}
-
-TIntVariable::TIntVariable(std::string_view Name, std::string_view VarUnit, bool Local)
-    : TOrdinalVariable(Name, VarUnit, 4, true, {kInt32Min, kInt32Max, "Integer"}, Local) {}
-
-#define TREL_ORDINAL_FACTORIES(Class)                                                            \
-  Class* Class::Create(TVariableList* AOwner, std::string_view Name, std::string_view VarUnit) { \
-    return Adopt(AOwner, std::unique_ptr<Class>(new Class(Name, VarUnit, false)));               \
-  }                                                                                              \
-  Class* Class::CreateLocal(TVariableList* AOwner, std::string_view Name,                        \
-                            std::string_view VarUnit) {                                          \
-    return Adopt(AOwner, std::unique_ptr<Class>(new Class(Name, VarUnit, true)));                \
-  }                                                                                              \
-  Class* Class::CreateParam(TVariableList* AOwner, std::string_view Name,                        \
-                            std::int32_t DefaultValue, std::string_view VarUnit) {               \
-    std::unique_ptr<Class> v(new Class(Name, VarUnit, false));                                   \
-    v->InitParam(DefaultValue);                                                                  \
-    return Adopt(AOwner, std::move(v));                                                          \
-  }                                                                                              \
-  Class* Class::CreateParam(TVariableList* AOwner, std::string_view Name, double DefaultValue,   \
-                            std::string_view VarUnit) {                                          \
-    std::unique_ptr<Class> v(new Class(Name, VarUnit, false));                                   \
-    v->InitParam(DefaultValue);                                                                  \
-    return Adopt(AOwner, std::move(v));                                                          \
-  }
-
-TREL_ORDINAL_FACTORIES(TByteVariable)
-TREL_ORDINAL_FACTORIES(TWordVariable)
-TREL_ORDINAL_FACTORIES(TSmallIntVariable)
-TREL_ORDINAL_FACTORIES(TIntVariable)
-
-#undef TREL_ORDINAL_FACTORIES
 
 }  // namespace trel
