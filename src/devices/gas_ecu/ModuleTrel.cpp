@@ -18,6 +18,9 @@ bool ReleaseByteAtLeast(std::uint8_t Release, std::string_view Letter) {
   return ReleaseAtLeast(FormatReleaseVersion(Release), Letter);
 }
 
+// The information answer is long enough once it holds the device-type bytes.
+static_assert(LayoutAnswerLength(kTrelInfoLayout, 'A', kAnswerDataOffset) == kTrelGetInfoMinimum);
+
 }  // namespace
 
 TModuleTrel::TModuleTrel(IModuleManager& Manager, IModuleLogic& Logic, TBaseProtocol* Protocol,
@@ -39,16 +42,15 @@ TCommandSession TModuleTrel::TestSession() {
   session.Command = cmdTrelGetTest;
   session.Received = {snAppTest};
   session.Decode = [this](TAnswerDecoder& Reader) {
-    Reader.Into(FDevState.Var(tvTestAppMainVersion));
-    const std::uint8_t release = Reader.Into(FDevState.Var(tvTestAppReleaseVersion))[0];
-    Reader.Into(FDevState.Var(tvTestAppCompatBootVersion));
+    const std::uint8_t release = Reader.Bytes(2)[1];
     // Every gas ECU firmware carries a release letter, and from release B on
-    // its product family; anything else on these frames is another device.
+    // its product family; anything else on these frames is another device
+    // (only the versions are read from it).
     bool foreign = release < 'A' || release > 'Z';
+    DecodeBlock(Reader, kTrelTestLayout, FDevState.Vars(), foreign ? 'A' : release);
     if (!foreign && ReleaseByteAtLeast(release, kTestFullAnswerFrom)) {
-      foreign = Reader.Into(FDevState.Var(tvTestAppProductFamilyName))[0] != pfTrel;
-      for (std::size_t i = tvTestAppApplicationType; i <= tvTestAppAIORevisionVersion; ++i)
-        Reader.Into(FDevState.Var(static_cast<TTrelStateVar>(i)));
+      Reader.Seek(Reader.StartOffset() + 3);
+      foreign = Reader.Byte() != pfTrel;
     }
     Reader.Apply([this, foreign] { FForeignDevice = foreign; });
     return !foreign;
@@ -80,13 +82,12 @@ bool TModuleTrel::GetInfo() {
   TCommandSession session;
   session.Name = "Decode_GetInfo";
   session.Command = cmdTrelGetInfo;
-  session.Minimum = kTrelGetInfoMinimum;
+  session.Minimum = LayoutAnswerLength(kTrelInfoLayout, 'A', kAnswerDataOffset);
   session.Received = {snDevInfo, snAppInfo};
   session.Decode = [this](TAnswerDecoder& Reader) {
     const TDeviceInfo& info = *FDeviceInfo;
     const std::uint8_t release = DecodeIdentityBlock(Reader, info).AppRelease;
-    for (std::size_t i = tvAppDeviceType; i <= tvAppHardwareVersion; ++i)
-      Reader.Into(FDevState.Var(static_cast<TTrelStateVar>(i)));
+    DecodeBlock(Reader, kTrelInfoLayout, FDevState.Vars(), release);
     TVariable& hardware = FDevState.Var(tvAppHardwareVersion);
     Reader.Apply([&info, &hardware] { info.HardwareType().SetIntValue(hardware.IntValue()); });
     if (ReleaseByteAtLeast(release, kServiceFieldsFrom)) {
@@ -132,7 +133,7 @@ bool TModuleTrel::CheckMaxReleaseVersion(std::string_view Release) const {
 }
 
 bool TModuleTrel::CheckTestMinReleaseVersion(std::string_view Release) const {
-  return ReleaseByteAtLeast(FDevState.Var(tvTestAppReleaseVersion).ByteValue(), Release);
+  return ReleaseByteAtLeast(FDevState.Get<tvTestAppReleaseVersion>().ByteValue(), Release);
 }
 
 std::string TModuleTrel::GetFullInfo(TFullInfoType InfoType) const {
@@ -144,7 +145,8 @@ std::string TModuleTrel::GetKitTypeString(int Code, bool ShortForm) const {
 }
 
 std::string TModuleTrel::GetApplicationTypeString(int Code, bool ShortForm) const {
-  return TTrelIdentTexts::GetApplicationTypeString(Code, ShortForm, FDeviceInfo->TesterProductName().IntValue());
+  return TTrelIdentTexts::GetApplicationTypeString(Code, ShortForm,
+                                                   FDeviceInfo->TesterProductName().IntValue());
 }
 
 std::string TModuleTrel::GetHardwareCylindersString(int Code, bool ShortForm) const {
@@ -160,7 +162,8 @@ std::string TModuleTrel::GetProductNameString(int Code, bool ShortForm) const {
 }
 
 bool TModuleTrel::CheckProductNameValid(std::string& SupportedPN) const {
-  return TTrelIdentTexts::CheckProductNameValid(FDeviceInfo->TesterProductName().IntValue(), SupportedPN);
+  return TTrelIdentTexts::CheckProductNameValid(FDeviceInfo->TesterProductName().IntValue(),
+                                                SupportedPN);
 }
 
 bool TModuleTrel::CheckApplicationTypeValid(std::string& SupportedAT) const {
