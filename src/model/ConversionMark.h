@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-namespace trel {
+#include "model/ScaledConversion.h"
 
-class TVariable;
+namespace trel {
 
 // clang-format off
 enum class TConversionMark : std::uint8_t {
@@ -35,9 +35,29 @@ enum class TConversionMark : std::uint8_t {
 };
 // clang-format on
 
+inline constexpr TConversionMark kConversionMarks[] = {
+    TConversionMark::None, TConversionMark::U,    TConversionMark::S,  TConversionMark::SB,
+    TConversionMark::T,    TConversionMark::TR,   TConversionMark::TD, TConversionMark::TRD,
+    TConversionMark::TS,   TConversionMark::C,    TConversionMark::CD, TConversionMark::B100,
+    TConversionMark::BD,   TConversionMark::M100, TConversionMark::M2, TConversionMark::M25,
+    TConversionMark::L,    TConversionMark::MULT, TConversionMark::N,  TConversionMark::A,
+};
+
+// The mark as the tables write it ("TR"); "?" for a number outside the enum.
+const char* ConversionMarkName(TConversionMark Mark);
+
+// The encoding of a mark; null for None and U, which leave the variable's
+// own handling.
+const TScaledConversion* ConversionOf(TConversionMark Mark);
+
 // Installs the mark's raw <-> value handlers on Variable (a parameter keeps
-// its default). None and U install nothing. Throws EVariableError for a mark
-// the variable's class or width cannot carry.
+// its default), with the mark's own answer to a value beyond the raw range
+// or the Policy given. None and U install nothing. Throws EVariableError for
+// a mark the variable's class or width cannot carry: a different data
+// length, whole-number variables for fractional values or a range they
+// cannot hold, texts and flags, and a parameter on a reading-only mark.
 void InstallConversion(TVariable& Variable, TConversionMark Mark);
+void InstallConversion(TVariable& Variable, TConversionMark Mark, TOutOfRange Policy,
+                       TScaledConversion::TCorrectionEvent OnCorrected = {});
 
 }  // namespace trel
