@@ -18,6 +18,70 @@ namespace {
 
 constexpr double kSingleEpsilon = 0.00001;
 
+// An IEEE-754 value of the PC copied byte for byte, low byte first. The
+// messages name the C++ type in lower case and the Pascal size in capitals,
+// as they always have.
+template <class TFloat>
+struct TIeeeCopy;
+
+template <>
+struct TIeeeCopy<double> {
+  using TBits = std::uint64_t;
+  static constexpr const char* TypeName = "double";
+  static constexpr const char* SizeName = "Double";
+};
+
+template <>
+struct TIeeeCopy<float> {
+  using TBits = std::uint32_t;
+  static constexpr const char* TypeName = "single";
+  static constexpr const char* SizeName = "Single";
+};
+
+template <class TFloat>
+void IeeeRawToValue(TVariable& Variable, std::span<std::uint8_t> RawData) {
+  using TCopy = TIeeeCopy<TFloat>;
+  if (RawData.size() != sizeof(TFloat)) {
+    throw EVariableError(std::string("Pointer conversion raw bytes to ") + TCopy::TypeName +
+                         " can be performed only, when raw data length is equal to SizeOf(" +
+                         TCopy::SizeName + ")");
+  }
+  typename TCopy::TBits bits = 0;
+  for (std::size_t i = 0; i < RawData.size(); ++i) {
+    bits |= static_cast<typename TCopy::TBits>(RawData[i]) << (8 * i);
+  }
+  Variable.SetDoubleValue(std::bit_cast<TFloat>(bits));
+}
+
+template <class TFloat>
+void IeeeValueToRaw(TVariable& Variable, std::span<std::uint8_t> RawData) {
+  using TCopy = TIeeeCopy<TFloat>;
+  if (RawData.size() != sizeof(TFloat)) {
+    throw EVariableError(std::string("Pointer conversion ") + TCopy::TypeName +
+                         " to raw bytes can be performed only, when raw data length is equal to "
+                         "SizeOf(" +
+                         TCopy::SizeName + ")");
+  }
+  const double value = Variable.DoubleValue();
+  const auto narrowed = static_cast<TFloat>(value);
+  // Only a single can be too narrow for the value.
+  if (std::isfinite(value) && !std::isfinite(narrowed)) {
+    throw EVariableError(OutOfRange(WholeNumberText(value), TCopy::SizeName));
+  }
+  const auto bits = std::bit_cast<typename TCopy::TBits>(narrowed);
+  for (std::size_t i = 0; i < RawData.size(); ++i) {
+    RawData[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  }
+}
+
+// One handler object per conversion, so that installing it again is
+// recognised as the handler already in place.
+template <auto Conversion>
+const TRawValueConversion& SharedHandler() {
+  static const TRawValueConversion handler(Conversion);
+  return handler;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -127,36 +191,19 @@ void TDoubleVariable::UpdateFormatted() {
 }
 
 void TDoubleVariable::DoubleRawToValue(TVariable& Variable, std::span<std::uint8_t> RawData) {
-  if (RawData.size() != sizeof(double)) {
-    throw EVariableError(
-        "Pointer conversion raw bytes to double can be performed only, when raw data length is "
-        "equal to SizeOf(Double)");
-  }
-  std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < RawData.size(); ++i) bits |= std::uint64_t{RawData[i]} << (8 * i);
-  Variable.SetDoubleValue(std::bit_cast<double>(bits));
+  IeeeRawToValue<double>(Variable, RawData);
 }
 
 void TDoubleVariable::DoubleValueToRaw(TVariable& Variable, std::span<std::uint8_t> RawData) {
-  if (RawData.size() != sizeof(double)) {
-    throw EVariableError(
-        "Pointer conversion double to raw bytes can be performed only, when raw data length is "
-        "equal to SizeOf(Double)");
-  }
-  const auto bits = std::bit_cast<std::uint64_t>(Variable.DoubleValue());
-  for (std::size_t i = 0; i < RawData.size(); ++i) {
-    RawData[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-  }
+  IeeeValueToRaw<double>(Variable, RawData);
 }
 
 const TRawValueConversion& TDoubleVariable::DoubleRawToValueHandler() {
-  static const TRawValueConversion handler(&TDoubleVariable::DoubleRawToValue);
-  return handler;
+  return SharedHandler<&TDoubleVariable::DoubleRawToValue>();
 }
 
 const TRawValueConversion& TDoubleVariable::DoubleValueToRawHandler() {
-  static const TRawValueConversion handler(&TDoubleVariable::DoubleValueToRaw);
-  return handler;
+  return SharedHandler<&TDoubleVariable::DoubleValueToRaw>();
 }
 
 // ---------------------------------------------------------------------------
@@ -183,41 +230,19 @@ bool TSingleVariable::ValueDiffers(double AValue) const {
 }
 
 void TSingleVariable::SingleRawToValue(TVariable& Variable, std::span<std::uint8_t> RawData) {
-  if (RawData.size() != sizeof(float)) {
-    throw EVariableError(
-        "Pointer conversion raw bytes to single can be performed only, when raw data length is "
-        "equal to SizeOf(Single)");
-  }
-  std::uint32_t bits = 0;
-  for (std::size_t i = 0; i < RawData.size(); ++i) bits |= std::uint32_t{RawData[i]} << (8 * i);
-  Variable.SetDoubleValue(std::bit_cast<float>(bits));
+  IeeeRawToValue<float>(Variable, RawData);
 }
 
 void TSingleVariable::SingleValueToRaw(TVariable& Variable, std::span<std::uint8_t> RawData) {
-  if (RawData.size() != sizeof(float)) {
-    throw EVariableError(
-        "Pointer conversion single to raw bytes can be performed only, when raw data length is "
-        "equal to SizeOf(Single)");
-  }
-  const double value = Variable.DoubleValue();
-  const auto single = static_cast<float>(value);
-  if (std::isfinite(value) && !std::isfinite(single)) {
-    throw EVariableError(OutOfRange(WholeNumberText(value), "Single"));
-  }
-  const auto bits = std::bit_cast<std::uint32_t>(single);
-  for (std::size_t i = 0; i < RawData.size(); ++i) {
-    RawData[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-  }
+  IeeeValueToRaw<float>(Variable, RawData);
 }
 
 const TRawValueConversion& TSingleVariable::SingleRawToValueHandler() {
-  static const TRawValueConversion handler(&TSingleVariable::SingleRawToValue);
-  return handler;
+  return SharedHandler<&TSingleVariable::SingleRawToValue>();
 }
 
 const TRawValueConversion& TSingleVariable::SingleValueToRawHandler() {
-  static const TRawValueConversion handler(&TSingleVariable::SingleValueToRaw);
-  return handler;
+  return SharedHandler<&TSingleVariable::SingleValueToRaw>();
 }
 
 }  // namespace trel
