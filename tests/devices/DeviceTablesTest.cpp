@@ -1,0 +1,69 @@
+// Every device table and block layout of the program, walked row by row:
+// what a device state would refuse to build or would lose, and layouts that
+// place a value where another lies or where its variable does not exist.
+
+#include <gtest/gtest.h>
+
+#include <span>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "devices/BlockLayout.h"
+#include "devices/gas_ecu/DevStateTrel.h"
+
+namespace trel {
+namespace {
+
+struct TTable {
+  const char* Label;
+  std::span<const TVariableDescriptor> Rows;
+};
+
+struct TLayout {
+  const char* Label;
+  TBlockLayout Layout;
+  std::span<const TVariableDescriptor> Rows;
+};
+
+const TTable kTables[] = {
+    {"gas ECU state", kTrelStateVars},
+};
+
+const TLayout kLayouts[] = {
+    {"gas ECU test answer", kTrelTestLayout, kTrelStateVars},
+    {"gas ECU information answer", kTrelInfoLayout, kTrelStateVars},
+};
+
+TEST(DeviceTablesTest, EveryRowOfEveryTableHolds) {
+  for (const TTable& t : kTables) {
+    SCOPED_TRACE(t.Label);
+    EXPECT_EQ(CheckDescriptors(t.Rows), std::vector<std::string>{});
+  }
+}
+
+TEST(DeviceTablesTest, EveryLayoutFitsItsTable) {
+  for (const TLayout& l : kLayouts) {
+    SCOPED_TRACE(l.Label);
+    EXPECT_EQ(CheckLayout(l.Layout, l.Rows), std::vector<std::string>{});
+  }
+}
+
+TEST(DeviceTablesTest, GasEcuStateHandsOutItsVariablesAsTheirRowsBuiltThem) {
+  TGlobalDevState parent;
+  TDevStateTrel state(&parent);
+  ASSERT_EQ(state.VariableCount(), static_cast<int>(tvTrelStateVarCount));
+  for (std::size_t i = 0; i < tvTrelStateVarCount; ++i) {
+    EXPECT_EQ(state.Variables(static_cast<int>(i)), &state.Var(static_cast<TTrelStateVar>(i)));
+    EXPECT_EQ(state.Var(static_cast<TTrelStateVar>(i)).Name(), kTrelStateVars[i].Name);
+  }
+  static_assert(std::is_same_v<decltype(state.Get<tvTestAppReleaseVersion>()), TByteVariable&>);
+  EXPECT_EQ(state.Var(tvTestAppProductFamilyName).MinimumVersion(), "B");
+  const std::uint8_t release[] = {'K'};
+  state.Var(tvTestAppReleaseVersion).SetRawData(release, false);
+  EXPECT_EQ(state.Var(tvTestAppReleaseVersion).Formatted(), "K") << "its row's text rule";
+  EXPECT_THROW(state.Vars().As<TWordVariable>(tvAppDeviceType), EVariableError);
+}
+
+}  // namespace
+}  // namespace trel
