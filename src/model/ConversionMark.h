@@ -17,9 +17,10 @@ enum class TConversionMark : std::uint8_t {
   S,     // 8-bit signed integer; back Round(value)
   SB,    // 16-bit signed variable carried as one signed byte on the wire
   T,     // 16-bit unsigned ticks / 187 ms; back Round(value x 187)
-  TR,    // 0xFFFF -> 65535, else ticks / 187 to two decimals; back Trunc, capped at 0xFFFF
+  TR,    // 0xFFFF -> 65535, else ticks / 187 to two decimals; back Trunc(value x 187),
+         // one tick further where Trunc alone would show another value; capped at 0xFFFF
   TD,    // 0xFFFF -> 65535 (disabled), else ticks / 187; back Trunc(value x 187)
-  TRD,   // 0xFFFF -> 65535, else signed ticks / 187 to two decimals; back as TD
+  TRD,   // 0xFFFF -> 65535, else signed ticks / 187 to two decimals; back as TR, uncapped
   TS,    // 16-bit signed ticks / 187 to two decimals; back Round(value x 187)
   C,     // 16-bit signed / 100; back Round(value x 100)
   CD,    // as C, with -1 (0xFFFF) -> 65535 (disabled)
@@ -30,7 +31,8 @@ enum class TConversionMark : std::uint8_t {
   M25,   // integer byte x 25; back integer division by 25
   L,     // byte x 5 / 255 V (reading only)
   MULT,  // 16-bit q: Round(q / 1024 x 100 - 100) percent; back Round((value / 100 + 1) x 1024)
-  N,     // one byte on the wire, low byte of a 16-bit raw value; value raw / 100
+  N,     // one byte on the wire, low byte of a 16-bit raw value; value raw / 100;
+         // back Round(value x 100), which must fit the byte
   A,     // signed 16-bit / 1000 V (reading only)
 };
 // clang-format on

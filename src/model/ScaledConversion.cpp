@@ -134,18 +134,18 @@ TConversionOutcome TScaledConversion::ValueToRaw(double Value, std::span<std::ui
   return result.Outcome;
 }
 
+std::string TScaledConversion::ShortestText(std::span<const std::uint8_t> RawData) const {
+  return ShortestText(ReadRaw(RawData));
+}
+
 std::string TScaledConversion::ShortestText(std::int64_t Raw) const {
   if (IsDisabledRaw(Raw)) return FloatToText(DisabledValue());
   const double exact = ExactValueOfRaw(Raw);
   const auto readsBack = [&](const std::string& Text) {
     double value = 0;
     if (!TryParseDouble(Text, '.', value)) return false;
-    try {
-      const TResult back = RawOfValue(value, TOutOfRange::Refuse);
-      return back.Raw == Raw;
-    } catch (const EVariableError&) {
-      return false;
-    }
+    const TResult back = RawOfValue(value, TOutOfRange::Saturate);
+    return back.Raw == Raw && back.Outcome != TConversionOutcome::Saturated;
   };
   // The two texts of each length next to the value, fewest decimals first;
   // of two that both read back, the nearer.

@@ -100,6 +100,7 @@ struct TScaledConversion {
   // to Raw itself, without saturating: what a settings file writes. Raw
   // 374 of 187 ticks per ms gives "2", raw 375 gives "2.005".
   std::string ShortestText(std::int64_t Raw) const;
+  std::string ShortestText(std::span<const std::uint8_t> RawData) const;
 
   // Handlers for a variable of data length Length. OnCorrected, when given,
   // hears of every value the encoder rounded or saturated.

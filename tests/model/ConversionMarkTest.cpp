@@ -200,6 +200,7 @@ TEST(ConversionMark, ShortestTextExamples) {
       {M::M100, 4, "400"},        {M::L, 1, "0.02"},
       {M::SB, -128, "-128"},
   };
+  EXPECT_EQ(Conv(M::TRD).ShortestText(TRawData{0xFF, 0xFE}), "-0.01");
   for (const TCase& c : cases) {
     EXPECT_EQ(Conv(c.Mark).ShortestText(c.Raw), c.Text)
         << ConversionMarkName(c.Mark) << " raw " << c.Raw;
