@@ -10,7 +10,7 @@ namespace trel {
 using variable_detail::kInt32Max;
 using variable_detail::Num;
 using variable_detail::OutOfRange;
-using variable_detail::TFlagScope;
+using variable_detail::TScopedBoolOverride;
 using variable_detail::WholeNumberText;
 
 // ---------------------------------------------------------------------------
@@ -113,14 +113,14 @@ void TBoolVariable::SetIntValue(std::int32_t Value) {
   }
   if (Value == FValue) return;
   FOldValue = FValue;
-  const TFlagScope oldValid(FOldValueValid, true);
+  const TScopedBoolOverride oldValid(FOldValueValid, true);
   FValue = static_cast<std::uint16_t>(Value);
   try {
-    if (OnValueToRaw() && !SkipValueToRaw())
+    if (OnValueToRaw() && !Holds(TWriteHold::KeepRawBytes))
       CallValueToRaw();
-    else if (!SkipValueToRaw())
+    else if (!Holds(TWriteHold::KeepRawBytes))
       WriteWord(FValue);  // decoding tells the masked variables
-    if (OnValueToRaw() || SkipValueToRaw()) NotifyMasked(FOldValue ^ FValue);
+    if (OnValueToRaw() || Holds(TWriteHold::KeepRawBytes)) NotifyMasked(FOldValue ^ FValue);
   } catch (...) {
     FValue = FOldValue;
     throw;

@@ -148,22 +148,23 @@ std::int32_t TDoubleVariable::IntValue() const {
 }
 
 void TDoubleVariable::SetDoubleValue(double Value) {
-  if (Decoding()) {
+  if (Holds(TWriteHold::Decoding)) {
     FValue = Value;
     return;
   }
   if (!ValueDiffers(Value)) return;
   const double previous = FValue;
   FValue = Value;
-  if (OnValueToRaw() && !SkipValueToRaw()) {
+  if (OnValueToRaw() && !Holds(TWriteHold::KeepRawBytes)) {
     try {
       CallValueToRaw();
     } catch (...) {
       FValue = previous;
       throw;
     }
-  } else if (!SkipValueToRaw() && !ReadOnly()) {
-    if (ChangeInProgress()) return;  // a handler is being installed: keep it cached
+  } else if (!Holds(TWriteHold::KeepRawBytes) && !ReadOnly()) {
+    if (Holds(TWriteHold::InstallingHandler))
+      return;  // a handler is being installed: keep it cached
     FValue = previous;
     throw EVariableError(
         "Uncertain how to convert Double to array of bytes, please set OnValueToRaw event "
@@ -179,7 +180,7 @@ void TDoubleVariable::DecodeRawData() {
     CallRawToValue();
     return;
   }
-  if (ChangeInProgress()) return;
+  if (Holds(TWriteHold::InstallingHandler)) return;
   throw EVariableError(
       "Uncertain how to convert array of bytes to Double, please set OnRawToValue event handler "
       "for variable: " +

@@ -47,7 +47,7 @@ void TOrdinalVariable::DecodeRawData() {
 
 void TOrdinalVariable::SetIntValue(std::int32_t Value) {
   CheckRange(Value, Num(Value));
-  if (Decoding()) {
+  if (Holds(TWriteHold::Decoding)) {
     FValue = Value;
     return;
   }
@@ -55,9 +55,9 @@ void TOrdinalVariable::SetIntValue(std::int32_t Value) {
   const std::int32_t previous = FValue;
   FValue = Value;
   try {
-    if (OnValueToRaw() && !SkipValueToRaw()) {
+    if (OnValueToRaw() && !Holds(TWriteHold::KeepRawBytes)) {
       CallValueToRaw();
-    } else if (!SkipValueToRaw() && !OnRawToValue()) {
+    } else if (!Holds(TWriteHold::KeepRawBytes) && !OnRawToValue()) {
       TVariable::SetRawData(Encode(Value), vcRawData, false);
     }
   } catch (...) {

@@ -11,7 +11,6 @@
 namespace trel {
 
 using variable_detail::Num;
-using variable_detail::TFlagScope;
 
 namespace {
 
@@ -45,6 +44,22 @@ TVariable::TVariable(std::string_view Name, std::string_view VarUnit, std::size_
 }
 
 TVariable::~TVariable() = default;
+
+class TVariable::TWriteHoldScope {
+ public:
+  TWriteHoldScope(TVariable& Variable, TWriteHold Reason, bool On = true)
+      : FHolds(Variable.FWriteHolds), FPrevious(Variable.FWriteHolds) {
+    const auto bit = static_cast<std::uint8_t>(Reason);
+    FHolds = static_cast<std::uint8_t>(On ? (FHolds | bit) : (FHolds & ~bit));
+  }
+  ~TWriteHoldScope() { FHolds = FPrevious; }
+  TWriteHoldScope(const TWriteHoldScope&) = delete;
+  TWriteHoldScope& operator=(const TWriteHoldScope&) = delete;
+
+ private:
+  std::uint8_t& FHolds;
+  std::uint8_t FPrevious;
+};
 
 void TVariable::AttachToOwner(TVariableList* AOwner, TVariable* Variable) {
   if (AOwner) AOwner->Add(Variable);
@@ -141,7 +156,7 @@ void TVariable::NotifyChange(TVariableReasonChange Reason) {
 }
 
 void TVariable::CallRawToValue() {
-  const TFlagScope decoding(FDecoding, true);
+  const TWriteHoldScope decoding(*this, TWriteHold::Decoding);
   const TRawValueConversion handler = FOnRawToValue;
   handler(*this, std::span<std::uint8_t>(FRawData));
 }
@@ -160,7 +175,7 @@ void TVariable::CallValueToRaw() {
 void TVariable::SetOnRawToValue(TRawValueConversion Handler) {
   if (Handler == FOnRawToValue) return;
   {
-    const TFlagScope installing(FChangeInProgress, true);
+    const TWriteHoldScope installing(*this, TWriteHold::InstallingHandler);
     FOnRawToValue = std::move(Handler);
     if (FOnRawToValue) CallRawToValue();
     UpdateFormatted();
@@ -171,9 +186,9 @@ void TVariable::SetOnRawToValue(TRawValueConversion Handler) {
 void TVariable::SetOnValueToRaw(TRawValueConversion Handler) {
   if (Handler == FOnValueToRaw) return;
   {
-    const TFlagScope installing(FChangeInProgress, true);
+    const TWriteHoldScope installing(*this, TWriteHold::InstallingHandler);
     FOnValueToRaw = std::move(Handler);
-    if (FOnValueToRaw && !FSkipValueToRaw) CallValueToRaw();
+    if (FOnValueToRaw && !Holds(TWriteHold::KeepRawBytes)) CallValueToRaw();
   }
   UpdateFormatted();
 }
@@ -191,7 +206,7 @@ void TVariable::SetRawConversion(TRawValueConversion RawToValue, TRawValueConver
   TRawValueConversion previousEncoder = std::exchange(FOnValueToRaw, std::move(ValueToRaw));
   if (FOnValueToRaw) {
     try {
-      const TFlagScope installing(FChangeInProgress, true);
+      const TWriteHoldScope installing(*this, TWriteHold::InstallingHandler);
       CallValueToRaw();
     } catch (...) {
       FOnRawToValue = std::move(previousDecoder);
@@ -267,7 +282,7 @@ void TVariable::SetConstDefaultIntValue(std::int32_t DefaultValue, bool Standard
   FVariableType = vtypeIntConst;
   FPersistable = false;
   FDefaultInt = DefaultValue;
-  const TFlagScope keepRaw(FSkipValueToRaw, !StandardConversion);
+  const TWriteHoldScope keepRaw(*this, TWriteHold::KeepRawBytes, !StandardConversion);
   SetIntValue(DefaultValue);
 }
 
@@ -275,7 +290,7 @@ void TVariable::SetConstDefaultDoubleValue(double DefaultValue, bool StandardCon
   FVariableType = vtypeDoubleConst;
   FPersistable = false;
   FDefaultDouble = DefaultValue;
-  const TFlagScope keepRaw(FSkipValueToRaw, !StandardConversion);
+  const TWriteHoldScope keepRaw(*this, TWriteHold::KeepRawBytes, !StandardConversion);
   SetDoubleValue(DefaultValue);
 }
 

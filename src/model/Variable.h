@@ -194,11 +194,25 @@ class TVariable {
   void CallRawToValue();
   // Runs OnValueToRaw; on failure the raw bytes are put back.
   void CallValueToRaw();
-  // True while value writes must only cache (decoding through a handler).
-  bool Decoding() const { return FDecoding; }
-  // True when writing the value must not touch the raw bytes.
-  bool SkipValueToRaw() const { return FSkipValueToRaw; }
-  bool ChangeInProgress() const { return FChangeInProgress; }
+  // Why a value write takes a shorter path than usual just now. The reasons
+  // are independent and may hold together (a constant taking its value may
+  // have a listener that installs a handler, which decodes); the set of them
+  // is the variable's one write state, and each is held only for the scope
+  // of the call that needs it.
+  enum class TWriteHold : std::uint8_t {
+    // OnRawToValue is running: a value write only caches the value.
+    Decoding = 1 << 0,
+    // A conversion handler is being installed: a value or bytes that cannot
+    // be converted yet stay cached, without the "Uncertain how to convert"
+    // error and without notification.
+    InstallingHandler = 1 << 1,
+    // A constant takes its value without the standard conversion: the raw
+    // bytes stay as they are.
+    KeepRawBytes = 1 << 2,
+  };
+  bool Holds(TWriteHold Reason) const {
+    return (FWriteHolds & static_cast<std::uint8_t>(Reason)) != 0;
+  }
   std::span<std::uint8_t> MutableRawData() { return FRawData; }
   void SetVariableType(TVariableType Value) { FVariableType = Value; }
   void SetDefaults(std::int32_t DefaultInt, double DefaultDouble) {
@@ -218,6 +232,10 @@ class TVariable {
   }
 
  private:
+  // Sets one TWriteHold to On for a scope and puts it back as it was, also
+  // on errors.
+  class TWriteHoldScope;
+
   static void AttachToOwner(TVariableList* AOwner, TVariable* Variable);
   void SetText(std::string& Field, std::string_view Value, TVariableStringChange Change);
 
@@ -242,9 +260,7 @@ class TVariable {
   bool FDirty = false;
   bool FLoaded = false;
   std::string FMinimumVersion = "A";
-  bool FChangeInProgress = false;
-  bool FDecoding = false;
-  bool FSkipValueToRaw = false;
+  std::uint8_t FWriteHolds = 0;  // a set of TWriteHold
   TRawValueConversion FOnRawToValue;
   TRawValueConversion FOnValueToRaw;
   TValueToStringConversion FOnValueToString;

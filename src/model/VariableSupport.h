@@ -11,13 +11,14 @@
 
 namespace trel::variable_detail {
 
-// Sets a flag for a scope and puts the previous state back, also on errors.
-class TFlagScope {
+// Gives a flag a value for a scope and puts the previous value back, also on
+// errors.
+class TScopedBoolOverride {
  public:
-  TFlagScope(bool& Flag, bool Value) : FFlag(Flag), FPrevious(Flag) { FFlag = Value; }
-  ~TFlagScope() { FFlag = FPrevious; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
+  TScopedBoolOverride(bool& Flag, bool Value) : FFlag(Flag), FPrevious(Flag) { FFlag = Value; }
+  ~TScopedBoolOverride() { FFlag = FPrevious; }
+  TScopedBoolOverride(const TScopedBoolOverride&) = delete;
+  TScopedBoolOverride& operator=(const TScopedBoolOverride&) = delete;
 
  private:
   bool& FFlag;
