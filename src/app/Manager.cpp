@@ -22,13 +22,14 @@ bool Reached(std::uint32_t Now, std::uint32_t Deadline) {
   return static_cast<std::int32_t>(Now - Deadline) >= 0;
 }
 
-// Clears a flag when a scope ends, also through an exception.
-class TFlagScope {
+// Raises an in-progress flag for a scope and lowers it when the scope ends,
+// also through an exception.
+class TInProgressFlag {
  public:
-  explicit TFlagScope(std::atomic<bool>& Flag) : FFlag(Flag) { FFlag = true; }
-  ~TFlagScope() { FFlag = false; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
+  explicit TInProgressFlag(std::atomic<bool>& Flag) : FFlag(Flag) { FFlag = true; }
+  ~TInProgressFlag() { FFlag = false; }
+  TInProgressFlag(const TInProgressFlag&) = delete;
+  TInProgressFlag& operator=(const TInProgressFlag&) = delete;
 
  private:
   std::atomic<bool>& FFlag;
@@ -248,7 +249,7 @@ void TManager::InitCommunication(bool ClearValues) {
        waited += kInitWaitStep)
     std::this_thread::sleep_for(kInitWaitStep);
   if (FInitCommunicationInProgress) return;
-  TFlagScope running(FInitCommunicationInProgress);
+  TInProgressFlag running(FInitCommunicationInProgress);
   FInitCommunicationThread = std::this_thread::get_id();
   UpdateMainThreadStatus();
 
