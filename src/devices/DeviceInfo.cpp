@@ -8,130 +8,55 @@
 
 namespace trel {
 
-namespace {
-
-// Lengths of the compilation texts as the devices store them.
-constexpr std::size_t kTimeLength = 8;   // hh:mm:ss
-constexpr std::size_t kDateLength = 11;  // Mmm dd yyyy
-
-constexpr const char* kSerialNumberFormat = "%.5d";
-
-}  // namespace
-
-TDeviceInfo::TDeviceInfo(IDeviceMainModule& AMainModule, TVariableList* AOwner, TSupportedDevices* Catalogue)
+TDeviceInfo::TDeviceInfo(IDeviceMainModule& AMainModule, TVariableList* AOwner,
+                         TSupportedDevices* Catalogue)
     : FMainModule(AMainModule),
       FModuleName(AMainModule.GetModuleName()),
       FCatalogue(Catalogue ? Catalogue : &TSupportedDevices::Instance()),
       FOwnVariables(AOwner ? nullptr : std::make_unique<TVariableList>()),
       FOwner(AOwner ? AOwner : FOwnVariables.get()) {
-  CreateVariables();
-  InstallHandlers();
+  for (std::size_t i = 0; i < kVariableCount; ++i) {
+    FNames[i] = FModuleName + std::string(kDeviceInfoVars[i].Name);
+    FRows[i] = kDeviceInfoVars[i].Named(FNames[i]);
+  }
+  FVars = TDescribedVariables(*FOwner, FRows);
+  for (std::size_t i = 0; i < kVariableCount; ++i) FVariables[i] = &FVars[i];
   FCatalogue->Add(this);
 }
 
 TDeviceInfo::~TDeviceInfo() { FCatalogue->Remove(this); }
 
-std::string TDeviceInfo::VariableName(std::string_view Suffix) const {
-  return InSection(snDevInfo, FModuleName + std::string(Suffix));
-}
-
-TByteVariable* TDeviceInfo::Reading(std::string_view Suffix) {
-  auto* variable = TByteVariable::Create(FOwner, VariableName(Suffix), "");
-  FVariables.at(FCreated++) = variable;
-  return variable;
-}
-
-TStringVariable* TDeviceInfo::Text(std::string_view Suffix, std::size_t Length) {
-  auto* variable = TStringVariable::Create(FOwner, VariableName(Suffix), "", Length);
-  FVariables.at(FCreated++) = variable;
-  return variable;
-}
-
-// Codes written at the factory are parameters (the bootloader writes them
-// back), but they belong to the unit and must not travel with settings files.
-TByteVariable* TDeviceInfo::FactoryCode(std::string_view Suffix) {
-  auto* variable = TByteVariable::CreateParam(FOwner, VariableName(Suffix), 0, "");
-  variable->SetPersistable(false);
-  FVariables.at(FCreated++) = variable;
-  return variable;
-}
-
-void TDeviceInfo::CreateVariables() {
-  FAppProductFamilyName = Reading("AppProductFamilyName");
-  FAppCompatBootVersion = Reading("AppCompatBootVersion");
-  FAppMainVersion = Reading("AppMainVersion");
-  FAppReleaseVersion = Reading("AppReleaseVersion");
-  FAppRevisionVersion = Reading("AppRevisionVersion");
-  FAppTimeCompilation = Text("AppTimeCompilation", kTimeLength);
-  FAppDateCompilation = Text("AppDateCompilation", kDateLength);
-  FBootProductFamilyName = Reading("BootProductFamilyName");
-  FBootCompatAppFamily = Reading("BootCompatAppFamily");
-  FBootMainVersion = Reading("BootMainVersion");
-  FBootReleaseVersion = Reading("BootReleaseVersion");
-  FBootRevisionVersion = Reading("BootRevisionVersion");
-  FBootTimeCompilation = Text("BootTimeCompilation", kTimeLength);
-  FBootDateCompilation = Text("BootDateCompilation", kDateLength);
-  FTesterProductName = FactoryCode("TesterProductName");
-  FTesterKitType = FactoryCode("TesterKitType");
-  FTesterApplicationType = FactoryCode("TesterApplicationType");
-  FTesterHardwareCylinders = FactoryCode("TesterHardwareCylinders");
-  FTesterEmulatorType = FactoryCode("TesterEmulatorType");
-  FTesterServiceMode = FactoryCode("TesterServiceMode");
-  FTesterNoPetrolAdd = FactoryCode("TesterNoPetrolAdd");
-  FTesterSerialNumber = TIntVariable::CreateParam(FOwner, VariableName("TesterSerialNumber"), 0, "");
-  FTesterSerialNumber->SetPersistable(false);
-  FTesterSerialNumber->SetDisplayFormat(kSerialNumberFormat);
-  FVariables.at(FCreated++) = FTesterSerialNumber;
-  FTesterProductionYear = FactoryCode("TesterProductionYear");
-  FTesterProductionMonth = FactoryCode("TesterProductionMonth");
-  FTesterProductionDay = FactoryCode("TesterProductionDay");
-  FHardwareType = Reading("HardwareType");
-  FMinSoftVer_Major = Reading("MinSoftVer_Major");
-  FMinSoftVer_Minor = Reading("MinSoftVer_Minor");
-  FMinSoftVer_Release = Reading("MinSoftVer_Release");
-  FMinSoftVer_Build = Reading("MinSoftVer_Build");
-}
-
-void TDeviceInfo::InstallHandlers() {
-  FAppProductFamilyName->SetOnValueToString(ProductFamilyHandler());
-  FBootProductFamilyName->SetOnValueToString(ProductFamilyHandler());
-  FBootCompatAppFamily->SetOnValueToString(ProductFamilyHandler());
-  FAppDateCompilation->SetOnValueToString(DateCompilationHandler());
-  FBootDateCompilation->SetOnValueToString(DateCompilationHandler());
-  FAppMainVersion->SetOnValueToString(MainVersionHandler());
-  FAppReleaseVersion->SetOnValueToString(ReleaseVersionHandler());
-}
-
 bool TDeviceInfo::HasInfoData() const {
-  return FAppMainVersion->IntValue() != 0 && ReleaseAtLeast(FAppReleaseVersion->Formatted(), "A");
+  return AppMainVersion().IntValue() != 0 && ReleaseAtLeast(AppReleaseVersion().Formatted(), "A");
 }
 
 std::string TDeviceInfo::AppVersionText(TVersionAppFormatOption Option) const {
-  const TAppVersionParts parts{FAppMainVersion->ByteValue(), FAppMainVersion->Formatted(),
-                               FAppReleaseVersion->Formatted(), FAppRevisionVersion->Formatted()};
+  const TAppVersionParts parts{AppMainVersion().ByteValue(), AppMainVersion().Formatted(),
+                               AppReleaseVersion().Formatted(), AppRevisionVersion().Formatted()};
   return FormatAppFirmwareVersion(parts, Option);
 }
 
 std::string TDeviceInfo::BootVersionText(TVersionBootFormatOption Option) const {
-  return FormatBootFirmwareVersion(FBootMainVersion->IntValue(), FBootReleaseVersion->IntValue(),
-                                   FBootRevisionVersion->IntValue(), Option);
+  return FormatBootFirmwareVersion(BootMainVersion().IntValue(), BootReleaseVersion().IntValue(),
+                                   BootRevisionVersion().IntValue(), Option);
 }
 
 std::string TDeviceInfo::FullSN(bool UseSeparators) const {
-  return GetFullSN(FTesterSerialNumber->IntValue(), FTesterProductName->IntValue(),
-                   FTesterProductionMonth->IntValue(), FTesterProductionYear->IntValue(), UseSeparators);
+  return GetFullSN(TesterSerialNumber().IntValue(), TesterProductName().IntValue(),
+                   TesterProductionMonth().IntValue(), TesterProductionYear().IntValue(),
+                   UseSeparators);
 }
 
 TFullInfoFields TDeviceInfo::FullInfoFields() const {
   TFullInfoFields f;
-  f.SerialNumber = FTesterSerialNumber->Formatted();
-  f.ProductCode = FTesterProductName->IntValue();
-  f.ProductionMonth = FTesterProductionMonth->IntValue();
-  f.ProductionYear = FTesterProductionYear->IntValue();
-  f.ProductionDay = FTesterProductionDay->IntValue();
-  f.HardwareType = FHardwareType->Formatted();
-  f.EmulatorType = FTesterEmulatorType->Formatted();
-  f.HardwareCylinders = FTesterHardwareCylinders->Formatted();
+  f.SerialNumber = TesterSerialNumber().Formatted();
+  f.ProductCode = TesterProductName().IntValue();
+  f.ProductionMonth = TesterProductionMonth().IntValue();
+  f.ProductionYear = TesterProductionYear().IntValue();
+  f.ProductionDay = TesterProductionDay().IntValue();
+  f.HardwareType = HardwareType().Formatted();
+  f.EmulatorType = TesterEmulatorType().Formatted();
+  f.HardwareCylinders = TesterHardwareCylinders().Formatted();
   return f;
 }
 
@@ -140,7 +65,8 @@ void TDeviceInfo::FormatProductFamilyAsString(TVariable& Variable, std::string& 
 }
 
 void TDeviceInfo::FormatAppDateCompilationAsString(TVariable& Variable, std::string& Formatted) {
-  if (auto* text = dynamic_cast<TStringVariable*>(&Variable)) Formatted = DecodeShortDate(text->StringValue());
+  if (auto* text = dynamic_cast<TStringVariable*>(&Variable))
+    Formatted = DecodeShortDate(text->StringValue());
 }
 
 void TDeviceInfo::FormatMainVersionAsString(TVariable& Variable, std::string& Formatted) {
@@ -176,10 +102,15 @@ const TSubModuleVariableNames kTrelSubModuleNames{
     "TestAppAIOMainVersion", "TestAppAIOReleaseVersion", "TestAppAIORevisionVersion",
     "AppDeviceType",         "AppSoftOptions",           "AppHardwareOptions"};
 
-const TSubModuleVariableNames kAdapterSubModuleNames{
-    "TestAdapterOBDMainVersion", "TestAdapterOBDReleaseVersion", "TestAdapterOBDRevisionVersion",
-    nullptr,                     nullptr,                        nullptr,
-    "AdapterDeviceType",         "AdapterSoftOptions",           "AdapterHardwareOptions"};
+const TSubModuleVariableNames kAdapterSubModuleNames{"TestAdapterOBDMainVersion",
+                                                     "TestAdapterOBDReleaseVersion",
+                                                     "TestAdapterOBDRevisionVersion",
+                                                     nullptr,
+                                                     nullptr,
+                                                     nullptr,
+                                                     "AdapterDeviceType",
+                                                     "AdapterSoftOptions",
+                                                     "AdapterHardwareOptions"};
 
 namespace {
 
@@ -199,7 +130,8 @@ int IntOf(const TVariableList* list, const char* name) {
 
 std::string SubVersionOf(const TVariableList* list, const char* main, const char* release,
                          const char* revision) {
-  return FormatSubModuleVersion(FormattedOf(list, main), FormattedOf(list, release), FormattedOf(list, revision));
+  return FormatSubModuleVersion(FormattedOf(list, main), FormattedOf(list, release),
+                                FormattedOf(list, revision));
 }
 
 TFullInfoFields FieldsWithOptions(const TDeviceInfo& info, const TVariableList* ui,
@@ -213,7 +145,8 @@ TFullInfoFields FieldsWithOptions(const TDeviceInfo& info, const TVariableList* 
 
 }  // namespace
 
-std::string GetTrelFullInfo(const TDeviceInfo& Info, const TVariableList* UIState, TFullInfoType Type) {
+std::string GetTrelFullInfo(const TDeviceInfo& Info, const TVariableList* UIState,
+                            TFullInfoType Type) {
   const auto& n = kTrelSubModuleNames;
   TFullInfoFields f = FieldsWithOptions(Info, UIState, n);
   f.SubModules = TrelSubModulesText(Info.AppReleaseVersion().Formatted(), f.DeviceType,
@@ -222,7 +155,8 @@ std::string GetTrelFullInfo(const TDeviceInfo& Info, const TVariableList* UIStat
   return FormatFullInfo(Type, f);
 }
 
-std::string GetAdapterFullInfo(const TDeviceInfo& Info, const TVariableList* UIState, TFullInfoType Type) {
+std::string GetAdapterFullInfo(const TDeviceInfo& Info, const TVariableList* UIState,
+                               TFullInfoType Type) {
   const auto& n = kAdapterSubModuleNames;
   TFullInfoFields f = FieldsWithOptions(Info, UIState, n);
   // The adapter hosts no analog module: its slot stays empty.

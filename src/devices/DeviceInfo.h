@@ -10,11 +10,24 @@
 #include "devices/FullInfo.h"
 #include "devices/Versions.h"
 #include "model/Variable.h"
+#include "model/VariableDescriptor.h"
 
 namespace trel {
 
 class TVariableList;
 class TSupportedDevices;
+
+// Lengths of the compilation texts as the devices store them.
+inline constexpr std::uint16_t kDeviceTimeLength = 8;   // hh:mm:ss
+inline constexpr std::uint16_t kDeviceDateLength = 11;  // Mmm dd yyyy
+
+// Index of each identity variable in the record's table.
+enum TDeviceInfoVar : std::size_t {
+#define DEVINFO_VAR(Name, Class, Kind, ...) div##Name,
+#include "devices/DeviceInfoVars.def"
+#undef DEVINFO_VAR
+  divDeviceInfoVarCount,
+};
 
 // Identity of one identified device (the gas ECU or the OBD adapter): its
 // application and bootloader versions with their compilation dates, the
@@ -29,7 +42,7 @@ class TSupportedDevices;
 // persistable: identity never reaches a settings file.
 class TDeviceInfo {
  public:
-  static constexpr std::size_t kVariableCount = 30;
+  static constexpr std::size_t kVariableCount = divDeviceInfoVarCount;
 
   // AOwner receives and owns the variables; without one the record owns them.
   // The record registers itself with the catalogue (the program-wide one when
@@ -72,7 +85,9 @@ class TDeviceInfo {
   // hosted-function versions and its device type and options.
   TFullInfoFields FullInfoFields() const;
 
-  static std::string GetProductFamilyString(int ProdFamily) { return trel::GetProductFamilyString(ProdFamily); }
+  static std::string GetProductFamilyString(int ProdFamily) {
+    return trel::GetProductFamilyString(ProdFamily);
+  }
 
   // Value-to-text handlers of the identity variables. The record installs
   // them; a module may install its own on the main version and release.
@@ -88,85 +103,46 @@ class TDeviceInfo {
   // The identity variables, in creation order.
   const std::array<TVariable*, kVariableCount>& Variables() const { return FVariables; }
 
-  TByteVariable& AppProductFamilyName() const { return *FAppProductFamilyName; }
-  TByteVariable& AppCompatBootVersion() const { return *FAppCompatBootVersion; }
-  TByteVariable& AppMainVersion() const { return *FAppMainVersion; }
-  TByteVariable& AppReleaseVersion() const { return *FAppReleaseVersion; }
-  TByteVariable& AppRevisionVersion() const { return *FAppRevisionVersion; }
-  TStringVariable& AppTimeCompilation() const { return *FAppTimeCompilation; }
-  TStringVariable& AppDateCompilation() const { return *FAppDateCompilation; }
-  TByteVariable& BootProductFamilyName() const { return *FBootProductFamilyName; }
-  TByteVariable& BootCompatAppFamily() const { return *FBootCompatAppFamily; }
-  TByteVariable& BootMainVersion() const { return *FBootMainVersion; }
-  TByteVariable& BootReleaseVersion() const { return *FBootReleaseVersion; }
-  TByteVariable& BootRevisionVersion() const { return *FBootRevisionVersion; }
-  TStringVariable& BootTimeCompilation() const { return *FBootTimeCompilation; }
-  TStringVariable& BootDateCompilation() const { return *FBootDateCompilation; }
-  TByteVariable& TesterProductName() const { return *FTesterProductName; }
-  TByteVariable& TesterKitType() const { return *FTesterKitType; }
-  TByteVariable& TesterApplicationType() const { return *FTesterApplicationType; }
-  TByteVariable& TesterHardwareCylinders() const { return *FTesterHardwareCylinders; }
-  TByteVariable& TesterEmulatorType() const { return *FTesterEmulatorType; }
-  TByteVariable& TesterServiceMode() const { return *FTesterServiceMode; }
-  TByteVariable& TesterNoPetrolAdd() const { return *FTesterNoPetrolAdd; }
-  TIntVariable& TesterSerialNumber() const { return *FTesterSerialNumber; }
-  TByteVariable& TesterProductionYear() const { return *FTesterProductionYear; }
-  TByteVariable& TesterProductionMonth() const { return *FTesterProductionMonth; }
-  TByteVariable& TesterProductionDay() const { return *FTesterProductionDay; }
-  TByteVariable& HardwareType() const { return *FHardwareType; }
-  TByteVariable& MinSoftVer_Major() const { return *FMinSoftVer_Major; }
-  TByteVariable& MinSoftVer_Minor() const { return *FMinSoftVer_Minor; }
-  TByteVariable& MinSoftVer_Release() const { return *FMinSoftVer_Release; }
-  TByteVariable& MinSoftVer_Build() const { return *FMinSoftVer_Build; }
+  // One accessor per row, of the class the row builds.
+#define DEVINFO_VAR(Name, Class, Kind, ...)                                \
+  TVariableClassType<TVariableClass::Class>& Name() const {                \
+    return FVars.As<TVariableClassType<TVariableClass::Class>>(div##Name); \
+  }
+#include "devices/DeviceInfoVars.def"
+#undef DEVINFO_VAR
 
  private:
-  std::string VariableName(std::string_view Suffix) const;
-  TByteVariable* Reading(std::string_view Suffix);
-  TStringVariable* Text(std::string_view Suffix, std::size_t Length);
-  TByteVariable* FactoryCode(std::string_view Suffix);
-  void CreateVariables();
-  void InstallHandlers();
-
   IDeviceMainModule& FMainModule;
   std::string FModuleName;
   std::string FUpgraderFileExtension;
   TSupportedDevices* FCatalogue;
   std::unique_ptr<TVariableList> FOwnVariables;  // only when created without an owner
   TVariableList* FOwner;
+  // The rows of kDeviceInfoVars named after the module.
+  std::array<std::string, kVariableCount> FNames;
+  std::array<TVariableDescriptor, kVariableCount> FRows{};
+  TDescribedVariables FVars;
   std::array<TVariable*, kVariableCount> FVariables{};
-  std::size_t FCreated = 0;
-
-  TByteVariable* FAppProductFamilyName = nullptr;
-  TByteVariable* FAppCompatBootVersion = nullptr;
-  TByteVariable* FAppMainVersion = nullptr;
-  TByteVariable* FAppReleaseVersion = nullptr;
-  TByteVariable* FAppRevisionVersion = nullptr;
-  TStringVariable* FAppTimeCompilation = nullptr;
-  TStringVariable* FAppDateCompilation = nullptr;
-  TByteVariable* FBootProductFamilyName = nullptr;
-  TByteVariable* FBootCompatAppFamily = nullptr;
-  TByteVariable* FBootMainVersion = nullptr;
-  TByteVariable* FBootReleaseVersion = nullptr;
-  TByteVariable* FBootRevisionVersion = nullptr;
-  TStringVariable* FBootTimeCompilation = nullptr;
-  TStringVariable* FBootDateCompilation = nullptr;
-  TByteVariable* FTesterProductName = nullptr;
-  TByteVariable* FTesterKitType = nullptr;
-  TByteVariable* FTesterApplicationType = nullptr;
-  TByteVariable* FTesterHardwareCylinders = nullptr;
-  TByteVariable* FTesterEmulatorType = nullptr;
-  TByteVariable* FTesterServiceMode = nullptr;
-  TByteVariable* FTesterNoPetrolAdd = nullptr;
-  TIntVariable* FTesterSerialNumber = nullptr;
-  TByteVariable* FTesterProductionYear = nullptr;
-  TByteVariable* FTesterProductionMonth = nullptr;
-  TByteVariable* FTesterProductionDay = nullptr;
-  TByteVariable* FHardwareType = nullptr;
-  TByteVariable* FMinSoftVer_Major = nullptr;
-  TByteVariable* FMinSoftVer_Minor = nullptr;
-  TByteVariable* FMinSoftVer_Release = nullptr;
-  TByteVariable* FMinSoftVer_Build = nullptr;
 };
+
+namespace device_info_rows {
+constexpr TVariableDescriptor Reading(TVariableClass Class) {
+  return trel::Reading(snDevInfo, Class);
+}
+// Codes written at the factory are parameters (the bootloader writes them
+// back), but they belong to the unit and must not travel with settings files.
+constexpr TVariableDescriptor FactoryCode(TVariableClass Class) {
+  return Param(snDevInfo, Class, 0).NotSaved();
+}
+}  // namespace device_info_rows
+
+// The identity record's rows, named without the module's prefix.
+inline constexpr std::array<TVariableDescriptor, divDeviceInfoVarCount> kDeviceInfoVars = {{
+#define DEVINFO_VAR(Name, Class, Kind, ...) \
+  device_info_rows::Kind(TVariableClass::Class) __VA_ARGS__.Named(#Name),
+#include "devices/DeviceInfoVars.def"
+#undef DEVINFO_VAR
+}};
 
 // Names of the variables of a module's user-interface state that the full
 // information line and the header resolver use besides the identity record.
@@ -188,7 +164,9 @@ extern const TSubModuleVariableNames kAdapterSubModuleNames;
 // The full information line of the gas ECU and of the adapter: the record's
 // fields plus the hosted-function versions and the device type and options
 // from the module's user-interface state (missing variables count as 0 / empty).
-std::string GetTrelFullInfo(const TDeviceInfo& Info, const TVariableList* UIState, TFullInfoType Type);
-std::string GetAdapterFullInfo(const TDeviceInfo& Info, const TVariableList* UIState, TFullInfoType Type);
+std::string GetTrelFullInfo(const TDeviceInfo& Info, const TVariableList* UIState,
+                            TFullInfoType Type);
+std::string GetAdapterFullInfo(const TDeviceInfo& Info, const TVariableList* UIState,
+                               TFullInfoType Type);
 
 }  // namespace trel

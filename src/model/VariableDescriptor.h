@@ -174,6 +174,11 @@ struct TVariableDescriptor {
     r.Name = Value;
     return r;
   }
+  constexpr TVariableDescriptor Sized(std::uint16_t Value) const {
+    TVariableDescriptor r = *this;
+    r.Width = Value;
+    return r;
+  }
   constexpr TVariableDescriptor Shown(std::string_view Value) const {
     TVariableDescriptor r = *this;
     r.Format = Value;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devices/BlockLayout.h"
+#include "devices/DeviceInfo.h"
 #include "devices/gas_ecu/DevStateTrel.h"
 
 namespace trel {
@@ -28,6 +29,7 @@ struct TLayout {
 
 const TTable kTables[] = {
     {"gas ECU state", kTrelStateVars},
+    {"identity record", kDeviceInfoVars},
 };
 
 const TLayout kLayouts[] = {
