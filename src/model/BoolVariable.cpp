@@ -1,6 +1,7 @@
 #include "model/BoolVariable.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "model/Formatting.h"
 #include "model/VariableSupport.h"
@@ -141,6 +142,26 @@ void TBoolVariable::SetDoubleValue(double Value) {
 bool TBoolVariable::Enabled() const {
   if (FSource) return (FSource->IntValue() & FValue) != 0;
   return IntValue() != 0;
+}
+
+std::string TBoolVariable::SettingsText() const { return Num(IntValue()); }
+
+bool TBoolVariable::ReadSettingsText(std::string_view Text) {
+  std::int64_t value = 0;
+  if (Text == "On") {
+    value = 1;
+  } else if (Text == "Off") {
+    value = 0;
+  } else {
+    const char* end = Text.data() + Text.size();
+    const auto [stop, error] = std::from_chars(Text.data(), end, value);
+    if (Text.empty() || error != std::errc() || stop != end) return false;
+  }
+  // A view's bits are bits of its source's word.
+  const std::int64_t max = FSource ? FSource->MaxValue() : MaxValue();
+  if (value < 0 || value > max) return false;
+  SetIntValue(static_cast<std::int32_t>(value));
+  return true;
 }
 
 bool TBoolVariable::Dirty() const { return FSource ? FSource->Dirty() : TVariable::Dirty(); }

@@ -39,6 +39,16 @@ class TBoolVariable : public TVariable {
   bool Enabled() const;
   void SetEnabled(bool Value);
 
+  // The value as a settings file keeps it: the whole word in decimal,
+  // whether or not the word has views (written as On/Off, a word would keep
+  // one bit of its value). A view gives its own bits.
+  std::string SettingsText() const;
+  // Takes back what SettingsText gave, and the "On" / "Off" that older files
+  // hold for a word without views (1 and 0, as they always loaded). A text
+  // that is no value of the word (no decimal number, negative, too large)
+  // is refused: false, and the value stays as it was.
+  bool ReadSettingsText(std::string_view Text);
+
   // A view holds no bits of its own: an edit made through it is an unsent
   // edit of its source word, which a write must send and a read from the
   // device must spare. Marking a view clean leaves the word's mark alone

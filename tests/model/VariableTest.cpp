@@ -628,6 +628,64 @@ TEST(BoolVariable, PlainFlagAndParam) {
   EXPECT_TRUE(p->Enabled());
 }
 
+// A settings file keeps a flag word as its whole value, with or without bit
+// views: each case is written from one word and read into a fresh one.
+TEST(BoolVariable, SettingsTextKeepsEveryBitOfTheWord) {
+  struct TCase {
+    std::size_t Length;
+    bool WithViews;
+    std::int32_t Value;
+    const char* Text;
+  };
+  for (const TCase& c :
+       {TCase{1, false, 0, "0"}, TCase{1, false, 1, "1"}, TCase{1, false, 0xA5, "165"},
+        TCase{1, false, 0xFF, "255"}, TCase{1, true, 0, "0"}, TCase{1, true, 1, "1"},
+        TCase{1, true, 0xA5, "165"}, TCase{1, true, 0xFF, "255"}, TCase{2, false, 0xA5, "165"},
+        TCase{2, false, 0xFFFF, "65535"}, TCase{2, true, 0xA5, "165"},
+        TCase{2, true, 0xFFFF, "65535"}}) {
+    const std::string label =
+        std::to_string(c.Length) + (c.WithViews ? " views " : " plain ") + std::to_string(c.Value);
+    auto word = Own(TBoolVariable::Create(nullptr, "Config", "", c.Length));
+    auto back = Own(TBoolVariable::Create(nullptr, "Config", "", c.Length));
+    std::unique_ptr<TBoolByteVariable> wordView, backView;
+    if (c.WithViews) {
+      wordView = Own(TBoolByteVariable::CreateMasked(nullptr, "Bit", "", *word, 0x04));
+      backView = Own(TBoolByteVariable::CreateMasked(nullptr, "Bit", "", *back, 0x04));
+    }
+    back->SetIntValue(0x02);  // something to be overwritten, also for 0
+    word->SetIntValue(c.Value);
+    EXPECT_EQ(word->SettingsText(), c.Text) << label;
+    EXPECT_TRUE(back->ReadSettingsText(word->SettingsText())) << label;
+    EXPECT_EQ(back->IntValue(), c.Value) << label;
+    EXPECT_EQ(RawOf(*back), RawOf(*word)) << label;
+  }
+}
+
+TEST(BoolVariable, SettingsTextOfOlderFilesAndRefusedTexts) {
+  auto word = Own(TBoolByteVariable::Create(nullptr, "Config", ""));
+  // Older files hold On/Off for a word without views.
+  EXPECT_TRUE(word->ReadSettingsText("On"));
+  EXPECT_EQ(word->IntValue(), 1);
+  EXPECT_TRUE(word->ReadSettingsText("Off"));
+  EXPECT_EQ(word->IntValue(), 0);
+
+  word->SetIntValue(0x5A);
+  for (const char* text : {"", "on", "OFF", "1x", " 1", "-1", "256", "0x10", "1.5"}) {
+    EXPECT_FALSE(word->ReadSettingsText(text)) << '"' << text << '"';
+    EXPECT_EQ(word->IntValue(), 0x5A) << '"' << text << '"';
+  }
+  auto wide = Own(TBoolVariable::Create(nullptr, "Wide", "", 2));
+  EXPECT_FALSE(wide->ReadSettingsText("65536"));
+  EXPECT_EQ(wide->IntValue(), 0);
+
+  // A view gives and takes its own bits of the source's word.
+  auto view = Own(TBoolByteVariable::CreateMasked(nullptr, "Bit", "", *word, 0x08));
+  EXPECT_EQ(view->SettingsText(), "8");
+  EXPECT_TRUE(view->ReadSettingsText("0"));
+  EXPECT_EQ(word->IntValue(), 0x52);
+  EXPECT_EQ(word->SettingsText(), "82");
+}
+
 // --- Texts -----------------------------------------------------------------
 
 TEST(StringVariable, CutsAndPadsInUtf8Bytes) {
