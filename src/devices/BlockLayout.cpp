@@ -7,14 +7,23 @@
 #include "devices/BaseModule.h"
 #include "devices/RequestBuilder.h"
 #include "devices/TextFormat.h"
+#include "model/ConversionMark.h"
 
 namespace trel {
 
 namespace {
 
+// A narrower wire is widened the way the variable's raw value reads: by its
+// conversion where it has one (SB signed, N not), else by its class.
 bool SignedOnWire(const TVariableDescriptor& Row) {
-  return Row.Conversion == TConversionMark::SB || Row.Class == TVariableClass::SmallInt ||
-         Row.Class == TVariableClass::Int;
+  if (const TScaledConversion* conversion = ConversionOf(Row.Conversion)) return conversion->Signed;
+  return Row.Class == TVariableClass::SmallInt || Row.Class == TVariableClass::Int;
+}
+
+// The bytes the conversion says the device carries, 0 when it says nothing.
+std::size_t ConversionWire(const TVariableDescriptor& Row) {
+  const TScaledConversion* conversion = ConversionOf(Row.Conversion);
+  return conversion ? (conversion->WireLength ? conversion->WireLength : conversion->Length) : 0;
 }
 
 // Only whole numbers in big-endian bytes may travel narrower than they are kept.
@@ -119,6 +128,10 @@ std::vector<std::string> CheckLayout(const TBlockLayout& Layout,
     else if (row.WireWidth < variable.Width && !Narrowable(variable))
       faults.push_back(name + ": a " + VariableClassName(variable.Class) +
                        " cannot travel narrower than it is kept");
+    else if (const std::size_t wire = ConversionWire(variable); wire && wire != row.WireWidth)
+      faults.push_back(StrFormat("%s: the row carries %u bytes, conversion %s puts %zu on the wire",
+                                 name.c_str(), unsigned{row.WireWidth},
+                                 ConversionMarkName(variable.Conversion), wire));
     if (row.MinRelease < variable.MinRelease)
       faults.push_back(StrFormat("%s: carried from release %c, the variable exists from %c",
                                  name.c_str(), row.MinRelease, variable.MinRelease));

@@ -8,11 +8,11 @@
 // write of a block can never disagree about where a value lies.
 //
 // The wire width may be narrower than the variable: a signed byte carried in
-// a 16-bit variable is sign-extended when read (0xC8 reads -56) and a value
-// beyond the byte is sent as the nearest value the byte holds, never
-// wrapped; a byte carried as the low byte of a 16-bit raw value is read with
-// a zero high byte. Sign-extension applies to signed integer variables and
-// to rows marked SB.
+// a 16-bit variable (mark SB) is sign-extended when read (0xC8 reads -56)
+// and a raw value beyond the byte is sent as the nearest value the byte
+// holds, never wrapped; a byte carried as the low byte of a 16-bit raw value
+// (mark N) is read with a zero high byte. The variable's conversion says
+// whether its raw value is signed; without one its class does.
 
 #include <cstddef>
 #include <cstdint>

@@ -50,9 +50,6 @@ std::string RowFault(const TVariableDescriptor& Row) {
   if (Row.Class == TVariableClass::Double && Row.Conversion == TConversionMark::None &&
       Row.Width != 8)
     return "a floating value needs a conversion";
-  if (Row.Conversion != TConversionMark::None && Row.Conversion != TConversionMark::U &&
-      Row.Class != TVariableClass::Double && Row.Conversion != TConversionMark::SB)
-    return "a conversion other than U needs a floating value";
   if (Row.Kind == vtypeReadOnly && Row.Persistable)
     return "a reading cannot be saved to settings files";
   if (constant && Row.Persistable)
@@ -115,7 +112,7 @@ void Complete(TVariable& Variable, const TVariableDescriptor& Row) {
       Row.Conversion == TConversionMark::None)
     Variable.SetRawConversion(TDoubleVariable::DoubleRawToValueHandler(),
                               TDoubleVariable::DoubleValueToRawHandler());
-  else if (Row.Conversion != TConversionMark::SB)  // SB is a wire rule of the block layouts
+  else
     InstallConversion(Variable, Row.Conversion);
   if (Row.Kind == vtypeIntConst)
     Variable.SetConstDefaultIntValue(static_cast<std::int32_t>(Row.Default), true);
@@ -130,6 +127,17 @@ void Complete(TVariable& Variable, const TVariableDescriptor& Row) {
 
 TValueLimits ClassLimits(const TVariableDescriptor& Row) {
   constexpr double inf = std::numeric_limits<double>::infinity();
+  // A conversion carries the values of its raw range; the disabled value
+  // stands apart from them.
+  if (const TScaledConversion* conversion = ConversionOf(Row.Conversion)) {
+    std::int64_t lo = conversion->MinRaw();
+    std::int64_t hi = conversion->MaxRaw();
+    if (conversion->IsDisabledRaw(hi)) --hi;
+    if (conversion->IsDisabledRaw(lo)) ++lo;
+    const double a = conversion->ValueOfRaw(lo);
+    const double b = conversion->ValueOfRaw(hi);
+    return {std::min(a, b), std::max(a, b)};
+  }
   switch (Row.Class) {
     case TVariableClass::Byte:
     case TVariableClass::BoolByte:
@@ -137,8 +145,7 @@ TValueLimits ClassLimits(const TVariableDescriptor& Row) {
     case TVariableClass::Word:
       return {0, 65535};
     case TVariableClass::SmallInt:
-      return Row.Conversion == TConversionMark::SB ? TValueLimits{-128, 127}
-                                                   : TValueLimits{-32768, 32767};
+      return {-32768, 32767};
     case TVariableClass::Int:
       return {-2147483648.0, 2147483647.0};
     case TVariableClass::Bool:
@@ -245,7 +252,10 @@ std::vector<std::string> CheckDescriptors(std::span<const TVariableDescriptor> R
       fault("limits " + Num(limits.Minimum) + ".." + Num(limits.Maximum) + " beyond what a " +
             VariableClassName(row.Class) + " holds");
     const bool hasDefault = row.Kind != vtypeReadOnly && row.Kind != vtypeStringParam;
-    if (hasDefault && (row.Default < limits.Minimum || row.Default > limits.Maximum))
+    const TScaledConversion* conversion = ConversionOf(row.Conversion);
+    const bool disabled =
+        conversion && conversion->AllOnesDisabled && row.Default == conversion->DisabledValue();
+    if (hasDefault && !disabled && (row.Default < limits.Minimum || row.Default > limits.Maximum))
       fault("default " + Num(row.Default) + " outside " + Num(limits.Minimum) + ".." +
             Num(limits.Maximum));
     if (hasDefault && row.Class != TVariableClass::Double && row.Class != TVariableClass::Single &&
@@ -265,7 +275,7 @@ std::vector<std::string> CheckDescriptors(std::span<const TVariableDescriptor> R
           fault("default " + shown + " comes back from its raw bytes as " + v->Formatted());
       }
     } catch (const EVariableError& e) {
-      fault(e.what());
+      faults.push_back(e.what());  // names the variable itself
     }
   }
   return faults;

@@ -260,7 +260,9 @@ constexpr TVariableDescriptor TextParam(TSectionName Section, std::string_view D
 }
 
 // The limits a row's value is held to: its own, or where it gives none, the
-// range of its class (integers) or no limit (floating values, texts, flags).
+// values its conversion's raw range carries (without the disabled value,
+// which a parameter may hold besides), the range of its class (integers),
+// or no limit (floating values without conversion, texts, flags).
 struct TValueLimits {
   double Minimum;
   double Maximum;

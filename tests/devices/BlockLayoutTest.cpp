@@ -41,7 +41,7 @@ constexpr TVariableDescriptor kBlockVars[] = {
     Reading(snAppReadings, C::SmallInt).Named("Offset"),
     Reading(snAppReadings, C::Int).Named("Counter"),
     Param(snAppStrategies, C::SmallInt, 0, M::SB, "%").Named("Corr"),  // a signed byte on the wire
-    Param(snAppNozzle, C::Word, 150).Named("Nozzle"),                  // the low byte on the wire
+    Param(snAppNozzle, C::Double, 1.5, M::N, "mm").Named("Nozzle"),    // the low byte on the wire
     Param(snAppBasic, C::Double, 3.3, M::T, "ms").Named("OpenTime"),
     Reading(snAppInfo, C::String, M::None, {}, 4).Named("Tag"),
     Reading(snAppReadings, C::Bool, M::None, {}, 2).Named("Flags"),
@@ -62,7 +62,7 @@ const Bytes kGolden{0x02,                    // Mode 2
                     0xFF, 0xFE,              // Offset -2
                     0x00, 0x01, 0x00, 0x00,  // Counter 65536
                     0xC8,                    // Corr -56
-                    0xC8,                    // Nozzle 200
+                    0xC8,                    // Nozzle 2.00 mm
                     0x02, 0x69,              // OpenTime 617 ticks
                     'A',  'B',  '1',  '2',   // Tag
                     0x01, 0x02,              // Flags 0x0201, low byte first
@@ -107,7 +107,7 @@ TEST_F(BlockLayoutTest, TheTablesHold) {
 }
 
 TEST_F(BlockLayoutTest, EveryWidthKindReadsBackAsItself) {
-  const std::vector<std::string> defaults{"1",    "0", "0", "0", "0",   "150",
+  const std::vector<std::string> defaults{"1",    "0", "0", "0", "0",   "1.50",
                                           "3.30", "",  "0", "3", "2000"};
   ASSERT_EQ(Shown(), defaults);
   const struct {
@@ -119,11 +119,11 @@ TEST_F(BlockLayoutTest, EveryWidthKindReadsBackAsItself) {
       {"release B: no tail",
        'B',
        kBaseLength,
-       {"2", "3200", "-2", "65536", "-56", "200", "3.30", "AB12", "1", "3", "2000"}},
+       {"2", "3200", "-2", "65536", "-56", "2.00", "3.30", "AB12", "1", "3", "2000"}},
       {"release C",
        'C',
        kGolden.size(),
-       {"2", "3200", "-2", "65536", "-56", "200", "3.30", "AB12", "1", "7", "4660"}},
+       {"2", "3200", "-2", "65536", "-56", "2.00", "3.30", "AB12", "1", "7", "4660"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
@@ -145,8 +145,8 @@ TEST_F(BlockLayoutTest, AnAnswerShortOfItsReleaseChangesNothing) {
   // A release C device must send the tail; a base-length answer is short.
   EXPECT_FALSE(Read(Head(kBaseLength), 'C'));
   EXPECT_EQ(Expected, 3 + kGolden.size() + 1);
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"1", "0", "0", "0", "0", "150", "3.30", "", "0", "3",
-                                               "2000"}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"1", "0", "0", "0", "0", "1.50", "3.30", "", "0",
+                                               "3", "2000"}));
 }
 
 TEST_F(BlockLayoutTest, AnswerLengthsComeFromTheRows) {
@@ -174,10 +174,14 @@ TEST_F(BlockLayoutTest, AWriteSendsWhatTheReadTook) {
   EXPECT_EQ(Write('B'), base);
 }
 
-TEST_F(BlockLayoutTest, AValueBeyondItsWireIsSentAsTheNearestNeverWrapped) {
+TEST_F(BlockLayoutTest, ARawValueBeyondItsWireIsSentAsTheNearestNeverWrapped) {
+  // The conversions refuse such values (the fitter cannot enter them); raw
+  // bytes that hold one anyway (stored by a copy or a file) are clipped.
+  EXPECT_THROW(Vars[vCorr].SetIntValue(200), EVariableError);
+  EXPECT_THROW(Vars[vNozzle].SetDoubleValue(3.0), EVariableError);
   const struct {
     std::size_t Variable;
-    std::int32_t Value;
+    std::int64_t Raw;  // the variable's 16-bit raw value
     std::uint8_t Sent;
     bool Clipped;
   } cases[] = {
@@ -186,22 +190,23 @@ TEST_F(BlockLayoutTest, AValueBeyondItsWireIsSentAsTheNearestNeverWrapped) {
       {vNozzle, 300, 0xFF, true}, {vNozzle, 0, 0x00, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << Vars[c.Variable].Name() << " " << c.Value);
-    Vars[vCorr].SetIntValue(0);
-    Vars[vNozzle].SetIntValue(0);
-    Vars[c.Variable].SetIntValue(c.Value);
+    SCOPED_TRACE(testing::Message() << Vars[c.Variable].Name() << " " << c.Raw);
+    for (std::size_t v : {vCorr, vNozzle}) {
+      const std::uint8_t raw[] = {static_cast<std::uint8_t>(v == c.Variable ? c.Raw >> 8 : 0),
+                                  static_cast<std::uint8_t>(v == c.Variable ? c.Raw : 0)};
+      Vars[v].SetRawData(raw, false);
+    }
     std::vector<TLayoutClip> clips;
     const Bytes data = Write('C', &clips);
     EXPECT_EQ(data[kBlockRows[c.Variable].Offset], c.Sent);
     if (c.Clipped) {
       ASSERT_EQ(clips.size(), 1u);
       EXPECT_EQ(clips[0].Variable, Vars[c.Variable].Name());
-      EXPECT_EQ(clips[0].Value, c.Value);
+      EXPECT_EQ(clips[0].Value, c.Raw);
       EXPECT_EQ(clips[0].Sent, c.Variable == vCorr ? static_cast<std::int8_t>(c.Sent) : c.Sent);
     } else {
       EXPECT_TRUE(clips.empty());
     }
-    EXPECT_EQ(Vars[c.Variable].IntValue(), c.Value) << "the variable keeps what the fitter set";
   }
 }
 

@@ -155,8 +155,9 @@ TEST(VariableDescriptorTest, RowsTheClassesCannotCarryAreRefusedByName) {
       {Param(snAppBasic, C::Bool, 0, M::None, {}, 2).Named("Word"),
        "Variable \"AppBasic:Word\" cannot be built: a TBoolVariable cannot have a default"},
       {Param(snAppBasic, C::Word, 5, M::T).Named("Ticks"),
-       "Variable \"AppBasic:Ticks\" cannot be built: a conversion other than U needs a floating "
-       "value"},
+       "Variable \"AppBasic:Ticks\": Conversion T cannot be used on variable \"Ticks\": its values "
+       "have "
+       "fractions, the variable holds whole numbers"},
       {Reading(snAppBasic, C::String).Named("NoLength"),
        "Variable \"AppBasic:NoLength\" cannot be built: no width (a text needs its length)"},
       {Reading(snAppBasic, C::Byte).Named("A:B"),
@@ -186,11 +187,15 @@ TEST(VariableDescriptorTest, LimitsDefaultToWhatTheBytesCarry) {
       {Param(snAppBasic, C::SmallInt, 0, M::SB), -128, 127},
       {Param(snAppBasic, C::Word, 400).Limits(kNoLimit, 8000), 0, 8000},
       {Param(snAppBasic, C::Double, 1, M::C).Limits(0.5, 10), 0.5, 10},
+      {Param(snAppBasic, C::Double, 1, M::C), -327.68, 327.67},
+      {Param(snAppBasic, C::Double, 1, M::T), 0, 65535 / 187.0},
+      {Param(snAppBasic, C::Double, 1, M::TD), 0, 65534 / 187.0},  // 0xFFFF is "disabled"
+      {Param(snAppNozzle, C::Double, 1.5, M::N), 0, 2.55},
   };
   for (const auto& c : cases) {
     const TValueLimits limits = EffectiveLimits(c.Row);
-    EXPECT_EQ(limits.Minimum, c.Min);
-    EXPECT_EQ(limits.Maximum, c.Max);
+    EXPECT_DOUBLE_EQ(limits.Minimum, c.Min);
+    EXPECT_DOUBLE_EQ(limits.Maximum, c.Max);
   }
 }
 
@@ -212,6 +217,10 @@ TEST(VariableDescriptorTest, TableCheckFindsEveryFaultOfARow) {
        {"AppBasic:Half: default 2.5 is not a whole number"}},
       {Param(snAppBasic, C::Double, 1.005, M::C).Shown("%.3f").Named("Fine"),
        {"AppBasic:Fine: default 1.005 comes back from its raw bytes as 1.000"}},
+      {Param(snAppStrategies, C::Double, 65535, M::TD, "ms").Named("Disabled"), {}},
+      {Param(snAppStrategies, C::Double, 400, M::T, "ms").Named("TooLong"),
+       {"AppStrategies:TooLong: default 400 outside 0..350.45454545454544",
+        "Variable \"AppStrategies:TooLong\": Value (400) does not fit in 2 raw bytes"}},
       {Reading(snAppBasic, C::Byte).Since('a').Named("Lower"),
        {"AppBasic:Lower: minimum release is not a letter"}},
   };
