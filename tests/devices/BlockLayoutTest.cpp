@@ -70,7 +70,9 @@ const Bytes kGolden{0x02,                    // Mode 2
                     0x12, 0x34};             // TailWord 4660
 constexpr std::size_t kBaseLength = 19;
 
-Bytes Head(std::size_t Length) { return Bytes(kGolden.begin(), kGolden.begin() + Length); }
+Bytes Head(std::size_t Length) {
+  return Bytes(kGolden.begin(), kGolden.begin() + static_cast<std::ptrdiff_t>(Length));
+}
 
 class BlockLayoutTest : public ::testing::Test {
  protected:
