@@ -7,22 +7,7 @@
 
 namespace trel {
 
-namespace {
-
-// The message with its "%s" replaced by Value, in order; a translation that
-// drops a "%s" drops the value rather than reading past it.
-std::string Fill(std::string Message, std::initializer_list<std::string> Values) {
-  std::size_t from = 0;
-  for (const std::string& value : Values) {
-    const std::size_t at = Message.find("%s", from);
-    if (at == std::string::npos) break;
-    Message.replace(at, 2, value);
-    from = at + value.size();
-  }
-  return Message;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TPortErrorKind ClassifyPortError(int Errno, std::filesystem::file_type Type) {
   using std::filesystem::file_type;
@@ -40,20 +25,21 @@ TPortErrorKind ClassifyPortError(int Errno, std::filesystem::file_type Type) {
 std::string PortErrorText(TPortErrorKind Kind, const std::string& Port, int Errno) {
   switch (Kind) {
     case TPortErrorKind::Missing:
-      return Fill(Tr("no such port: %s"), {Port});
+      return FormatMessage(Tr("no such port: %s"), {Port});
     case TPortErrorKind::NotTerminal:
-      return Fill(Tr("%s is not a serial port (not a terminal)"), {Port});
+      return FormatMessage(Tr("%s is not a serial port (not a terminal)"), {Port});
     case TPortErrorKind::PermissionDenied:
-      return Fill(Tr("no permission to open %s: add your user to the dialout group "
-                     "(sudo usermod -aG dialout $USER) and log in again"),
-                  {Port});
+      return FormatMessage(Tr("no permission to open %s: add your user to the dialout group "
+                              "(sudo usermod -aG dialout $USER) and log in again"),
+                           {Port});
     case TPortErrorKind::InUse:
-      return Fill(Tr("%s is in use by another program"), {Port});
+      return FormatMessage(Tr("%s is in use by another program"), {Port});
     case TPortErrorKind::Other:
       break;
   }
-  if (Errno == 0) return Fill(Tr("cannot open port %s"), {Port});
-  return Fill(Tr("cannot open port %s: %s"), {Port, std::generic_category().message(Errno)});
+  if (Errno == 0) return FormatMessage(Tr("cannot open port %s"), {Port});
+  return FormatMessage(Tr("cannot open port %s: %s"),
+                       {Port, std::generic_category().message(Errno)});
 }
 
 const char* PortErrorName(TPortErrorKind Kind) {

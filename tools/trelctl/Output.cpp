@@ -66,15 +66,4 @@ void AddFailure(nlohmann::ordered_json& Object, int Code, const std::string& Rea
   Object["exit"] = Code;
 }
 
-std::string Fill(std::string Message, std::initializer_list<std::string> Values) {
-  std::size_t from = 0;
-  for (const std::string& value : Values) {
-    const std::size_t at = Message.find("%s", from);
-    if (at == std::string::npos) break;
-    Message.replace(at, 2, value);
-    from = at + value.size();
-  }
-  return Message;
-}
-
 }  // namespace trel::ctl

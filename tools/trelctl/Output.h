@@ -32,8 +32,4 @@ nlohmann::ordered_json FailureJson(int Code, const std::string& Reason, const st
 void AddFailure(nlohmann::ordered_json& Object, int Code, const std::string& Reason,
                 const std::string& Text);
 
-// Message with its "%s" replaced by Values in order (a translation that
-// lost one drops the value).
-std::string Fill(std::string Message, std::initializer_list<std::string> Values);
-
 }  // namespace trel::ctl

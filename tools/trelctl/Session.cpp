@@ -56,7 +56,7 @@ TConnectOutcome ConnectPort(TManager& Manager, IUserInterface& UI, const std::st
     const TPortError error = DescribePortError(Port, Manager.Port().LastOpenError());
     return {TConnectResult::PortError, error.Text, PortErrorName(error.Kind)};
   }
-  return NoDevice(Fill(Tr("no device answered on %s"), {Port}));
+  return NoDevice(FormatMessage(Tr("no device answered on %s"), {Port}));
 }
 
 TConnectOutcome SearchPorts(TManager& Manager,

@@ -131,13 +131,14 @@ int RunIdentify(const TOptions& Options) {
   TManager manager;
   TModuleSet modules(manager);
   const TConnectOutcome outcome =
-      Options.Search ? SearchPorts(manager,
-                                   [](const TSearchPortProgress& p) {
-                                     if (p.Max > 0)
-                                       std::cerr << Fill(Tr("Searching for device on %s"), {p.Port})
-                                                 << " (" << p.Percent() << "%)\n";
-                                   })
-                     : ConnectPort(manager, ui, Options.Port);
+      Options.Search
+          ? SearchPorts(manager,
+                        [](const TSearchPortProgress& p) {
+                          if (p.Max > 0)
+                            std::cerr << FormatMessage(Tr("Searching for device on %s"), {p.Port})
+                                      << " (" << p.Percent() << "%)\n";
+                        })
+          : ConnectPort(manager, ui, Options.Port);
   manager.StopTimers();
   if (outcome.Result == TConnectResult::PortError)
     return Fail(Options, kExitPortError, outcome.Reason, outcome.Error);
@@ -221,9 +222,9 @@ std::string CheckOptions(const CLI::App& App, const CLI::App& Sub, const TComman
   };
   for (const TOptionName& option : kOptionNames)
     if (given(option.Name) > 0 && !(Command.Options & option.Group))
-      return Fill(Tr("%s does not take %s"), {Command.Name, option.Name});
+      return FormatMessage(Tr("%s does not take %s"), {Command.Name, option.Name});
   for (const TOptionName& option : kOptionNames)
-    if (given(option.Name) > 1) return Fill(Tr("%s given twice"), {option.Name});
+    if (given(option.Name) > 1) return FormatMessage(Tr("%s given twice"), {option.Name});
   if (!Options.Port.empty() && Options.Search) return Tr("--port and --search exclude each other");
   if (Options.Yes && Options.No) return Tr("--yes and --no exclude each other");
   return {};
@@ -263,10 +264,11 @@ int main(int argc, char** argv) {
     const std::string word = CommandWord(argc, argv);
     if (!word.empty() && !Known(word))
       return Fail(usage, kExitUsage, "usage",
-                  Fill(Tr("unknown command '%s' (commands: %s)"), {word, CommandList()}));
+                  FormatMessage(Tr("unknown command '%s' (commands: %s)"), {word, CommandList()}));
     if (word.empty())
       return Fail(usage, kExitUsage, "usage",
-                  Fill(Tr("a command is needed: %s (trelctl --help lists them)"), {CommandList()}));
+                  FormatMessage(Tr("a command is needed: %s (trelctl --help lists them)"),
+                                {CommandList()}));
     return Fail(usage, kExitUsage, "usage", e.what());
   }
 
