@@ -54,7 +54,13 @@ void TGlobalUIState::SyncEvents(TVariableList& Other) {
   TVariableList::SyncEvents(Other);
   SetDevState(&Other);
   FVariablesCountInDevState = Other.VariableCount();
-  for (TVariable* variable : *this) variable->SetOnChange(FVariableChangedHandler);
+  // Subscribed beside the variables' own handlers, the bindings and the
+  // recorder, none of which it replaces; a second alignment subscribes anew.
+  std::vector<TVariableSubscription> subscriptions;
+  subscriptions.reserve(static_cast<std::size_t>(VariableCount()));
+  for (TVariable* variable : *this)
+    subscriptions.push_back(variable->SubscribeChange(FVariableChangedHandler));
+  FChangeSubscriptions = std::move(subscriptions);
 }
 
 void TGlobalUIState::CopyFromDevState(TVariableCopyOptions CopyOptions) {

@@ -53,7 +53,8 @@ class TGlobalUIState : public TGlobalDevState {
 
   // Aligns with the global device state: names must match index by index,
   // conversion handlers are taken over, the device state is copied in and
-  // every variable reports its changes to VariableChanged.
+  // every variable reports its changes to VariableChanged (a listener of its
+  // own: the variables' handlers and other listeners stay).
   void SyncEvents(TVariableList& Other) override;
   // Builds the local variables after the merge; nothing here.
   virtual void CreateLocalVariables() {}
@@ -149,6 +150,8 @@ class TGlobalUIState : public TGlobalDevState {
   TUIVariableEvent FOnVariableChange;
   TCheckNotifyVariableChange FCheckNotifyVariableChange;
   TVariableReasonEvent FVariableChangedHandler;
+  // VariableChanged listening to every variable; ends with the state.
+  std::vector<TVariableSubscription> FChangeSubscriptions;
   std::vector<TVariableTranslation> FVariablesTranslation;
 };
 

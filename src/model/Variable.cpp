@@ -43,8 +43,6 @@ TVariable::TVariable(std::string_view Name, std::string_view VarUnit, std::size_
   FLocalVariable = Local;
 }
 
-TVariable::~TVariable() = default;
-
 class TVariable::TWriteHoldScope {
  public:
   TWriteHoldScope(TVariable& Variable, TWriteHold Reason, bool On = true)
@@ -141,18 +139,6 @@ bool TVariable::RawDataContainsOnly(std::uint8_t Pattern) const {
 void TVariable::RawDataFillWith(std::uint8_t Pattern) {
   const TRawData filled(FRawData.size(), Pattern);
   SetRawData(filled, vcRawData, true);
-}
-
-void TVariable::NotifyChange(TVariableReasonChange Reason) {
-  // Copies: a listener may replace the handlers while it runs.
-  if (FOnChange) {
-    const TVariableReasonEvent handler = FOnChange;
-    handler(*this, Reason);
-  }
-  if (FOnAfterChange) {
-    const TVariableEvent handler = FOnAfterChange;
-    handler(*this);
-  }
 }
 
 void TVariable::CallRawToValue() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -11,6 +12,7 @@
 
 #include "model/AtomicSection.h"
 #include "model/VariableHandlers.h"
+#include "model/VariableListeners.h"
 
 namespace trel {
 
@@ -162,10 +164,34 @@ class TVariable {
   void SetOnValueToString(TValueToStringConversion Handler);
   const TValueToColorConversion& OnValueToColor() const { return FOnValueToColor; }
   void SetOnValueToColor(TValueToColorConversion Handler) { FOnValueToColor = std::move(Handler); }
-  const TVariableReasonEvent& OnChange() const { return FOnChange; }
-  void SetOnChange(TVariableReasonEvent Handler) { FOnChange = std::move(Handler); }
-  const TVariableEvent& OnAfterChange() const { return FOnAfterChange; }
-  void SetOnAfterChange(TVariableEvent Handler) { FOnAfterChange = std::move(Handler); }
+  // Change notification. A change is told first to every change listener
+  // (with its reason), then to every after-change listener, each in the order
+  // the listeners came. Any number may listen (the state's own handler, the
+  // bindings, the after-change rules, the recorder):
+  // - SubscribeChange / SubscribeAfterChange add one listener for as long as
+  //   the returned subscription lives;
+  // - the variable's own handlers (SetOnChange, SetOnAfterChange) and its two
+  //   after-change rules (SetAfterChangeRule, one per side) are listeners of
+  //   their own: setting one again replaces only that one, in its place, and
+  //   a null handler removes it.
+  // A listener may subscribe or unsubscribe listeners (itself too) while it is
+  // told: one removed before its turn is not told, one added is told from the
+  // next change on.
+  // Threads: listeners are added, removed and told under the variables'
+  // section (AtomicSection). The functions below take it themselves, and a
+  // notification holds it while it tells the listeners, so a listener added
+  // on the user-interface thread never races a notification on the worker.
+  // A variable without listeners takes no section and allocates nothing.
+  [[nodiscard]] TVariableSubscription SubscribeChange(TVariableReasonEvent Listener);
+  [[nodiscard]] TVariableSubscription SubscribeAfterChange(TVariableEvent Listener);
+  // Every listener: subscriptions, own handlers and rules.
+  std::size_t ListenerCount() const;
+  const TVariableReasonEvent& OnChange() const;
+  void SetOnChange(TVariableReasonEvent Handler);
+  const TVariableEvent& OnAfterChange() const;
+  void SetOnAfterChange(TVariableEvent Handler);
+  const TVariableEvent& AfterChangeRule(TAfterChangeSide Side) const;
+  void SetAfterChangeRule(TAfterChangeSide Side, TVariableEvent Rule);
   const TVariableStringEvent& OnStringChange() const { return FOnStringChange; }
   void SetOnStringChange(TVariableStringEvent Handler) { FOnStringChange = std::move(Handler); }
   const TValueVersionValidation& OnValidateValue() const { return FOnValidateValue; }
@@ -185,7 +211,7 @@ class TVariable {
 
   // Recompute the cached value from the raw bytes.
   virtual void DecodeRawData() = 0;
-  // OnChange with Reason, then OnAfterChange.
+  // The change listeners with Reason, then the after-change listeners.
   void NotifyChange(TVariableReasonChange Reason);
   // Text the display format (or OnValueToString) gives for an already
   // formatted default text.
@@ -235,6 +261,14 @@ class TVariable {
   // Sets one TWriteHold to On for a scope and puts it back as it was, also
   // on errors.
   class TWriteHoldScope;
+  friend class TVariableSubscription;
+
+  // The listener list, made when first needed; callers hold the section.
+  variable_detail::TListenerList& Listeners();
+  // Sets, replaces (in its place) or with a null handler removes the one
+  // listener of Role.
+  void SetRoleListener(variable_detail::TListenerRole Role, variable_detail::TListener Listener);
+  const variable_detail::TListener* RoleListener(variable_detail::TListenerRole Role) const;
 
   static void AttachToOwner(TVariableList* AOwner, TVariable* Variable);
   void SetText(std::string& Field, std::string_view Value, TVariableStringChange Change);
@@ -264,8 +298,10 @@ class TVariable {
   TRawValueConversion FOnRawToValue;
   TRawValueConversion FOnValueToRaw;
   TValueToStringConversion FOnValueToString;
-  TVariableReasonEvent FOnChange;
-  TVariableEvent FOnAfterChange;
+  // Made with the first listener; FListenerCount is its length, read without
+  // the section so that a variable nobody listens to is told nothing cheaply.
+  std::shared_ptr<variable_detail::TListenerList> FListeners;
+  std::atomic<std::uint32_t> FListenerCount{0};
   TVariableStringEvent FOnStringChange;
   TValueToColorConversion FOnValueToColor;
   TValueVersionValidation FOnValidateValue;

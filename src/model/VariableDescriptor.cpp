@@ -122,7 +122,9 @@ void Complete(TVariable& Variable, const TVariableDescriptor& Row) {
   if (Row.Text) Variable.SetOnValueToString(Row.Text());
   if (Row.Color) Variable.SetOnValueToColor(Row.Color());
   if (Row.Validation) Variable.SetOnValidateValue(Row.Validation());
-  if (Row.AfterChange) Variable.SetOnAfterChange(Row.AfterChange());
+  // The row's rule is the device state's; it never takes the place of the
+  // variable's own after-change handler or of the user-interface state's rule.
+  if (Row.AfterChange) Variable.SetAfterChangeRule(TAfterChangeSide::DevState, Row.AfterChange());
 }
 
 TValueLimits ClassLimits(const TVariableDescriptor& Row) {

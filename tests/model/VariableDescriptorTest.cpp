@@ -109,8 +109,9 @@ TEST_F(DescribedVariablesTest, ConversionsAndRulesAreInstalled) {
   EXPECT_EQ(Vars[0].Formatted(), "CNG");
   EXPECT_EQ(Vars[0].OnValueToString(), FuelText())
       << "every built variable shares the rule's handler";
-  EXPECT_EQ(Vars[10].OnAfterChange(), CountingAfterChange());
-  EXPECT_FALSE(Vars[1].OnAfterChange());
+  EXPECT_EQ(Vars[10].AfterChangeRule(TAfterChangeSide::DevState), CountingAfterChange());
+  EXPECT_FALSE(Vars[10].OnAfterChange());  // the variable's own handler stays free
+  EXPECT_FALSE(Vars[1].AfterChangeRule(TAfterChangeSide::DevState));
 }
 
 TEST_F(DescribedVariablesTest, TypedAccessIsCheckedAgainstTheRow) {
