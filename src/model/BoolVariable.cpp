@@ -24,6 +24,7 @@ TBoolVariable::TBoolVariable(std::string_view Name, std::string_view VarUnit,
     throw EVariableError("Unsupported DataLength (" + Num(static_cast<std::int64_t>(DataLength)) +
                          ")");
   }
+  SetCarriedLimits(0, static_cast<double>(MaxValue()), std::numeric_limits<double>::quiet_NaN());
   UpdateFormatted();
 }
 

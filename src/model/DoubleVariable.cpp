@@ -152,12 +152,21 @@ void TDoubleVariable::SetDoubleValue(double Value) {
     FValue = Value;
     return;
   }
-  if (!ValueDiffers(Value)) return;
+  bool clamped = false;
+  Value = LimitedValue(Value, clamped);
+  // A clamped write is told even when the value stays: whoever asked for
+  // another value must show this one again.
+  if (!ValueDiffers(Value) && !clamped) return;
   const double previous = FValue;
   FValue = Value;
+  bool corrected = clamped;
   if (OnValueToRaw() && !Holds(TWriteHold::KeepRawBytes)) {
     try {
       CallValueToRaw();
+      if (TakeValueCorrected()) {
+        corrected = true;
+        DecodeRawData();  // the value the bytes now carry
+      }
     } catch (...) {
       FValue = previous;
       throw;
@@ -172,7 +181,7 @@ void TDoubleVariable::SetDoubleValue(double Value) {
         Name());
   }
   UpdateFormatted();
-  NotifyChange(vcValue);
+  NotifyChange(corrected ? vcCorrected : vcValue);
 }
 
 void TDoubleVariable::DecodeRawData() {

@@ -1,6 +1,8 @@
 #include "model/OrdinalVariable.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "model/Formatting.h"
 #include "model/VariableSupport.h"
@@ -17,6 +19,8 @@ using variable_detail::WholeNumberText;
 TOrdinalVariable::TOrdinalVariable(std::string_view Name, std::string_view VarUnit,
                                    std::size_t DataLength, bool Signed, TRange Range, bool Local)
     : TVariable(Name, VarUnit, DataLength, "%d", Local), FSigned(Signed), FRange(Range) {
+  SetCarriedLimits(static_cast<double>(Range.Min), static_cast<double>(Range.Max),
+                   std::numeric_limits<double>::quiet_NaN());
   UpdateFormatted();
 }
 
@@ -45,18 +49,49 @@ void TOrdinalVariable::DecodeRawData() {
   FValue = static_cast<std::int32_t>(bits);
 }
 
+double TOrdinalVariable::Limited(double Value, bool& Clamped) const {
+  if (Holds(TWriteHold::Decoding)) return Value;  // the device's value is what it is
+  const double value = LimitedValue(Value, Clamped);
+  if (!Clamped) return value;
+  // A limit between two whole numbers: the nearest one inside.
+  return value == Minimum() ? std::ceil(value) : std::floor(value);
+}
+
 void TOrdinalVariable::SetIntValue(std::int32_t Value) {
-  CheckRange(Value, Num(Value));
+  bool clamped = false;
+  const double value = Limited(Value, clamped);
+  const auto whole = static_cast<std::int64_t>(value);
+  CheckRange(whole, Num(whole));
+  Store(static_cast<std::int32_t>(whole), clamped);
+}
+
+void TOrdinalVariable::SetDoubleValue(double Value) {
+  bool clamped = false;
+  const double rounded = Limited(RoundHalfEven(Value), clamped);
+  if (!(rounded >= static_cast<double>(FRange.Min) && rounded <= static_cast<double>(FRange.Max))) {
+    throw EVariableError(OutOfRange(WholeNumberText(rounded), FRange.Name));
+  }
+  Store(static_cast<std::int32_t>(rounded), clamped);
+}
+
+void TOrdinalVariable::Store(std::int32_t Value, bool Clamped) {
   if (Holds(TWriteHold::Decoding)) {
     FValue = Value;
     return;
   }
-  if (Value == FValue) return;
+  // A clamped write is told even when the value stays: whoever asked for
+  // another value must show this one again.
+  if (Value == FValue && !Clamped) return;
   const std::int32_t previous = FValue;
   FValue = Value;
+  bool corrected = Clamped;
   try {
     if (OnValueToRaw() && !Holds(TWriteHold::KeepRawBytes)) {
       CallValueToRaw();
+      if (TakeValueCorrected()) {
+        corrected = true;
+        DecodeRawData();  // the value the bytes now carry
+      }
     } else if (!Holds(TWriteHold::KeepRawBytes) && !OnRawToValue()) {
       TVariable::SetRawData(Encode(Value), vcRawData, false);
     }
@@ -65,15 +100,7 @@ void TOrdinalVariable::SetIntValue(std::int32_t Value) {
     throw;
   }
   UpdateFormatted();
-  NotifyChange(vcValue);
-}
-
-void TOrdinalVariable::SetDoubleValue(double Value) {
-  const double rounded = RoundHalfEven(Value);
-  if (!(rounded >= static_cast<double>(FRange.Min) && rounded <= static_cast<double>(FRange.Max))) {
-    throw EVariableError(OutOfRange(WholeNumberText(rounded), FRange.Name));
-  }
-  SetIntValue(static_cast<std::int32_t>(rounded));
+  NotifyChange(corrected ? vcCorrected : vcValue);
 }
 
 void TOrdinalVariable::UpdateFormatted() {

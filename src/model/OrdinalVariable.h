@@ -17,7 +17,8 @@ namespace trel {
 
 // Integer variables: the value travels as a big-endian integer of DataLength
 // bytes. Writing a value that the raw bytes cannot hold raises EVariableError
-// and changes nothing.
+// and changes nothing; so does one beyond the limits given, unless the
+// variable clamps it to them.
 class TOrdinalVariable : public TVariable {
  public:
   std::int32_t IntValue() const override { return FValue; }
@@ -42,6 +43,11 @@ class TOrdinalVariable : public TVariable {
 
  private:
   void CheckRange(std::int64_t Value, std::string_view Text) const;
+  // Value after the limits (not while decoding); whole when clamped.
+  double Limited(double Value, bool& Clamped) const;
+  // Caches Value and writes it to the raw bytes; Clamped reports it as
+  // corrected.
+  void Store(std::int32_t Value, bool Clamped);
   TRawData Encode(std::int32_t Value) const;
 
   std::int32_t FValue = 0;

@@ -1,6 +1,7 @@
 #include "model/ScaledConversion.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "model/Formatting.h"
@@ -53,6 +54,22 @@ std::int64_t TScaledConversion::DisabledRaw() const { return Signed ? -1 : MaxRa
 
 double TScaledConversion::DisabledValue() const {
   return static_cast<double>((std::int64_t{1} << (8 * Length)) - 1);
+}
+
+double TScaledConversion::MinValue() const {
+  std::int64_t lo = MinRaw();
+  std::int64_t hi = MaxRaw();
+  if (IsDisabledRaw(hi)) --hi;
+  if (IsDisabledRaw(lo)) ++lo;
+  return std::fmin(ValueOfRaw(lo), ValueOfRaw(hi));
+}
+
+double TScaledConversion::MaxValue() const {
+  std::int64_t lo = MinRaw();
+  std::int64_t hi = MaxRaw();
+  if (IsDisabledRaw(hi)) --hi;
+  if (IsDisabledRaw(lo)) ++lo;
+  return std::fmax(ValueOfRaw(lo), ValueOfRaw(hi));
 }
 
 double TScaledConversion::ExactValueOfRaw(std::int64_t Raw) const {
@@ -181,7 +198,9 @@ TRawValueConversion TScaledConversion::ValueToRawHandler(TOutOfRange Policy,
   const TScaledConversion conv = *this;
   return [conv, Policy, OnCorrected](TVariable& Variable, std::span<std::uint8_t> RawData) {
     const TConversionOutcome outcome = conv.ValueToRaw(Variable.DoubleValue(), RawData, Policy);
-    if (outcome != TConversionOutcome::Exact && OnCorrected) OnCorrected(Variable, outcome);
+    if (outcome == TConversionOutcome::Exact) return;
+    Variable.NoteValueCorrected();
+    if (OnCorrected) OnCorrected(Variable, outcome);
   };
 }
 
@@ -190,6 +209,9 @@ void TScaledConversion::Install(TVariable& Variable, TOutOfRange Policy,
   Variable.SetRawConversion(
       RawToValueHandler(),
       ReadingOnly ? TRawValueConversion() : ValueToRawHandler(Policy, std::move(OnCorrected)));
+  Variable.SetCarriedLimits(
+      MinValue(), MaxValue(),
+      AllOnesDisabled ? DisabledValue() : std::numeric_limits<double>::quiet_NaN());
 }
 
 }  // namespace trel

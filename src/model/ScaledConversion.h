@@ -72,6 +72,11 @@ struct TScaledConversion {
   double DisabledValue() const;      // 255, 65535
   bool IsDisabledRaw(std::int64_t Raw) const { return AllOnesDisabled && Raw == DisabledRaw(); }
 
+  // The lowest and highest values the raw range carries, the disabled value
+  // left out: what a variable with this conversion is limited to.
+  double MinValue() const;
+  double MaxValue() const;
+
   // The value of a raw number, as shown (rounded to Decimals).
   double ValueOfRaw(std::int64_t Raw) const;
   // The value a raw number stands for before any rounding for display.
@@ -102,15 +107,20 @@ struct TScaledConversion {
   std::string ShortestText(std::int64_t Raw) const;
   std::string ShortestText(std::span<const std::uint8_t> RawData) const;
 
-  // Handlers for a variable of data length Length. OnCorrected, when given,
-  // hears of every value the encoder rounded or saturated.
+  // Handlers for a variable of data length Length. A value the encoder
+  // rounded or saturated is reported to the variable
+  // (TVariable::NoteValueCorrected), which then reads it back from the bytes
+  // and tells its listeners vcCorrected; OnCorrected, when given, hears of it
+  // as well.
   using TCorrectionEvent = std::function<void(TVariable&, TConversionOutcome)>;
   TRawValueConversion RawToValueHandler() const;
   TRawValueConversion ValueToRawHandler() const { return ValueToRawHandler(OutOfRange, {}); }
   TRawValueConversion ValueToRawHandler(TOutOfRange Policy, TCorrectionEvent OnCorrected) const;
   // Installs both handlers on Variable (TVariable::SetRawConversion): a
   // parameter keeps its default and its bytes carry it. A reading-only
-  // encoding installs no encoder.
+  // encoding installs no encoder. The variable's limits become those of the
+  // raw range (MinValue..MaxValue, the disabled value allowed besides)
+  // wherever none are given.
   void Install(TVariable& Variable) const { Install(Variable, OutOfRange, {}); }
   void Install(TVariable& Variable, TOutOfRange Policy, TCorrectionEvent OnCorrected = {}) const;
 };

@@ -148,6 +148,7 @@ void TVariable::CallRawToValue() {
 }
 
 void TVariable::CallValueToRaw() {
+  FValueCorrected = false;
   const TRawData saved = FRawData;
   const TRawValueConversion handler = FOnValueToRaw;
   try {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -94,6 +95,28 @@ class TVariable {
   void SetMinimumVersion(std::string_view Value) { FMinimumVersion = Value; }
   std::int32_t DefaultInt() const { return FDefaultInt; }
   double DefaultDouble() const { return FDefaultDouble; }
+
+  // Limits of the value, for spin boxes, settings-file checks and writes.
+  // Each is the one given (SetLimits), else what the variable carries: its
+  // class's range, narrowed to its conversion's (InstallConversion), or no
+  // limit. A value beyond a given limit is refused (EVariableError, nothing
+  // changes) or, with ClampsToLimits, written as the nearest limit and told
+  // to listeners as vcCorrected; beyond the carried range the class and the
+  // conversion decide, as without limits. A conversion's disabled value
+  // (65535) is allowed besides.
+  double Minimum() const;
+  double Maximum() const;
+  bool WithinLimits(double Value) const;
+  // NaN leaves that side to what the variable carries.
+  void SetLimits(double Min, double Max);
+  bool ClampsToLimits() const { return FLimits.Clamp; }
+  void SetClampsToLimits(bool Value) { FLimits.Clamp = Value; }
+  // What the bytes can carry; SpecialValue (NaN: none) is allowed besides.
+  void SetCarriedLimits(double Min, double Max, double SpecialValue);
+  // Called by an encoder that wrote bytes standing for another value than
+  // the one asked for (rounded to a step, saturated): the write then reads
+  // its value back from the bytes and tells listeners vcCorrected.
+  void NoteValueCorrected() { FValueCorrected = true; }
 
   // Value.
   virtual std::int32_t IntValue() const = 0;
@@ -246,6 +269,12 @@ class TVariable {
     FDefaultDouble = DefaultDouble;
   }
   void SetFormattedText(std::string Text) { FFormatted = std::move(Text); }
+  // The value a write takes after the limits: Value itself, or the nearest
+  // limit when clamping (Clamped set); a value beyond a given limit without
+  // clamping raises EVariableError.
+  double LimitedValue(double Value, bool& Clamped) const;
+  // Whether the last encoder run reported a corrected value; clears it.
+  bool TakeValueCorrected() { return std::exchange(FValueCorrected, false); }
   [[noreturn]] void RaiseNoDefault() const;
   [[noreturn]] void RaiseUnknownType() const;
 
@@ -295,6 +324,18 @@ class TVariable {
   bool FLoaded = false;
   std::string FMinimumVersion = "A";
   std::uint8_t FWriteHolds = 0;  // a set of TWriteHold
+  struct TLimits {
+    static constexpr double None = std::numeric_limits<double>::quiet_NaN();
+    static constexpr double Inf = std::numeric_limits<double>::infinity();
+    double GivenMin = None;  // NaN: not given
+    double GivenMax = None;
+    double CarriedMin = -Inf;  // the class's or conversion's range
+    double CarriedMax = Inf;
+    double Special = None;  // allowed besides (a disabled value)
+    bool Clamp = false;
+  };
+  TLimits FLimits;
+  bool FValueCorrected = false;
   TRawValueConversion FOnRawToValue;
   TRawValueConversion FOnValueToRaw;
   TValueToStringConversion FOnValueToString;

@@ -104,8 +104,8 @@ TVariable* CreateOfClass(TVariableList* AOwner, const std::string& Name,
   return nullptr;
 }
 
-// Everything after construction: format, conversion, constants, release,
-// saving and the rules.
+// Everything after construction: format, conversion, constants, limits,
+// release, saving and the rules.
 void Complete(TVariable& Variable, const TVariableDescriptor& Row) {
   if (!Row.Format.empty()) Variable.SetDisplayFormat(Row.Format);
   if (Row.Class == TVariableClass::Double && Row.Width == 8 &&
@@ -117,6 +117,8 @@ void Complete(TVariable& Variable, const TVariableDescriptor& Row) {
   if (Row.Kind == vtypeIntConst)
     Variable.SetConstDefaultIntValue(static_cast<std::int32_t>(Row.Default), true);
   if (Row.Kind == vtypeDoubleConst) Variable.SetConstDefaultDoubleValue(Row.Default, true);
+  Variable.SetLimits(Row.Minimum, Row.Maximum);
+  Variable.SetClampsToLimits(Row.Clamp);
   Variable.SetMinimumVersion(std::string(1, Row.MinRelease));
   Variable.SetPersistable(Row.Persistable);
   if (Row.Text) Variable.SetOnValueToString(Row.Text());
@@ -131,15 +133,8 @@ TValueLimits ClassLimits(const TVariableDescriptor& Row) {
   constexpr double inf = std::numeric_limits<double>::infinity();
   // A conversion carries the values of its raw range; the disabled value
   // stands apart from them.
-  if (const TScaledConversion* conversion = ConversionOf(Row.Conversion)) {
-    std::int64_t lo = conversion->MinRaw();
-    std::int64_t hi = conversion->MaxRaw();
-    if (conversion->IsDisabledRaw(hi)) --hi;
-    if (conversion->IsDisabledRaw(lo)) ++lo;
-    const double a = conversion->ValueOfRaw(lo);
-    const double b = conversion->ValueOfRaw(hi);
-    return {std::min(a, b), std::max(a, b)};
-  }
+  if (const TScaledConversion* conversion = ConversionOf(Row.Conversion))
+    return {conversion->MinValue(), conversion->MaxValue()};
   switch (Row.Class) {
     case TVariableClass::Byte:
     case TVariableClass::BoolByte:
@@ -248,7 +243,8 @@ std::vector<std::string> CheckDescriptors(std::span<const TVariableDescriptor> R
     }
     const TValueLimits limits = EffectiveLimits(row);
     const TValueLimits carried = ClassLimits(row);
-    if (limits.Minimum > limits.Maximum)
+    const bool upsideDown = limits.Minimum > limits.Maximum;
+    if (upsideDown)
       fault("minimum " + Num(limits.Minimum) + " above maximum " + Num(limits.Maximum));
     if (limits.Minimum < carried.Minimum || limits.Maximum > carried.Maximum)
       fault("limits " + Num(limits.Minimum) + ".." + Num(limits.Maximum) + " beyond what a " +
@@ -264,7 +260,9 @@ std::vector<std::string> CheckDescriptors(std::span<const TVariableDescriptor> R
         row.Default != std::trunc(row.Default))
       fault("default " + Num(row.Default) + " is not a whole number");
     // Build it alone (the duplicate check above covers names) and send the
-    // default through its own raw bytes.
+    // default through its own raw bytes; limits upside down cannot be built
+    // and are told above.
+    if (upsideDown) continue;
     TVariableList scratch;
     try {
       TVariable* v = CreateDescribedVariable(&scratch, row);

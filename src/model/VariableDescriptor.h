@@ -167,6 +167,7 @@ struct TVariableDescriptor {
   TColorRule Color = nullptr;
   TValidationRule Validation = nullptr;
   TAfterChangeRule AfterChange = nullptr;
+  bool Clamp = false;  // a value beyond the limits is written as the nearest limit
 
   // Column setters for readable rows: Param(...).Shown("%.1f").Since('D').
   constexpr TVariableDescriptor Named(std::string_view Value) const {
@@ -188,6 +189,11 @@ struct TVariableDescriptor {
     TVariableDescriptor r = *this;
     r.Minimum = Min;
     r.Maximum = Max;
+    return r;
+  }
+  constexpr TVariableDescriptor Clamped() const {
+    TVariableDescriptor r = *this;
+    r.Clamp = true;
     return r;
   }
   constexpr TVariableDescriptor Since(char Release) const {

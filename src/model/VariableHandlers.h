@@ -20,6 +20,9 @@ enum TVariableReasonChange : std::uint8_t {
   vcRawData = 2,      // raw bytes were stored
   vcCopyData = 3,     // a list copy stored raw bytes
   vcCopyRefresh = 4,  // a forced list copy (reported to listeners as vcCopyData)
+  vcCorrected = 5,    // a value was written, but the bytes carry another one (clamped
+                      // to the limits, rounded to a step or saturated): the value and
+                      // text are now what the bytes carry
 };
 
 enum TVariableStringChange : std::uint8_t {

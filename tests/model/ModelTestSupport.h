@@ -26,6 +26,8 @@ inline const char* ReasonText(TVariableReasonChange Reason) {
       return "copy";
     case vcCopyRefresh:
       return "refresh";
+    case vcCorrected:
+      return "corrected";
   }
   return "?";
 }

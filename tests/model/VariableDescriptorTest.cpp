@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -194,9 +195,15 @@ TEST(VariableDescriptorTest, LimitsDefaultToWhatTheBytesCarry) {
       {Param(snAppNozzle, C::Double, 1.5, M::N), 0, 2.55},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Min << ".." << c.Max);
     const TValueLimits limits = EffectiveLimits(c.Row);
     EXPECT_DOUBLE_EQ(limits.Minimum, c.Min);
     EXPECT_DOUBLE_EQ(limits.Maximum, c.Max);
+    // The built variable holds the same limits, for spin boxes and settings files.
+    const std::unique_ptr<TVariable> v(CreateDescribedVariable(nullptr, c.Row.Named("V")));
+    EXPECT_DOUBLE_EQ(v->Minimum(), c.Min);
+    EXPECT_DOUBLE_EQ(v->Maximum(), c.Max);
+    EXPECT_FALSE(v->ClampsToLimits());
   }
 }
 
