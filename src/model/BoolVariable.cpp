@@ -42,6 +42,21 @@ TBoolVariable* TBoolVariable::Create(TVariableList* AOwner, std::string_view Nam
                std::unique_ptr<TBoolVariable>(new TBoolVariable(Name, VarUnit, DataLength, false)));
 }
 
+TBoolVariable* TBoolVariable::CreateParam(TVariableList* AOwner, std::string_view Name,
+                                          std::int32_t DefaultValue, std::string_view VarUnit,
+                                          std::size_t DataLength) {
+  std::unique_ptr<TBoolVariable> v(new TBoolVariable(Name, VarUnit, DataLength, false));
+  v->InitParam(DefaultValue);
+  return Adopt(AOwner, std::move(v));
+}
+
+void TBoolVariable::InitParam(std::int32_t DefaultValue) {
+  SetVariableType(vtypeIntParam);
+  SetDefaults(DefaultValue, DefaultValue);
+  SetPersistable(true);
+  SetIntValue(DefaultValue);
+}
+
 TBoolVariable* TBoolVariable::CreateLocal(TVariableList* AOwner, std::string_view Name,
                                           std::string_view VarUnit, std::size_t DataLength) {
   return Adopt(AOwner,
@@ -226,10 +241,7 @@ TBoolByteVariable* TBoolByteVariable::CreateParam(TVariableList* AOwner, std::st
                                                   std::int32_t DefaultValue,
                                                   std::string_view VarUnit) {
   std::unique_ptr<TBoolByteVariable> v(new TBoolByteVariable(Name, VarUnit, 1, false));
-  v->SetVariableType(vtypeIntParam);
-  v->SetDefaults(DefaultValue, DefaultValue);
-  v->SetPersistable(true);
-  v->SetIntValue(DefaultValue);
+  v->InitParam(DefaultValue);
   return Adopt(AOwner, std::move(v));
 }
 

@@ -23,6 +23,10 @@ class TBoolVariable : public TVariable {
                                std::string_view VarUnit, std::size_t DataLength);
   static TBoolVariable* CreateLocal(TVariableList* AOwner, std::string_view Name,
                                     std::string_view VarUnit, std::size_t DataLength);
+  // A flag-word parameter: its value, and raw bytes, take the default at once.
+  static TBoolVariable* CreateParam(TVariableList* AOwner, std::string_view Name,
+                                    std::int32_t DefaultValue, std::string_view VarUnit,
+                                    std::size_t DataLength);
   ~TBoolVariable() override;
 
   // A masked variable reads its bits of the source; writing IntValue sets the
@@ -65,6 +69,7 @@ class TBoolVariable : public TVariable {
                 bool Local);
   void DecodeRawData() override;
   void MakeMasked(TBoolVariable& Source, std::uint16_t Mask);
+  void InitParam(std::int32_t DefaultValue);
 
  private:
   std::uint16_t DecodeWord() const;

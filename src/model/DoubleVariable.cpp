@@ -235,6 +235,22 @@ TSingleVariable* TSingleVariable::CreateLocal(TVariableList* AOwner, std::string
   return Adopt(AOwner, std::unique_ptr<TSingleVariable>(new TSingleVariable(Name, VarUnit, true)));
 }
 
+TSingleVariable* TSingleVariable::CreateParam(TVariableList* AOwner, std::string_view Name,
+                                              std::int32_t DefaultValue, std::string_view VarUnit) {
+  std::unique_ptr<TSingleVariable> v(new TSingleVariable(Name, VarUnit, false));
+  v->InitParam(DefaultValue);
+  v->CallValueToRaw();  // its byte layout is known: the bytes carry the default
+  return Adopt(AOwner, std::move(v));
+}
+
+TSingleVariable* TSingleVariable::CreateParam(TVariableList* AOwner, std::string_view Name,
+                                              double DefaultValue, std::string_view VarUnit) {
+  std::unique_ptr<TSingleVariable> v(new TSingleVariable(Name, VarUnit, false));
+  v->InitParam(DefaultValue);
+  v->CallValueToRaw();
+  return Adopt(AOwner, std::move(v));
+}
+
 bool TSingleVariable::ValueDiffers(double AValue) const {
   return !(std::fabs(AValue - DoubleValue()) <= kSingleEpsilon);
 }

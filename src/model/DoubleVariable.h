@@ -64,6 +64,11 @@ class TSingleVariable : public TDoubleVariable {
                                  std::string_view VarUnit);
   static TSingleVariable* CreateLocal(TVariableList* AOwner, std::string_view Name,
                                       std::string_view VarUnit);
+  // A parameter whose value, and raw bytes, take the default at once.
+  static TSingleVariable* CreateParam(TVariableList* AOwner, std::string_view Name,
+                                      std::int32_t DefaultValue, std::string_view VarUnit);
+  static TSingleVariable* CreateParam(TVariableList* AOwner, std::string_view Name,
+                                      double DefaultValue, std::string_view VarUnit);
   bool ValueDiffers(double AValue) const override;
 
   static void SingleRawToValue(TVariable& Variable, std::span<std::uint8_t> RawData);

@@ -36,7 +36,6 @@ std::string RowFault(const TVariableDescriptor& Row) {
         return "width " + Num(Row.Width) + " (a " + VariableClassName(Row.Class) + " takes " +
                Num(fixed) + ")";
   }
-  const bool param = Row.Kind == vtypeIntParam || Row.Kind == vtypeDoubleParam;
   const bool constant = Row.Kind == vtypeIntConst || Row.Kind == vtypeDoubleConst;
   if (Row.Class == TVariableClass::String) {
     if (Row.Kind != vtypeReadOnly && Row.Kind != vtypeStringParam)
@@ -44,9 +43,6 @@ std::string RowFault(const TVariableDescriptor& Row) {
   } else if (Row.Kind == vtypeStringParam) {
     return "only a text can be a text parameter";
   }
-  if ((param || constant) &&
-      (Row.Class == TVariableClass::Single || Row.Class == TVariableClass::Bool))
-    return std::string("a ") + VariableClassName(Row.Class) + " cannot have a default";
   if (Row.Class == TVariableClass::Double && Row.Conversion == TConversionMark::None &&
       Row.Width != 8)
     return "a floating value needs a conversion";
@@ -89,8 +85,16 @@ TVariable* CreateOfClass(TVariableList* AOwner, const std::string& Name,
         return TDoubleVariable::CreateParam(AOwner, Name, Row.Default, Row.Unit, Row.Width);
       return TDoubleVariable::Create(AOwner, Name, Row.Unit, Row.Width);
     case TVariableClass::Single:
+      if (Row.Kind == vtypeIntParam)
+        return TSingleVariable::CreateParam(AOwner, Name, static_cast<std::int32_t>(Row.Default),
+                                            Row.Unit);
+      if (Row.Kind == vtypeDoubleParam)
+        return TSingleVariable::CreateParam(AOwner, Name, Row.Default, Row.Unit);
       return TSingleVariable::Create(AOwner, Name, Row.Unit);
     case TVariableClass::Bool:
+      if (Row.Kind == vtypeIntParam)
+        return TBoolVariable::CreateParam(AOwner, Name, static_cast<std::int32_t>(Row.Default),
+                                          Row.Unit, Row.Width);
       return TBoolVariable::Create(AOwner, Name, Row.Unit, Row.Width);
     case TVariableClass::BoolByte:
       if (Row.Kind == vtypeReadOnly) return TBoolByteVariable::Create(AOwner, Name, Row.Unit);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -154,8 +155,6 @@ TEST(VariableDescriptorTest, RowsTheClassesCannotCarryAreRefusedByName) {
        "Variable \"AppBasic:Wide\" cannot be built: width 2 (a TByteVariable takes 1)"},
       {Reading(snAppBasic, C::Double).Named("Bare"),
        "Variable \"AppBasic:Bare\" cannot be built: a floating value needs a conversion"},
-      {Param(snAppBasic, C::Bool, 0, M::None, {}, 2).Named("Word"),
-       "Variable \"AppBasic:Word\" cannot be built: a TBoolVariable cannot have a default"},
       {Param(snAppBasic, C::Word, 5, M::T).Named("Ticks"),
        "Variable \"AppBasic:Ticks\": Conversion T cannot be used on variable \"Ticks\": its values "
        "have "
@@ -205,6 +204,36 @@ TEST(VariableDescriptorTest, LimitsDefaultToWhatTheBytesCarry) {
     EXPECT_DOUBLE_EQ(v->Maximum(), c.Max);
     EXPECT_FALSE(v->ClampsToLimits());
   }
+}
+
+TEST(VariableDescriptorTest, FlagWordAndSingleParametersBuildWithTheirDefaults) {
+  const struct {
+    TVariableDescriptor Row;
+    TRawData Raw;  // the default in the variable's bytes
+    double Value;
+  } cases[] = {
+      {Param(snAppBasic, C::Bool, 0x0201, M::None, {}, 2).Named("Word"), {0x01, 0x02}, 0x0201},
+      {Param(snAppBasic, C::Bool, 0x81, M::None, {}, 1).Named("Byte"), {0x81}, 0x81},
+      {Param(snAppBasic, C::Single, 1.5, M::None, "V").Named("Single"),
+       {0x00, 0x00, 0xC0, 0x3F},
+       1.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Row.Name);
+    EXPECT_EQ(CheckDescriptors(std::span(&c.Row, 1)), std::vector<std::string>{});
+    TVariableList list;
+    TVariable& v = *CreateDescribedVariable(&list, c.Row);
+    EXPECT_EQ(TRawData(v.RawData().begin(), v.RawData().end()), c.Raw);
+    EXPECT_DOUBLE_EQ(v.DoubleValue(), c.Value);
+    EXPECT_EQ(v.VariableType(), c.Row.Kind);
+    EXPECT_TRUE(v.Persistable());
+    EXPECT_TRUE(v.IsDefaultValue());
+    v.RawDataFillWith(0);
+    EXPECT_FALSE(v.IsDefaultValue());
+    v.ResetDefault(false);
+    EXPECT_EQ(TRawData(v.RawData().begin(), v.RawData().end()), c.Raw) << "reset sends it again";
+  }
+  EXPECT_THROW(TBoolVariable::CreateParam(nullptr, "TooBig", 256, "", 1), EVariableError);
 }
 
 TEST(VariableDescriptorTest, TableCheckFindsEveryFaultOfARow) {
