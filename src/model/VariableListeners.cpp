@@ -191,7 +191,9 @@ void TVariable::SetAfterChangeRule(TAfterChangeSide Side, TVariableEvent Rule) {
 void TVariable::NotifyChange(TVariableReasonChange Reason) {
   // Nobody listens: no section, nothing else.
   if (FListenerCount.load(std::memory_order_acquire) == 0) return;
-  const std::lock_guard section(AtomicSection());
+  // List copies already hold the section: no second entry for every variable.
+  std::unique_lock section(AtomicSection(), std::defer_lock);
+  if (!AtomicSection().HeldByCurrentThread()) section.lock();
   // Held here: a listener may destroy the variable.
   const std::shared_ptr<TListenerList> list = FListeners;
   if (!list) return;
