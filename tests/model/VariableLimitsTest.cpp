@@ -197,8 +197,16 @@ TEST(VariableLimitsTest, DecodedDeviceValuesAreNotHeldToTheLimits) {
 TEST(CorrectedValueTest, TheVariableReadsBackWhatItsBytesCarry) {
   static constexpr TVariableDescriptor kClampedRow =
       Param(snAppBasic, TVariableClass::Byte, 15).Limits(10, 20).Clamped().Named("Clamped");
+  static constexpr TVariableDescriptor kClampedTimeRow =
+      Param(snAppBasic, TVariableClass::Double, 3.0, TConversionMark::TR, "ms")
+          .Shown("%.2f")
+          .Clamped()
+          .Named("P");
   const auto clamped = [] {
     return std::unique_ptr<TVariable>(CreateDescribedVariable(nullptr, kClampedRow));
+  };
+  const auto clampedTime = [] {
+    return std::unique_ptr<TVariable>(CreateDescribedVariable(nullptr, kClampedTimeRow));
   };
   const struct {
     const char* Name;
@@ -247,6 +255,20 @@ TEST(CorrectedValueTest, TheVariableReadsBackWhatItsBytesCarry) {
       {"clamped byte above", clamped, 25, 20, {20}, "20", "Clamped:corrected"},
       {"clamped byte below", clamped, 3, 10, {10}, "10", "Clamped:corrected"},
       {"clamped byte inside", clamped, 12, 12, {12}, "12", "Clamped:value"},
+      {"clamped TR stops at its last tick, not at disabled",
+       clampedTime,
+       400,
+       350.45,
+       {0xFF, 0xFE},
+       "350.45",
+       "P:corrected"},
+      {"clamped TR still takes disabled itself",
+       clampedTime,
+       65535,
+       65535,
+       {0xFF, 0xFF},
+       "65535.00",
+       "P:value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
