@@ -113,6 +113,9 @@ class TVariable {
   void SetClampsToLimits(bool Value) { FLimits.Clamp = Value; }
   // What the bytes can carry; SpecialValue (NaN: none) is allowed besides.
   void SetCarriedLimits(double Min, double Max, double SpecialValue);
+  // Takes Source's limits and clamping whole (a mirror takes them with its
+  // conversion from the variable it mirrors).
+  void TakeLimits(const TVariable& Source) { FLimits = Source.FLimits; }
   // Called by an encoder that wrote bytes standing for another value than
   // the one asked for (rounded to a step, saturated): the write then reads
   // its value back from the bytes and tells listeners vcCorrected.

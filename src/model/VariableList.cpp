@@ -65,6 +65,7 @@ void TVariableList::SyncEvents(TVariableList& Other) {
     TVariable& mine = *Variables(i);
     const TVariable& theirs = *Other.Variables(i);
     mine.SetRawConversion(theirs.OnRawToValue(), theirs.OnValueToRaw());
+    mine.TakeLimits(theirs);
     mine.SetOnValueToString(theirs.OnValueToString());
   }
 }

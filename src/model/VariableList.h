@@ -82,8 +82,8 @@ class TVariableList {
   // Adds Other's variables StartIdx .. EndIdx-1; EndIdx < 0 means to the end.
   void Append(const TVariableList& Other, int StartIdx = 0, int EndIdx = -1);
 
-  // Gives each variable the conversion handlers of Other's variable at the
-  // same index; the names must match index by index.
+  // Gives each variable the conversion handlers and the limits of Other's
+  // variable at the same index; the names must match index by index.
   virtual void SyncEvents(TVariableList& Other);
   // Clear every variable (or those of one section) with notification.
   virtual void ClearValues();

@@ -192,6 +192,22 @@ TEST(VariableLimitsTest, DecodedDeviceValuesAreNotHeldToTheLimits) {
   EXPECT_FALSE(v->WithinLimits(v->DoubleValue())) << "and can be reported as beyond them";
 }
 
+TEST(VariableLimitsTest, AMirrorTakesItsLimitsWithItsConversion) {
+  TVariableList device;
+  TVariableList mirror;
+  TDoubleVariable& source = *TDoubleVariable::CreateParam(&device, "P", 3.0, "ms", 2);
+  InstallConversion(source, TConversionMark::TR);
+  source.SetLimits(1, 20);
+  source.SetClampsToLimits(true);
+  TDoubleVariable& shown = *TDoubleVariable::CreateParam(&mirror, "P", 3.0, "ms", 2);
+  mirror.SyncEvents(device);
+  EXPECT_DOUBLE_EQ(shown.Minimum(), 1);
+  EXPECT_DOUBLE_EQ(shown.Maximum(), 20);
+  EXPECT_TRUE(shown.WithinLimits(65535)) << "the disabled value comes along";
+  shown.SetDoubleValue(25);
+  EXPECT_DOUBLE_EQ(shown.DoubleValue(), 20) << "and the clamping";
+}
+
 // A write whose bytes carry another value than the one asked for: the value
 // and its text follow the bytes, and listeners hear vcCorrected.
 TEST(CorrectedValueTest, TheVariableReadsBackWhatItsBytesCarry) {
