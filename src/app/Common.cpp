@@ -113,9 +113,8 @@ TModalResult TCommon::MessageBoxPos(const std::string& text, const std::string& 
   request.Type = dialogType;
   request.Buttons = buttons;
   const auto results = ButtonResults(buttons);
-  request.DefaultButton =
-      results[std::clamp<std::size_t>(static_cast<std::size_t>(std::max(defaultButtonIndex, 0)), 0,
-                                      results.size() - 1)];
+  request.DefaultButton = results[std::clamp<std::size_t>(
+      static_cast<std::size_t>(std::max(defaultButtonIndex, 0)), 0, results.size() - 1)];
   request.Top = top;
   request.Left = left;
   PlayBeep(dialogType);
@@ -190,15 +189,23 @@ TModalResult TCommon::WarrantyYesNoCancelQuestion(const std::string& text,
 
 std::string TCommon::ButtonCaption(TModalResult button) {
   switch (button) {
-    case mrOk: return Tr("OK");
-    case mrCancel: return Tr("Cancel");
-    case mrAbort: return Tr("&Abort");
-    case mrRetry: return Tr("&Retry");
-    case mrIgnore: return Tr("&Ignore");
-    case mrYes: return Tr("&Yes");
-    case mrNo: return Tr("&No");
+    case mrOk:
+      return Tr("OK");
+    case mrCancel:
+      return Tr("Cancel");
+    case mrAbort:
+      return Tr("&Abort");
+    case mrRetry:
+      return Tr("&Retry");
+    case mrIgnore:
+      return Tr("&Ignore");
+    case mrYes:
+      return Tr("&Yes");
+    case mrNo:
+      return Tr("&No");
     case mrNone:
-    case mrRefused: break;
+    case mrRefused:
+      break;
   }
   return {};
 }
@@ -218,8 +225,8 @@ bool TCommon::TextInputBox(const std::string& title, const TInputValidator& vali
   return true;
 }
 
-bool TCommon::NumInputBox(const std::string& title, const TInputValidator& validator,
-                          int maxLength, int& value, int max, int min, const std::string& prompt) {
+bool TCommon::NumInputBox(const std::string& title, const TInputValidator& validator, int maxLength,
+                          int& value, int max, int min, const std::string& prompt) {
   auto parse = [](const std::string& text) -> std::optional<long long> {
     if (text.empty()) return std::nullopt;
     char* end = nullptr;
@@ -325,9 +332,7 @@ void TCommon::Translate(ITranslatable& component) {
   component.Retranslate();
 }
 
-void TCommon::UnTranslate(ITranslatable& component) {
-  std::erase(FTranslated, &component);
-}
+void TCommon::UnTranslate(ITranslatable& component) { std::erase(FTranslated, &component); }
 
 // ---------------------------------------------------------------- version
 
@@ -339,10 +344,12 @@ std::string TCommon::DefaultProductName() const {
 
 std::string TCommon::FormatProgramVersion(TProgramFormatOption option) const {
   switch (option) {
-    case TProgramFormatOption::pfoFull: return DefaultProductName() + " - " + FVerInfo.FileVersion;
+    case TProgramFormatOption::pfoFull:
+      return DefaultProductName() + " - " + FVerInfo.FileVersion;
     case TProgramFormatOption::pfoAbout:
       return DefaultProductName() + " " + FVerInfo.ProductVersion;
-    case TProgramFormatOption::pfoProduction: return FVerInfo.FileVersion;
+    case TProgramFormatOption::pfoProduction:
+      return FVerInfo.FileVersion;
   }
   return {};
 }

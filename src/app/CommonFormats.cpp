@@ -24,8 +24,8 @@ struct TPackedField {
   std::uint32_t Mask;
 };
 constexpr TPackedField kTimeAndDateFields[] = {
-    {&TTimeAndDate::Year, 20, 0xFFF},  {&TTimeAndDate::Month, 16, 0xF},
-    {&TTimeAndDate::Day, 11, 0x1F},    {&TTimeAndDate::Hour, 6, 0x1F},
+    {&TTimeAndDate::Year, 20, 0xFFF}, {&TTimeAndDate::Month, 16, 0xF},
+    {&TTimeAndDate::Day, 11, 0x1F},   {&TTimeAndDate::Hour, 6, 0x1F},
     {&TTimeAndDate::Minute, 0, 0x3F},
 };
 
@@ -142,9 +142,13 @@ int TCommon::SoftwareVersionCompare(const std::string& ver1, const std::string& 
   throw EConvertError(result.Error);
 }
 
-std::string TCommon::DecodeShortDate(const std::string& text) { return trel::DecodeShortDate(text); }
+std::string TCommon::DecodeShortDate(const std::string& text) {
+  return trel::DecodeShortDate(text);
+}
 
-std::string TCommon::EncodeShortDate(const std::string& text) { return trel::EncodeShortDate(text); }
+std::string TCommon::EncodeShortDate(const std::string& text) {
+  return trel::EncodeShortDate(text);
+}
 
 std::uint32_t TCommon::EncodeTimeAndDate(const TTimeAndDate& value) {
   std::uint32_t packed = 0;
@@ -162,7 +166,8 @@ std::uint32_t TCommon::EncodeTimeAndDate(std::time_t localTime) {
 
 TTimeAndDate TCommon::DecodeTimeAndDate(std::uint32_t value) {
   TTimeAndDate decoded;
-  for (const auto& f : kTimeAndDateFields) decoded.*f.Field = static_cast<int>(value >> f.Shift & f.Mask);
+  for (const auto& f : kTimeAndDateFields)
+    decoded.*f.Field = static_cast<int>(value >> f.Shift & f.Mask);
   return decoded;
 }
 

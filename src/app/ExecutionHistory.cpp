@@ -34,7 +34,8 @@ std::vector<std::string> TExecutionHistory::Entries() const {
   std::vector<std::string> out;
   out.reserve(FCount);
   const std::size_t first = (FExecutionHistoryIndex + kCapacity - FCount) % kCapacity;
-  for (std::size_t i = 0; i < FCount; ++i) out.push_back(FExecutionHistory[(first + i) % kCapacity]);
+  for (std::size_t i = 0; i < FCount; ++i)
+    out.push_back(FExecutionHistory[(first + i) % kCapacity]);
   return out;
 }
 

@@ -45,9 +45,7 @@ std::uint32_t TMachineIdentity::RawId() const {
   return 0;
 }
 
-std::uint32_t TMachineIdentity::Transform(std::uint32_t raw) {
-  return std::rotr(raw, 3) ^ kMask;
-}
+std::uint32_t TMachineIdentity::Transform(std::uint32_t raw) { return std::rotr(raw, 3) ^ kMask; }
 
 std::uint32_t TMachineIdentity::Identity() const { return Transform(RawId()); }
 

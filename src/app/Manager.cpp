@@ -6,8 +6,8 @@
 #include "app/Common.h"
 #include "app/Translator.h"
 #include "comm/PortList.h"
-#include "devices/VariableRec.h"
 #include "devices/TextFormat.h"
+#include "devices/VariableRec.h"
 #include "model/GlobalUIState.h"
 #include "model/Variable.h"
 
@@ -123,7 +123,8 @@ void TManager::AddModule(TBaseModule& Module) {
 
 void TManager::RemoveModule(TBaseModule& Module) {
   std::lock_guard lock(FModulesLock);
-  FModuleList.erase(std::remove(FModuleList.begin(), FModuleList.end(), &Module), FModuleList.end());
+  FModuleList.erase(std::remove(FModuleList.begin(), FModuleList.end(), &Module),
+                    FModuleList.end());
 }
 
 std::vector<TBaseModule*> TManager::Modules() const {
@@ -179,7 +180,8 @@ bool TManager::IsVariableRecordable(const TVariable& Variable) {
 TSectionNames TManager::PrepareFileSections() {
   TSectionNames sections;
   for (TBaseModule* module : Modules()) {
-    const bool answered = FOffLineMode ? module->ModuleWasCompatibleAfterConnect() : module->ModuleCompatible();
+    const bool answered =
+        FOffLineMode ? module->ModuleWasCompatibleAfterConnect() : module->ModuleCompatible();
     if (answered) module->PrepareFileSections(sections);
   }
   return sections;
@@ -195,7 +197,8 @@ void TManager::SetDeviceCompatible(bool Value) {
     // Every top-level module that allows it goes with the device; the
     // bootloader keeps its own state.
     for (TBaseModule* module : Modules())
-      if (!module->Parent() && module->ChangeCompatiblityAllowed()) module->SetModuleCompatible(false);
+      if (!module->Parent() && module->ChangeCompatiblityAllowed())
+        module->SetModuleCompatible(false);
   }
   if (changed) {
     FStatusChanged = true;
@@ -240,7 +243,8 @@ void TManager::SetDefaultModuleName(const std::string& Name) {
 
 void TManager::InitCommunication(bool ClearValues) {
   // A sequence cannot wait for itself.
-  if (FInitCommunicationInProgress && FInitCommunicationThread == std::this_thread::get_id()) return;
+  if (FInitCommunicationInProgress && FInitCommunicationThread == std::this_thread::get_id())
+    return;
   // A sequence on another thread, or a settings write the user interface
   // started, would lose its queue and its values under this one: give it
   // a moment to end.
@@ -507,13 +511,15 @@ int TManager::DisplaySessionCommandErrors(TCommon& Common) {
   {
     // Errors that arrive while the question is open are kept after these.
     std::lock_guard lock(FSessionErrorsLock);
-    FSessionCommandErrors.erase(FSessionCommandErrors.begin(),
-                                FSessionCommandErrors.begin() +
-                                    static_cast<std::ptrdiff_t>(std::min(errors.size(), FSessionCommandErrors.size())));
+    FSessionCommandErrors.erase(
+        FSessionCommandErrors.begin(),
+        FSessionCommandErrors.begin() +
+            static_cast<std::ptrdiff_t>(std::min(errors.size(), FSessionCommandErrors.size())));
   }
   const std::string question = StrFormat(
-      "%s: \r\n\r\n%s\r\n\r\n\r\n%s\r\n\r\n%s\r\n%s\r\n%s\r\n\r\n%s", Tr("Communication error(s)").c_str(),
-      text.c_str(), Tr("This device responds incorrectly. Do you want to update the device?").c_str(),
+      "%s: \r\n\r\n%s\r\n\r\n\r\n%s\r\n\r\n%s\r\n%s\r\n%s\r\n\r\n%s",
+      Tr("Communication error(s)").c_str(), text.c_str(),
+      Tr("This device responds incorrectly. Do you want to update the device?").c_str(),
       Tr("YES - show update window").c_str(), Tr("NO - try to reconnect with device").c_str(),
       Tr("CANCEL - switch to OFF-LINE mode").c_str(),
       Tr("If the problem persists, please contact software distributor.").c_str());

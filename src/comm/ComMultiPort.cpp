@@ -34,11 +34,11 @@ struct TBaudRateEntry {
 };
 
 constexpr TBaudRateEntry kBaudRates[] = {
-    {comBR110, 110, B110},         {comBR300, 300, B300},       {comBR600, 600, B600},
-    {comBR1200, 1200, B1200},      {comBR2400, 2400, B2400},    {comBR4800, 4800, B4800},
-    {comBR9600, 9600, B9600},      {comBR14400, 14400, B0},     {comBR19200, 19200, B19200},
-    {comBR38400, 38400, B38400},   {comBR56000, 56000, B0},     {comBR57600, 57600, B57600},
-    {comBR115200, 115200, B115200}, {comBR128000, 128000, B0},  {comBR256000, 256000, B0},
+    {comBR110, 110, B110},          {comBR300, 300, B300},     {comBR600, 600, B600},
+    {comBR1200, 1200, B1200},       {comBR2400, 2400, B2400},  {comBR4800, 4800, B4800},
+    {comBR9600, 9600, B9600},       {comBR14400, 14400, B0},   {comBR19200, 19200, B19200},
+    {comBR38400, 38400, B38400},    {comBR56000, 56000, B0},   {comBR57600, 57600, B57600},
+    {comBR115200, 115200, B115200}, {comBR128000, 128000, B0}, {comBR256000, 256000, B0},
 };
 
 const TBaudRateEntry* FindRate(TComBaudRate Rate) {
@@ -159,7 +159,9 @@ class TComMultiPort::TReentrantLock {
 class TComMultiPort::TOperationLock {
  public:
   TOperationLock(TComMultiPort& Port, bool ManualLock, bool ManualUnlock)
-      : FPort(Port), FUnlock(Port.FThreadSafe && !ManualUnlock), FExceptions(std::uncaught_exceptions()) {
+      : FPort(Port),
+        FUnlock(Port.FThreadSafe && !ManualUnlock),
+        FExceptions(std::uncaught_exceptions()) {
     if (Port.FThreadSafe && !ManualLock) {
       Port.AcquireLock();
       FTook = true;
@@ -195,7 +197,8 @@ TComMultiPort::~TComMultiPort() {
 }
 
 void TComMultiPort::Open() {
-  const TOperationLock lock(*this, FLockingOptions.ManualOpenLock, FLockingOptions.ManualOpenUnlock);
+  const TOperationLock lock(*this, FLockingOptions.ManualOpenLock,
+                            FLockingOptions.ManualOpenUnlock);
   if (IsOpen()) return;
   FLastOpenError = 0;
   if (FForceConfigure && FBaudRate == comBRUnknown) throw EComPortError("Baud rate is not set");
@@ -270,13 +273,23 @@ bool TComMultiPort::WriteCommState() {
   ::cfmakeraw(&tio);
   tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-  tio.c_cflag |= CLOCAL | CREAD | kDataBits[std::clamp(FByteSize, std::uint8_t{5}, std::uint8_t{8}) - 5];
+  tio.c_cflag |=
+      CLOCAL | CREAD | kDataBits[std::clamp(FByteSize, std::uint8_t{5}, std::uint8_t{8}) - 5];
   switch (FParity) {
-    case comNoParity: break;
-    case comOddParity: tio.c_cflag |= PARENB | PARODD; break;
-    case comEvenParity: tio.c_cflag |= PARENB; break;
-    case comMarkParity: tio.c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case comSpaceParity: tio.c_cflag |= PARENB | CMSPAR; break;
+    case comNoParity:
+      break;
+    case comOddParity:
+      tio.c_cflag |= PARENB | PARODD;
+      break;
+    case comEvenParity:
+      tio.c_cflag |= PARENB;
+      break;
+    case comMarkParity:
+      tio.c_cflag |= PARENB | CMSPAR | PARODD;
+      break;
+    case comSpaceParity:
+      tio.c_cflag |= PARENB | CMSPAR;
+      break;
   }
   // One and a half stop bits exist only for 5 data bits on the old UARTs; the
   // driver knows one or two.
@@ -290,8 +303,7 @@ bool TComMultiPort::WriteCommState() {
 
   // DTR and RTS off. A pseudo-terminal has no modem lines and says so.
   int lines = TIOCM_DTR | TIOCM_RTS;
-  if (::ioctl(FHandle, TIOCMBIC, &lines) != 0 && errno != EINVAL && errno != ENOTTY)
-    ok = false;
+  if (::ioctl(FHandle, TIOCMBIC, &lines) != 0 && errno != EINVAL && errno != ENOTTY) ok = false;
   // The driver's buffers have a fixed size here; nothing to set.
   ok = ::tcflush(FHandle, TCIOFLUSH) == 0 && ok;
   ok = ReadCommState() && ok;
@@ -307,8 +319,8 @@ bool TComMultiPort::SystemRead(std::uint8_t* Buffer, std::size_t Count, std::siz
   const TComMultiPortTimeouts& t = FUseTimeouts ? FTimeouts : kDefaults;
   const auto start = Clock::now();
   const bool hasTotal = t.ReadConstant() != 0 || t.ReadMultiplier() != 0;
-  const auto total =
-      start + std::chrono::milliseconds(t.ReadConstant() + std::uint64_t{t.ReadMultiplier()} * Count);
+  const auto total = start + std::chrono::milliseconds(t.ReadConstant() +
+                                                       std::uint64_t{t.ReadMultiplier()} * Count);
   auto lastByte = start;
   Got = 0;
   while (Got < Count) {
@@ -363,7 +375,8 @@ bool TComMultiPort::ReadInto(std::uint8_t* Buffer, std::size_t Count, std::size_
 
 bool TComMultiPort::ReadData(std::span<std::uint8_t> Buffer, std::size_t& ReadNum,
                              std::size_t Count) {
-  const TOperationLock lock(*this, FLockingOptions.ManualReadLock, FLockingOptions.ManualReadUnlock);
+  const TOperationLock lock(*this, FLockingOptions.ManualReadLock,
+                            FLockingOptions.ManualReadUnlock);
   ReadNum = 0;
   if (Count > Buffer.size()) return false;
   std::fill_n(Buffer.begin(), Count, 0);
@@ -374,7 +387,8 @@ bool TComMultiPort::ReadData(std::span<std::uint8_t> Buffer, std::size_t& ReadNu
 
 bool TComMultiPort::ReadDataEx(TByteArray& Data, std::size_t Offset, std::size_t Length,
                                std::size_t& ReadNum) {
-  const TOperationLock lock(*this, FLockingOptions.ManualReadLock, FLockingOptions.ManualReadUnlock);
+  const TOperationLock lock(*this, FLockingOptions.ManualReadLock,
+                            FLockingOptions.ManualReadUnlock);
   if (Data.size() < Offset + Length) Data.resize(Offset + Length);
   const bool ok = ReadInto(Data.data() + Offset, Length, ReadNum);
   LogRead(std::span(Data).subspan(Offset, ReadNum), Length);
@@ -385,8 +399,9 @@ bool TComMultiPort::WriteAll(const std::uint8_t* Buffer, std::size_t Count, std:
   static const TComMultiPortTimeouts kDefaults;
   const TComMultiPortTimeouts& t = FUseTimeouts ? FTimeouts : kDefaults;
   const bool hasTotal = t.WriteConstant() != 0 || t.WriteMultiplier() != 0;
-  const auto until = Clock::now() + std::chrono::milliseconds(
-                                        t.WriteConstant() + std::uint64_t{t.WriteMultiplier()} * Count);
+  const auto until =
+      Clock::now() +
+      std::chrono::milliseconds(t.WriteConstant() + std::uint64_t{t.WriteMultiplier()} * Count);
   Written = 0;
   while (Written < Count) {
     const ssize_t n = ::write(FHandle, Buffer + Written, Count - Written);
@@ -424,17 +439,22 @@ bool TComMultiPort::ClearBuffer(TClearBufferOption Option) {
   const TOperationLock lock(*this, false, false);
   if (!IsOpen()) return false;
   switch (Option) {
-    case cbNone: return true;
-    case cbRxOnly: return ::tcflush(FHandle, TCIFLUSH) == 0;
-    case cbTxOnly: return ::tcflush(FHandle, TCOFLUSH) == 0;
-    case cbBothRxTx: return ::tcflush(FHandle, TCIOFLUSH) == 0;
+    case cbNone:
+      return true;
+    case cbRxOnly:
+      return ::tcflush(FHandle, TCIFLUSH) == 0;
+    case cbTxOnly:
+      return ::tcflush(FHandle, TCOFLUSH) == 0;
+    case cbBothRxTx:
+      return ::tcflush(FHandle, TCIOFLUSH) == 0;
   }
   return false;
 }
 
 void TComMultiPort::AcquireLock() {
   if (!FThreadSafe)
-    throw EComPortError("Could not acquire exclusive lock when thread-safe operations are disabled");
+    throw EComPortError(
+        "Could not acquire exclusive lock when thread-safe operations are disabled");
   Log(DBG_THREAD, "AcquireLock (waiting)");
   FLockSection->Acquire();
   Log(DBG_THREAD, FormatPlain("AcquireLock (depth %u)", FLockSection->Depth()));
@@ -442,7 +462,8 @@ void TComMultiPort::AcquireLock() {
 
 void TComMultiPort::ReleaseLock() {
   if (!FThreadSafe)
-    throw EComPortError("Could not release exclusive lock when thread-safe operations are disabled");
+    throw EComPortError(
+        "Could not release exclusive lock when thread-safe operations are disabled");
   DropLock();
 }
 
@@ -549,15 +570,15 @@ void TComMultiPort::Log(TComPortDebugLevel Level, const std::string& Message) {
   const auto now = std::chrono::system_clock::now();
   std::lock_guard lock(FLogMutex);
   if (!FLoggerInitialized) {
-    std::filesystem::path name =
-        "log" + LocalTime("_%Y-%m-%d_%H.%M.%S", now) + ".txt";
+    std::filesystem::path name = "log" + LocalTime("_%Y-%m-%d_%H.%M.%S", now) + ".txt";
     if (!FLogDirectory.empty()) name = std::filesystem::path(FLogDirectory) / name;
     FLogFile.open(name, std::ios::out | std::ios::app | std::ios::binary);
     if (!FLogFile) return;  // No log rather than no communication.
     FLogFileName = name.string();
     FLoggerInitialized = true;
   }
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
   FLogFile << FormatPlain("%s.%03d (%d): %s\r\n", LocalTime("%Y-%m-%d %H:%M:%S", now).c_str(),
                           static_cast<int>(ms.count()), static_cast<int>(::gettid()),
                           Message.c_str());

@@ -37,8 +37,8 @@ void TTrelProtocol::AppendChecksum(TCommandArray& Command, std::size_t DataLengt
 
 bool TTrelProtocol::VerifyChecksum(const TAnswerArray& Answer, std::size_t Len) const {
   if (Len < 2 || Len > Answer.size()) return false;
-  const std::uint8_t sum = static_cast<std::uint8_t>(
-      FPreambMK + Sum8(std::span(Answer).subspan(1, Len - 2)));
+  const std::uint8_t sum =
+      static_cast<std::uint8_t>(FPreambMK + Sum8(std::span(Answer).subspan(1, Len - 2)));
   return sum == Answer[Len - 1];
 }
 
@@ -62,7 +62,8 @@ bool TTrelProtocol::ReadFrame(TAnswerArray& Answer, bool& IsErrorFrame) {
   }
   if (length == FErrFrameLen && Answer[kCommandOffset] == FErrFrameByte) {
     IsErrorFrame = true;
-    if (FSessionStatistics) FSessionStatistics->RegisterSessionCommandError(FormatErrorFrame(Answer));
+    if (FSessionStatistics)
+      FSessionStatistics->RegisterSessionCommandError(FormatErrorFrame(Answer));
   }
   return true;
 }
@@ -85,8 +86,8 @@ bool TTrelProtocol::ReadAnswer(TAnswerArray& Answer, bool& IsErrorFrame) {
 
 void TTrelProtocol::WriteFailed() { FinishExchange(false); }
 
-bool TTrelProtocol::Attempt(TCommandArray& Command, std::size_t DataLength,
-                            std::size_t& WrittenNum, TAnswerArray& Answer, bool& IsErrorFrame) {
+bool TTrelProtocol::Attempt(TCommandArray& Command, std::size_t DataLength, std::size_t& WrittenNum,
+                            TAnswerArray& Answer, bool& IsErrorFrame) {
   const auto hold = TExchangeLock::AroundExchange(FComPort);
   IsErrorFrame = false;
   if (!WriteData(Command, DataLength, WrittenNum) && FSkipReadOnWriteError) {
