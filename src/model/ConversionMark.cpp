@@ -67,24 +67,14 @@ const TMarkRow* RowOf(TConversionMark Mark) {
   return index < std::size(kRows) ? &kRows[index] : nullptr;
 }
 
-// The whole numbers a whole-number class holds; null for other classes.
-struct TWholeRange {
-  std::int64_t Min;
-  std::int64_t Max;
-};
-bool WholeRangeOf(const TVariable& Variable, TWholeRange& Range) {
-  if (dynamic_cast<const TByteVariable*>(&Variable)) {
-    Range = {0, 0xFF};
-  } else if (dynamic_cast<const TWordVariable*>(&Variable)) {
-    Range = {0, 0xFFFF};
-  } else if (dynamic_cast<const TSmallIntVariable*>(&Variable)) {
-    Range = {-0x8000, 0x7FFF};
-  } else if (dynamic_cast<const TIntVariable*>(&Variable)) {
-    Range = {INT32_MIN, INT32_MAX};
-  } else {
-    return false;
-  }
-  return true;
+// The width of a whole-number class, with the values it holds; null for
+// other classes.
+const TIntegerWidth* IntegerWidthOf(const TVariable& Variable) {
+  if (dynamic_cast<const TByteVariable*>(&Variable)) return &kByteWidth;
+  if (dynamic_cast<const TWordVariable*>(&Variable)) return &kWordWidth;
+  if (dynamic_cast<const TSmallIntVariable*>(&Variable)) return &kSmallIntWidth;
+  if (dynamic_cast<const TIntVariable*>(&Variable)) return &kIntWidth;
+  return nullptr;
 }
 
 [[noreturn]] void CannotCarry(const TVariable& Variable, const char* Mark, const std::string& Why) {
@@ -101,8 +91,7 @@ void CheckCarries(const TVariable& Variable, const TMarkRow& Row) {
   }
   if (conv.ReadingOnly && !Variable.ReadOnly())
     CannotCarry(Variable, Row.Name, "it is for readings");
-  TWholeRange whole{};
-  if (WholeRangeOf(Variable, whole)) {
+  if (const TIntegerWidth* whole = IntegerWidthOf(Variable)) {
     // Every value the raw range reads as must be a whole number the class holds.
     for (std::int64_t raw : {conv.MinRaw(), conv.MaxRaw(), conv.MinRaw() + 1}) {
       const double value = conv.ValueOfRaw(raw);
@@ -110,7 +99,7 @@ void CheckCarries(const TVariable& Variable, const TMarkRow& Row) {
         CannotCarry(Variable, Row.Name,
                     "its values have fractions, the variable holds whole numbers");
       }
-      if (value < static_cast<double>(whole.Min) || value > static_cast<double>(whole.Max)) {
+      if (value < static_cast<double>(whole->Min) || value > static_cast<double>(whole->Max)) {
         CannotCarry(Variable, Row.Name,
                     "its value " + FloatToText(value) + " is beyond the variable's range");
       }

@@ -133,6 +133,10 @@ void Complete(TVariable& Variable, const TVariableDescriptor& Row) {
   if (Row.AfterChange) Variable.SetAfterChangeRule(TAfterChangeSide::DevState, Row.AfterChange());
 }
 
+TValueLimits OfWidth(const TIntegerWidth& Width) {
+  return {static_cast<double>(Width.Min), static_cast<double>(Width.Max)};
+}
+
 TValueLimits ClassLimits(const TVariableDescriptor& Row) {
   constexpr double inf = std::numeric_limits<double>::infinity();
   // A conversion carries the values of its raw range; the disabled value
@@ -142,15 +146,15 @@ TValueLimits ClassLimits(const TVariableDescriptor& Row) {
   switch (Row.Class) {
     case TVariableClass::Byte:
     case TVariableClass::BoolByte:
-      return {0, 255};
+      return OfWidth(kByteWidth);
     case TVariableClass::Word:
-      return {0, 65535};
+      return OfWidth(kWordWidth);
     case TVariableClass::SmallInt:
-      return {-32768, 32767};
+      return OfWidth(kSmallIntWidth);
     case TVariableClass::Int:
-      return {-2147483648.0, 2147483647.0};
+      return OfWidth(kIntWidth);
     case TVariableClass::Bool:
-      return {0, Row.Width == 1 ? 255.0 : 65535.0};
+      return OfWidth(Row.Width == 1 ? kByteWidth : kWordWidth);
     default:
       return {-inf, inf};
   }
