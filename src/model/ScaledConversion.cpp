@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "model/Formatting.h"
 
@@ -34,6 +35,16 @@ double TruncWhole(double Value) {
   return std::trunc(Value);
 }
 
+// The values of the lowest and highest raw numbers, the disabled one left
+// out; the lower of the two values may be either.
+std::pair<double, double> EndValues(const TScaledConversion& Conv) {
+  std::int64_t lo = Conv.MinRaw();
+  std::int64_t hi = Conv.MaxRaw();
+  if (Conv.IsDisabledRaw(hi)) --hi;
+  if (Conv.IsDisabledRaw(lo)) ++lo;
+  return {Conv.ValueOfRaw(lo), Conv.ValueOfRaw(hi)};
+}
+
 std::string BytesText(unsigned Bytes) {
   return std::to_string(Bytes) + (Bytes == 1 ? " raw byte" : " raw bytes");
 }
@@ -57,19 +68,13 @@ double TScaledConversion::DisabledValue() const {
 }
 
 double TScaledConversion::MinValue() const {
-  std::int64_t lo = MinRaw();
-  std::int64_t hi = MaxRaw();
-  if (IsDisabledRaw(hi)) --hi;
-  if (IsDisabledRaw(lo)) ++lo;
-  return std::fmin(ValueOfRaw(lo), ValueOfRaw(hi));
+  const auto [low, high] = EndValues(*this);
+  return std::fmin(low, high);
 }
 
 double TScaledConversion::MaxValue() const {
-  std::int64_t lo = MinRaw();
-  std::int64_t hi = MaxRaw();
-  if (IsDisabledRaw(hi)) --hi;
-  if (IsDisabledRaw(lo)) ++lo;
-  return std::fmax(ValueOfRaw(lo), ValueOfRaw(hi));
+  const auto [low, high] = EndValues(*this);
+  return std::fmax(low, high);
 }
 
 double TScaledConversion::ExactValueOfRaw(std::int64_t Raw) const {
