@@ -78,12 +78,8 @@ bool TIdentifyReport::IdentityUnknown() const {
 std::string TIdentifyReport::IdentityProblem() const {
   if (SessionErrors.empty()) return {};
   std::string text = SessionErrors.front();
-  if (SessionErrors.size() > 1) {
-    std::string more = Tr("(%s more)");
-    if (const std::size_t at = more.find("%s"); at != std::string::npos)
-      more.replace(at, 2, std::to_string(SessionErrors.size() - 1));
-    text += " " + more;
-  }
+  if (SessionErrors.size() > 1)
+    text += " " + FormatMessage(Tr("(%s more)"), {std::to_string(SessionErrors.size() - 1)});
   return text;
 }
 
