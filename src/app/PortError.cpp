@@ -7,8 +7,6 @@
 
 namespace trel {
 
-namespace {}  // namespace
-
 TPortErrorKind ClassifyPortError(int Errno, std::filesystem::file_type Type) {
   using std::filesystem::file_type;
   // What the user must change comes first: a locked or forbidden port says
