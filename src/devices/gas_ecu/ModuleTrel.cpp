@@ -18,6 +18,15 @@ bool ReleaseByteAtLeast(std::uint8_t Release, std::string_view Letter) {
   return ReleaseAtLeast(FormatReleaseVersion(Release), Letter);
 }
 
+// Where the test layout puts a variable; one it does not carry fails to compile.
+constexpr std::size_t TestOffset(TTrelStateVar Variable) {
+  for (const TLayoutRow& row : kTrelTestRows)
+    if (row.Variable == Variable) return row.Offset;
+  throw "not in the test layout";
+}
+constexpr std::size_t kTestReleaseOffset = TestOffset(tvTestAppReleaseVersion);
+constexpr std::size_t kTestFamilyOffset = TestOffset(tvTestAppProductFamilyName);
+
 // The information answer is long enough once it holds the device-type bytes.
 static_assert(LayoutAnswerLength(kTrelInfoLayout, 'A', kAnswerDataOffset) == kTrelGetInfoMinimum);
 
@@ -42,14 +51,16 @@ TCommandSession TModuleTrel::TestSession() {
   session.Command = cmdTrelGetTest;
   session.Received = {snAppTest};
   session.Decode = [this](TAnswerDecoder& Reader) {
-    const std::uint8_t release = Reader.Bytes(2)[1];
+    const std::size_t start = Reader.StartOffset();
+    Reader.Seek(start + kTestReleaseOffset);
+    const std::uint8_t release = Reader.Byte();
     // Every gas ECU firmware carries a release letter, and from release B on
     // its product family; anything else on these frames is another device
     // (only the versions are read from it).
     bool foreign = release < 'A' || release > 'Z';
     DecodeBlock(Reader, kTrelTestLayout, FDevState.Vars(), foreign ? 'A' : release);
     if (!foreign && ReleaseByteAtLeast(release, kTestFullAnswerFrom)) {
-      Reader.Seek(Reader.StartOffset() + 3);
+      Reader.Seek(start + kTestFamilyOffset);
       foreign = Reader.Byte() != pfTrel;
     }
     Reader.Apply([this, foreign] { FForeignDevice = foreign; });
