@@ -14,10 +14,11 @@ namespace trel {
 // defined by printf formats ("%.5u", "%d.%d%s r0" ...), so keeping that form
 // keeps them easy to compare with what the devices and files carry. A literal
 // format is checked against its arguments when compiling; a format from a
-// table goes in as RuntimeFormat(text).
+// table goes in as RuntimeFormat(text). The same as FormatPlain, under the
+// name the device code uses.
 template <class... Args>
 std::string StrFormat(TFormatString<std::type_identity_t<Args>...> format, const Args&... args) {
-  return FormatArgs(format.Text(), {TFormatArg(args)...}, '.');
+  return FormatPlain<Args...>(format, args...);
 }
 
 // Translation of a user-visible English source text through the program's
