@@ -210,7 +210,7 @@ void TConfig::ReportIniError(const std::string& text) {
   // A plain system box, outside the one-box-at-a-time family.
   TMessageBoxRequest request;
   request.Text = text;
-  request.Caption = "Error!";
+  request.Caption = Tr("Error!");
   request.Type = TMsgDlgType::mtError;
   FCommon.UserInterface().ShowMessageBox(request);
 }
@@ -225,7 +225,7 @@ bool TConfig::SaveIniFile() {
   std::error_code ec;
   const bool exists = fs::exists(FIniFile, ec);
   if (exists && IsReadOnly(FIniFile)) {
-    ReportIniError("INI file is read only");
+    ReportIniError(Tr("INI file is read only"));
     return false;
   }
   TIniFile ini;
@@ -253,7 +253,7 @@ bool TConfig::SaveIniFile() {
     if (!exists && FIniFile.has_parent_path()) CreateFolder(FIniFile.parent_path());
     ini.SaveToFile(FIniFile);
   } catch (const EIniFileError& e) {
-    ReportIniError(exists ? WriteError(e) : "Cannot create INI file");
+    ReportIniError(exists ? WriteError(e) : Tr("Cannot create INI file"));
     return false;
   }
   return true;
