@@ -39,8 +39,10 @@ struct TFamilyWord {
 };
 
 // "Bootlader" is how the program itself writes the bootloader family.
-constexpr TFamilyWord kFamilyWords[] = {
-    {"Bootloader", pfBootloader}, {"Bootlader", pfBootloader}, {"Trel", pfTrel}, {"Adapter", pfAdapter}};
+constexpr TFamilyWord kFamilyWords[] = {{"Bootloader", pfBootloader},
+                                        {"Bootlader", pfBootloader},
+                                        {"Trel", pfTrel},
+                                        {"Adapter", pfAdapter}};
 
 struct TTypeWord {
   std::string_view Word;
@@ -138,7 +140,9 @@ bool IsDateWithoutDay(std::string_view word) {
   return word.size() == 8 && word[4] == '-' && word[7] == '-';
 }
 
-bool StartsWithDigit(std::string_view word) { return !word.empty() && word[0] >= '0' && word[0] <= '9'; }
+bool StartsWithDigit(std::string_view word) {
+  return !word.empty() && word[0] >= '0' && word[0] <= '9';
+}
 
 bool DateSplitAt(const TWords& words, std::size_t at) {
   return at + 1 < words.Count() && IsDateWithoutDay(words[at]) && StartsWithDigit(words[at + 1]);
@@ -178,7 +182,8 @@ std::optional<std::size_t> BootVersionIndex(const TWords& words, std::size_t dat
   return dateAt - 2;
 }
 
-// "... | Bootloader: 1.2 r3, 2018-05-01, 10:00:00": the bootloader part at the end of a version line.
+// "... | Bootloader: 1.2 r3, 2018-05-01, 10:00:00": the bootloader part at the end of a version
+// line.
 void ReadBootloader(const TWords& words, TResolvedIdentity& id) {
   const std::size_t last = words.Count() - 1;
   const std::size_t dateAt = last >= 2 && DateSplitAt(words, last - 2) ? last - 2 : last - 1;
@@ -286,13 +291,15 @@ void ReadTrelInfoLine(const TWords& words, TResolvedIdentity& id) {
   const std::size_t h = ProductionDateIndex(words, *a, kTrelDateOffset) - kTrelDateOffset;
   // Ending at the production date, it is the line of a unit seen through its
   // bootloader, which the full identity does not come from.
-  if (words.Count() == h + kTrelDateOffset + 1 && IsProductionDate(words[h + kTrelDateOffset])) return;
+  if (words.Count() == h + kTrelDateOffset + 1 && IsProductionDate(words[h + kTrelDateOffset]))
+    return;
   const bool shortLine = IsShortTrelInfoLine(words, h);
   if (!shortLine && words.Count() < kMinTrelInfoWords) return;
   ReadSerialWord(words[*a - 1], id);
   id.HardwareType = ToByte(StringToInt(words[h + 2]));
   id.EmulatorType = ToByte(TTrelIdentTexts::EmulatorTypes().FindShort(words[h + 3]).value_or(0));
-  id.HardwareCylinders = ToByte(TTrelIdentTexts::HardwareCylinders().FindShort(words[h + 4]).value_or(0));
+  id.HardwareCylinders =
+      ToByte(TTrelIdentTexts::HardwareCylinders().FindShort(words[h + 4]).value_or(0));
   id.ProductionDay = ToByte(StringToInt(SafeSlice(words[h + 5], 0, 2)));
   if (shortLine) {
     ReadOptions(words, h + 7, id);

@@ -1,5 +1,3 @@
-#include "app/SystemShell.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,6 +6,7 @@
 #include <thread>
 
 #include "TempDir.h"
+#include "app/SystemShell.h"
 
 namespace trel {
 namespace {

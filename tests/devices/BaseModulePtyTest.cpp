@@ -67,8 +67,9 @@ TEST_F(BaseModulePtyTest, IdentifyReadAndRefuseAShortAnswer) {
   EXPECT_EQ(Module.D.InfoA.IntValue(), 0x11);
   EXPECT_EQ(Module.D.InfoB.IntValue(), 0x2233);
   EXPECT_EQ(Module.U.InfoB.IntValue(), 0x2233);
-  EXPECT_THAT(Manager.Errors,
-              ElementsAre("[Test] Decode_GetInfo: [Answer] = 7, Offset = 3, Len = 7, Expected = 8"));
+  EXPECT_THAT(
+      Manager.Errors,
+      ElementsAre("[Test] Decode_GetInfo: [Answer] = 7, Offset = 3, Len = 7, Expected = 8"));
   EXPECT_THAT(Requests, ElementsAre(Bytes{0xC3, 0x04, 0x01, 0xC8}, Bytes{0xC3, 0x04, 0x02, 0xC9},
                                     Bytes{0xC3, 0x04, 0x02, 0xC9}));
   EXPECT_EQ(Port.LockDepth(), 0u);

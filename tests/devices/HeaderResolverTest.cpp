@@ -1,10 +1,9 @@
-#include "devices/HeaderResolver.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "devices/FullInfo.h"
+#include "devices/HeaderResolver.h"
 #include "devices/TextFormat.h"
 #include "devices/TrelIdentTexts.h"
 
@@ -14,15 +13,20 @@ namespace {
 // Lines as the settings-file writer produces them for a connected gas ECU
 // (PRO, release K, hosting OBD and analog functions) and adapter.
 const std::string kTrelVersion =
-    "VersionFirmware=Trel - VESK PRO: 4.4K r3, 2019-01-12, 12:34:56 | Bootloader: 1.2 r3, 2018-05-01, 10:00:00";
+    "VersionFirmware=Trel - VESK PRO: 4.4K r3, 2019-01-12, 12:34:56 | Bootloader: 1.2 r3, "
+    "2018-05-01, 10:00:00";
 const std::string kTrelInfo =
-    "FirmwareInfo=Serial number: 34567010319  |  Hardware: 5 100R 6 12/03/19   4.1r2 1.0r7  |  1 2 3";
+    "FirmwareInfo=Serial number: 34567010319  |  Hardware: 5 100R 6 12/03/19   4.1r2 1.0r7  |  1 2 "
+    "3";
 const std::string kAdapterVersion =
-    "VersionAdapter=Adapter - TAV OBDv2: 2.0E r5, 2019-02-01, 08:00:00 | Bootloader: 1.1 r0, 2018-01-01, 07:00:00";
-const std::string kAdapterInfo = "AdapterInfo=Serial number: 00077020419  |  Hardware: 3   12/04/19   2.3r4   |  1 1 1";
+    "VersionAdapter=Adapter - TAV OBDv2: 2.0E r5, 2019-02-01, 08:00:00 | Bootloader: 1.1 r0, "
+    "2018-01-01, 07:00:00";
+const std::string kAdapterInfo =
+    "AdapterInfo=Serial number: 00077020419  |  Hardware: 3   12/04/19   2.3r4   |  1 1 1";
 
 std::vector<std::string> FullHeader() {
-  return {"SaveDate=2020-01-01", "Device=Trel", kTrelVersion, kTrelInfo, kAdapterVersion, kAdapterInfo};
+  return {"SaveDate=2020-01-01", "Device=Trel", kTrelVersion, kTrelInfo,
+          kAdapterVersion,       kAdapterInfo};
 }
 
 TEST(HeaderResolver, ReadsGasEcuVersionLine) {
@@ -98,8 +102,9 @@ TEST(HeaderResolver, ReadsAdapterLines) {
 
 TEST(HeaderResolver, StdTypeEndsTheNamePart) {
   THeaderResolver r;
-  ASSERT_TRUE(r.ResolveHeader({"VersionFirmware=Trel - VESK: 4.2C r11, 2016-03-15, 09:08:07 | Bootloader: 2.0 r1, "
-                               "2015-01-01, 01:02:03"}));
+  ASSERT_TRUE(r.ResolveHeader(
+      {"VersionFirmware=Trel - VESK: 4.2C r11, 2016-03-15, 09:08:07 | Bootloader: 2.0 r1, "
+       "2015-01-01, 01:02:03"}));
   EXPECT_EQ(r.Trel.ProductName, 1);
   EXPECT_EQ(r.Trel.ApplicationType, 1);
   EXPECT_EQ(r.Trel.MainVersion, 0x42);
@@ -122,8 +127,9 @@ class HeaderResolverTypes : public ::testing::TestWithParam<TypeCase> {};
 TEST_P(HeaderResolverTypes, TypeWordSetsPresenceFlags) {
   const auto& c = GetParam();
   THeaderResolver r;
-  ASSERT_TRUE(r.ResolveHeader({std::string("VersionFirmware=Trel - VESK ") + c.Word +
-                               " 4.4K r3, 2019-01-12, 12:34:56 | Bootloader: 1.2 r3, 2018-05-01, 10:00:00"}));
+  ASSERT_TRUE(r.ResolveHeader(
+      {std::string("VersionFirmware=Trel - VESK ") + c.Word +
+       " 4.4K r3, 2019-01-12, 12:34:56 | Bootloader: 1.2 r3, 2018-05-01, 10:00:00"}));
   EXPECT_EQ(r.Trel.ApplicationType, c.Type);
   EXPECT_EQ(r.AIOPresent, c.Aio);
   EXPECT_EQ(r.OBDPresent, c.Obd);
@@ -161,13 +167,17 @@ TEST(HeaderResolver, DatesWithBlankLedDay) {
     const char* BootTime;
   };
   const Case cases[] = {
-      {"VersionFirmware=Trel - VESK PRO: 4.4K r3, 2020-02- 3, 12:34:56 | Bootloader: 1.2 r3, 2018-05- 1, 10:00:00",
+      {"VersionFirmware=Trel - VESK PRO: 4.4K r3, 2020-02- 3, 12:34:56 | Bootloader: 1.2 r3, "
+       "2018-05- 1, 10:00:00",
        "2020-02- 3", "12:34:56", "2018-05- 1", "10:00:00"},
-      {"VersionFirmware=Trel - VESK: 4.2C r11, 2016-03- 5, 09:08:07 | Bootloader: 2.0 r1, 2015-01-21, 01:02:03",
+      {"VersionFirmware=Trel - VESK: 4.2C r11, 2016-03- 5, 09:08:07 | Bootloader: 2.0 r1, "
+       "2015-01-21, 01:02:03",
        "2016-03- 5", "09:08:07", "2015-01-21", "01:02:03"},
-      {"VersionFirmware=Trel - VESK PRO: 4.4K r3, 2019-01-12, 12:34:56 | Bootloader: 1.2 r3, 2018-05- 9, 10:00:00",
+      {"VersionFirmware=Trel - VESK PRO: 4.4K r3, 2019-01-12, 12:34:56 | Bootloader: 1.2 r3, "
+       "2018-05- 9, 10:00:00",
        "2019-01-12", "12:34:56", "2018-05- 9", "10:00:00"},
-      {"VersionAdapter=Adapter - TAV OBDv2: 2.0E r5, 2019-02- 1, 08:00:00 | Bootloader: 1.1 r0, 2018-01- 7, 07:00:00",
+      {"VersionAdapter=Adapter - TAV OBDv2: 2.0E r5, 2019-02- 1, 08:00:00 | Bootloader: 1.1 r0, "
+       "2018-01- 7, 07:00:00",
        "2019-02- 1", "08:00:00", "2018-01- 7", "07:00:00"},
   };
   for (const Case& c : cases) {
@@ -192,18 +202,22 @@ TEST(HeaderResolver, TranslatedBootloaderLabel) {
     const char* Time;
   };
   const Case cases[] = {
-      {"VersionFirmware=Trel - VESK PRO: 4.4K r3, 2019-01-12, 12:34:56 | Загрузчик: 1.2 r3, 2018-05-01, 10:00:00", 1,
-       2, 3, "2018-05-01", "10:00:00"},
-      {"VersionFirmware=Trel - VESK: 4.2C r11, 2016-03-15, 09:08:07 | Chargeur de démarrage : 2.0 r1, 2015-01- 2, "
+      {"VersionFirmware=Trel - VESK PRO: 4.4K r3, 2019-01-12, 12:34:56 | Загрузчик: 1.2 r3, "
+       "2018-05-01, 10:00:00",
+       1, 2, 3, "2018-05-01", "10:00:00"},
+      {"VersionFirmware=Trel - VESK: 4.2C r11, 2016-03-15, 09:08:07 | Chargeur de démarrage : 2.0 "
+       "r1, 2015-01- 2, "
        "01:02:03",
        2, 0, 1, "2015-01- 2", "01:02:03"},
-      {"VersionAdapter=Adapter - TAV OBDv2: 2.0E r5, 2019-02-01, 08:00:00 | Chargeur : 1.1 r4, 2018-01-01, 07:00:00",
+      {"VersionAdapter=Adapter - TAV OBDv2: 2.0E r5, 2019-02-01, 08:00:00 | Chargeur : 1.1 r4, "
+       "2018-01-01, 07:00:00",
        1, 1, 4, "2018-01-01", "07:00:00"},
   };
   for (const Case& c : cases) {
     THeaderResolver r;
     ASSERT_TRUE(r.ResolveHeader({c.Line})) << c.Line;
-    const TResolvedIdentity& id = std::string_view(c.Line).starts_with("VersionAdapter") ? r.Adapter : r.Trel;
+    const TResolvedIdentity& id =
+        std::string_view(c.Line).starts_with("VersionAdapter") ? r.Adapter : r.Trel;
     EXPECT_NE(id.MainVersion, 0) << c.Line;
     EXPECT_EQ(id.BootMainVersion, c.Main) << c.Line;
     EXPECT_EQ(id.BootReleaseVersion, c.Release) << c.Line;
@@ -215,7 +229,8 @@ TEST(HeaderResolver, TranslatedBootloaderLabel) {
 
 TEST(HeaderResolver, MissingBootloaderPartLeavesItEmpty) {
   THeaderResolver r;
-  ASSERT_TRUE(r.ResolveHeader({"VersionFirmware=Trel - VESK PRO: 4.4K r3, 2019-01-12, 12:34:56 | x y"}));
+  ASSERT_TRUE(
+      r.ResolveHeader({"VersionFirmware=Trel - VESK PRO: 4.4K r3, 2019-01-12, 12:34:56 | x y"}));
   EXPECT_EQ(r.Trel.MainVersion, 0x44);
   EXPECT_EQ(r.Trel.BootMainVersion, 0);
   // Without the marker the last words are not the bootloader's date and time.
@@ -225,15 +240,17 @@ TEST(HeaderResolver, MissingBootloaderPartLeavesItEmpty) {
 
 TEST(HeaderResolver, KeysMatchWithoutRegardToCase) {
   THeaderResolver r;
-  ASSERT_TRUE(r.ResolveHeader({"versionfirmware=Trel - VESK PRO: 4.4K r3, 2019-01-12, 12:34:56 | Bootloader: 1.2 r3, "
-                               "2018-05-01, 10:00:00"}));
+  ASSERT_TRUE(r.ResolveHeader(
+      {"versionfirmware=Trel - VESK PRO: 4.4K r3, 2019-01-12, 12:34:56 | Bootloader: 1.2 r3, "
+       "2018-05-01, 10:00:00"}));
   EXPECT_EQ(r.Trel.MainVersion, 0x44);
 }
 
 TEST(HeaderResolver, SerialOfMoreThanFiveDigitsKeepsTheDateFields) {
   THeaderResolver r;
-  ASSERT_TRUE(r.ResolveHeader(
-      {"FirmwareInfo=Serial number: 1234567010319  |  Hardware: 5 100R 6 12/03/19   4.1r2 1.0r7  |  1 2 3"}));
+  ASSERT_TRUE(
+      r.ResolveHeader({"FirmwareInfo=Serial number: 1234567010319  |  Hardware: 5 100R 6 12/03/19  "
+                       " 4.1r2 1.0r7  |  1 2 3"}));
   EXPECT_EQ(r.Trel.SerialNumber, 1234567);
   EXPECT_EQ(r.Trel.ProductionMonth, 3);
   EXPECT_EQ(r.Trel.ProductionYear, 19);
@@ -261,15 +278,51 @@ TEST(HeaderResolver, InformationFieldsFoundFromTheProductionDate) {
     int Serial, HardwareType, Emulator, Cylinders, Day, OBDMain, DeviceType, HardwareOptions;
   };
   const Case cases[] = {
-      {{"FirmwareInfo=Numéro de série : 34567010319  |  Matériel : 5 100R 6 12/03/19   4.1r2 1.0r7  |  1 2 3"},
-       false, 34567, 5, 1, 2, 12, 4, 1, 3},
-      {{"FirmwareInfo=Numéro de série : 34567010319  |  Matériel du boîtier : 5 100R 6 12/03/19  |  0 1 1"},
-       false, 34567, 5, 1, 2, 12, 0, 0, 1},
+      {{"FirmwareInfo=Numéro de série : 34567010319  |  Matériel : 5 100R 6 12/03/19   4.1r2 1.0r7 "
+        " |  1 2 3"},
+       false,
+       34567,
+       5,
+       1,
+       2,
+       12,
+       4,
+       1,
+       3},
+      {{"FirmwareInfo=Numéro de série : 34567010319  |  Matériel du boîtier : 5 100R 6 12/03/19  | "
+        " 0 1 1"},
+       false,
+       34567,
+       5,
+       1,
+       2,
+       12,
+       0,
+       0,
+       1},
       {{kAdapterVersion,
         "AdapterInfo=Numéro de série : 00077020419  |  Matériel : 3   12/04/19   2.3r4   |  1 1 1"},
-       true, 77, 3, 1, 1, 12, 2, 1, 1},
-      {{kAdapterVersion, "AdapterInfo=Serial number: 00077020419  |  Hardware: 3 PROD PROD 12/04/19   2.3r4   |  1 1 2"},
-       true, 77, 3, 1, 1, 12, 2, 1, 2},
+       true,
+       77,
+       3,
+       1,
+       1,
+       12,
+       2,
+       1,
+       1},
+      {{kAdapterVersion,
+        "AdapterInfo=Serial number: 00077020419  |  Hardware: 3 PROD PROD 12/04/19   2.3r4   |  1 "
+        "1 2"},
+       true,
+       77,
+       3,
+       1,
+       1,
+       12,
+       2,
+       1,
+       2},
   };
   for (const Case& c : cases) {
     THeaderResolver r;
@@ -290,7 +343,8 @@ TEST(HeaderResolver, BootloaderFormOfInformationLineIsLeftAlone) {
   // Serial and hardware only, with a label long enough to pass the word count.
   THeaderResolver r;
   EXPECT_TRUE(r.ResolveHeader(
-      {kTrelVersion, "FirmwareInfo=Numéro de série : 34567010319  |  Matériel du boîtier : 5 100R 6 12/03/19"}));
+      {kTrelVersion,
+       "FirmwareInfo=Numéro de série : 34567010319  |  Matériel du boîtier : 5 100R 6 12/03/19"}));
   EXPECT_EQ(r.Trel.MainVersion, 0x44);
   EXPECT_EQ(r.Trel.SerialNumber, 0);
 }
@@ -307,11 +361,12 @@ TEST(HeaderResolver, SubModuleVersionWords) {
     const char* Word;
     int Main, Release, Revision;
   };
-  for (const Case& c : {Case{"4.1r2", 4, 1, 2}, Case{"41r2", 0, 0, 0}, Case{".1r2", 0, 1, 2}, Case{"4.1", 4, 0, 0},
-                        Case{"4r.1", 0, 0, 0}, Case{"x.yrz", 0, 0, 0}}) {
+  for (const Case& c : {Case{"4.1r2", 4, 1, 2}, Case{"41r2", 0, 0, 0}, Case{".1r2", 0, 1, 2},
+                        Case{"4.1", 4, 0, 0}, Case{"4r.1", 0, 0, 0}, Case{"x.yrz", 0, 0, 0}}) {
     THeaderResolver r;
-    ASSERT_TRUE(r.ResolveHeader({std::string("FirmwareInfo=Serial number: 34567010319 | Hardware: 5 100R 6 12/03/19 ") +
-                                 c.Word + " 1.0r0 | 1 2 3"}))
+    ASSERT_TRUE(r.ResolveHeader(
+        {std::string("FirmwareInfo=Serial number: 34567010319 | Hardware: 5 100R 6 12/03/19 ") +
+         c.Word + " 1.0r0 | 1 2 3"}))
         << c.Word;
     EXPECT_EQ(r.Trel.OBDMainVersion, c.Main) << c.Word;
     EXPECT_EQ(r.Trel.OBDReleaseVersion, c.Release) << c.Word;
@@ -332,15 +387,18 @@ TEST(HeaderResolver, ValuesAreClearedOnEveryResolve) {
 TEST(HeaderResolver, MalformedLinesReportFailure) {
   for (const char* line : {
            // version word too short for its minor digit
-           "VersionFirmware=Trel - VESK PRO: 4 r3, 2019-01-12, 12:34:56 | Bootloader: 1.2 r3, 2018-05-01, 10:00:00",
+           "VersionFirmware=Trel - VESK PRO: 4 r3, 2019-01-12, 12:34:56 | Bootloader: 1.2 r3, "
+           "2018-05-01, 10:00:00",
            // "|" so late that the fields after it run past the end
            "FirmwareInfo=a b c d e f g h i j k | l m",
-           "FirmwareInfo=Serial number: 34567010319 | Hardware: 5 100R 6 12/03/19 4.1r2 1.0r0 | 1 2",
+           "FirmwareInfo=Serial number: 34567010319 | Hardware: 5 100R 6 12/03/19 4.1r2 1.0r0 | 1 "
+           "2",
            "AdapterInfo=Serial number: extra 00077020419 | Hardware: 3 12/04/19 2.3r4 | 1 1",
        }) {
     THeaderResolver r;
     std::vector<std::string> header{line};
-    if (std::string_view(line).starts_with("AdapterInfo")) header.insert(header.begin(), kAdapterVersion);
+    if (std::string_view(line).starts_with("AdapterInfo"))
+      header.insert(header.begin(), kAdapterVersion);
     EXPECT_FALSE(r.ResolveHeader(header)) << line;
   }
 }
@@ -360,13 +418,42 @@ TEST(HeaderWords, SplitAtRunsOfBlanks) {
 // range (run under AddressSanitizer) nor let an exception out.
 TEST(HeaderResolverFuzz, RandomHeadersNeverEscape) {
   std::mt19937 rng(20240607);
-  const std::vector<std::string> vocabulary = {
-      "|",     "Bootloader:", "Bootloader", "Trel", "Adapter", "VESK", "VESK:", "TAV", "OBDv2:", "PRO:",  "PRO+:",
-      "PLUS:", "4.4K",        "4",          "4.",   ".",       "r",    "r3,",   ",",   "r,",     "1.0r0", ".r",
-      "4.1r2", "12/03/19",    "1",          "",     ":",       "PROD", "100R",  "-",   "99999999999999",
-      "2020-02-", "3,"};  // a date whose day was split off
-  const std::vector<std::string> keys = {"VersionFirmware=", "FirmwareInfo=", "VersionAdapter=", "AdapterInfo=",
-                                         "versionadapter=",  "Other=",        "NoEquals"};
+  const std::vector<std::string> vocabulary = {"|",
+                                               "Bootloader:",
+                                               "Bootloader",
+                                               "Trel",
+                                               "Adapter",
+                                               "VESK",
+                                               "VESK:",
+                                               "TAV",
+                                               "OBDv2:",
+                                               "PRO:",
+                                               "PRO+:",
+                                               "PLUS:",
+                                               "4.4K",
+                                               "4",
+                                               "4.",
+                                               ".",
+                                               "r",
+                                               "r3,",
+                                               ",",
+                                               "r,",
+                                               "1.0r0",
+                                               ".r",
+                                               "4.1r2",
+                                               "12/03/19",
+                                               "1",
+                                               "",
+                                               ":",
+                                               "PROD",
+                                               "100R",
+                                               "-",
+                                               "99999999999999",
+                                               "2020-02-",
+                                               "3,"};  // a date whose day was split off
+  const std::vector<std::string> keys = {
+      "VersionFirmware=", "FirmwareInfo=", "VersionAdapter=", "AdapterInfo=",
+      "versionadapter=",  "Other=",        "NoEquals"};
   std::uniform_int_distribution<int> byteDist(0, 255);
   auto randomWord = [&] {
     if (rng() % 4 == 0) {
@@ -420,7 +507,8 @@ TEST(HeaderResolver, InformationLineRoundTrip) {
     const char* Release;
     int DeviceType;
   };
-  for (const Case& c : {Case{34567, "K", 1}, Case{1234567, "K", 1}, Case{7, "B", 1}, Case{34567, "K", 2}}) {
+  for (const Case& c :
+       {Case{34567, "K", 1}, Case{1234567, "K", 1}, Case{7, "B", 1}, Case{34567, "K", 2}}) {
     TFullInfoFields f;
     f.SerialNumber = StrFormat("%.5d", c.Serial);
     f.ProductCode = 1;

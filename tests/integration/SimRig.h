@@ -42,7 +42,7 @@ struct TRig {
 };
 
 inline std::unique_ptr<sim::TSimulator> StartSim(sim::TRelease Release = 'K', std::string Link = {},
-                                                std::string Faults = {}) {
+                                                 std::string Faults = {}) {
   sim::TSimOptions options = sim::TSimLink::Quiet(Release);
   options.LinkPath = std::move(Link);
   options.Faults = std::move(Faults);
@@ -78,7 +78,8 @@ class TFakeDevice {
   int Requests() const { return FRequests; }
   // When the first request arrived; the clock's epoch before that.
   std::chrono::steady_clock::time_point FirstRequest() const {
-    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(FFirstRequest.load()));
+    return std::chrono::steady_clock::time_point(
+        std::chrono::steady_clock::duration(FFirstRequest.load()));
   }
 
  private:
@@ -90,7 +91,8 @@ class TFakeDevice {
       const ssize_t got = ::read(FPty.Master(), buffer.data(), buffer.size());
       if (got <= 0) continue;
       buffer.resize(static_cast<std::size_t>(got));
-      if (FRequests++ == 0) FFirstRequest = std::chrono::steady_clock::now().time_since_epoch().count();
+      if (FRequests++ == 0)
+        FFirstRequest = std::chrono::steady_clock::now().time_since_epoch().count();
       const auto answer = FReply(buffer);
       if (!answer.empty()) (void)!::write(FPty.Master(), answer.data(), answer.size());
     }

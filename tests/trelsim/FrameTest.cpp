@@ -1,6 +1,6 @@
-#include "core/Frame.h"
-
 #include <gtest/gtest.h>
+
+#include "core/Frame.h"
 
 namespace trel::sim {
 namespace {

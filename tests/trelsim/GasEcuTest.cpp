@@ -1,6 +1,6 @@
-#include "core/GasEcu.h"
-
 #include <gtest/gtest.h>
+
+#include "core/GasEcu.h"
 
 namespace trel::sim {
 namespace {
@@ -33,15 +33,22 @@ TEST(GasEcuTest, CommandsExistFromTheirRelease) {
     bool Known;
   };
   const TCase cases[] = {
-      {'A', App(0x12), false},         {'B', App(0x12), true},
-      {'B', App(0x29), false},         {'C', App(0x29), true},
-      {'E', App(0x2E, {5}), false},    {'F', App(0x2E, {5}), true},
-      {'I', App(0x2F), false},         {'J', App(0x2F), true},
-      {'B', App(0x10, {4}), false},    {'C', App(0x10, {4}), true},  // reducer temperature block
-      {'K', App(0x00), false},         {'K', App(0x31), false},
+      {'A', App(0x12), false},
+      {'B', App(0x12), true},
+      {'B', App(0x29), false},
+      {'C', App(0x29), true},
+      {'E', App(0x2E, {5}), false},
+      {'F', App(0x2E, {5}), true},
+      {'I', App(0x2F), false},
+      {'J', App(0x2F), true},
+      {'B', App(0x10, {4}), false},
+      {'C', App(0x10, {4}), true},  // reducer temperature block
+      {'K', App(0x00), false},
+      {'K', App(0x31), false},
       // The injector test: without its readings command the poll would wait
       // for the end of a test it cannot follow.
-      {'A', App(0x04, {21, 0x0F}), false}, {'B', App(0x04, {21, 0x0F}), true},
+      {'A', App(0x04, {21, 0x0F}), false},
+      {'B', App(0x04, {21, 0x0F}), true},
   };
   for (const auto& c : cases) {
     TGasEcu ecu(c.Release);
@@ -54,11 +61,11 @@ TEST(GasEcuTest, CommandsExistFromTheirRelease) {
 TEST(GasEcuTest, MalformedRequestsGetAnErrorFrameWithTheReason) {
   TGasEcu ecu('K');
   EXPECT_TRUE(IsErrorFrame(ecu.Handle(App(0x7E)), 1));
-  EXPECT_TRUE(IsErrorFrame(ecu.Handle(App(0x07, {0})), 2));          // read with data
-  EXPECT_TRUE(IsErrorFrame(ecu.Handle(App(0x0D, {4})), 3));          // map block 4
-  EXPECT_TRUE(IsErrorFrame(ecu.Handle(App(0x04, {0})), 3));          // no such action
-  EXPECT_TRUE(IsErrorFrame(ecu.Handle(App(0x04, {28})), 2));         // lock without a code
-  EXPECT_TRUE(IsErrorFrame(ecu.Handle(App(0x2E, {9})), 3));          // no such speed
+  EXPECT_TRUE(IsErrorFrame(ecu.Handle(App(0x07, {0})), 2));   // read with data
+  EXPECT_TRUE(IsErrorFrame(ecu.Handle(App(0x0D, {4})), 3));   // map block 4
+  EXPECT_TRUE(IsErrorFrame(ecu.Handle(App(0x04, {0})), 3));   // no such action
+  EXPECT_TRUE(IsErrorFrame(ecu.Handle(App(0x04, {28})), 2));  // lock without a code
+  EXPECT_TRUE(IsErrorFrame(ecu.Handle(App(0x2E, {9})), 3));   // no such speed
 }
 
 TEST(GasEcuTest, ConfigurationWriteStoresOnlyWhatTheReleaseHas) {
@@ -83,8 +90,8 @@ TEST(GasEcuTest, ConfigurationWriteStoresOnlyWhatTheReleaseHas) {
 TEST(GasEcuTest, EepromWriteSetsActionAndRecordingButKeepsCounters) {
   TGasEcu ecu('K');
   TBytes write(36, 0);
-  write[3] = 0x12;  // record 3: recording on, action 2
-  write[35] = 0x01; // record 35: recording off, action 1
+  write[3] = 0x12;   // record 3: recording on, action 2
+  write[35] = 0x01;  // record 35: recording off, action 1
   const TBytes data = Data(ecu.Handle(App(0x1B, write)));
   ASSERT_EQ(data.size(), 77u);
   EXPECT_EQ(data[4 + 6], 1 | 2 << 1 | 2 << 3);  // occurred twice, still
@@ -100,8 +107,8 @@ TEST(GasEcuTest, WritesAreAnsweredWithWhatWasStored) {
     size_t Size;
   };
   const TCase cases[] = {
-      {0x0A, 0x09, {}, 16}, {0x0C, 0x0B, {}, 68},  {0x0E, 0x0D, {2}, 81}, {0x26, 0x0F, {1}, 81},
-      {0x11, 0x10, {4}, 39}, {0x13, 0x12, {}, 25}, {0x16, 0x14, {1}, 72}, {0x17, 0x15, {0}, 72},
+      {0x0A, 0x09, {}, 16},  {0x0C, 0x0B, {}, 68},  {0x0E, 0x0D, {2}, 81}, {0x26, 0x0F, {1}, 81},
+      {0x11, 0x10, {4}, 39}, {0x13, 0x12, {}, 25},  {0x16, 0x14, {1}, 72}, {0x17, 0x15, {0}, 72},
       {0x19, 0x18, {}, 2},   {0x1E, 0x1D, {3}, 41}, {0x27, 0x1F, {4}, 41}, {0x23, 0x21, {}, 25},
       {0x2B, 0x29, {}, 25},  {0x2C, 0x2A, {}, 25},  {0x30, 0x2F, {}, 30},
   };
@@ -146,7 +153,7 @@ TEST(GasEcuTest, ChangedBlockRaisesTheFlagOfItsReread) {
     uint8_t Mask;
   };
   const TCase cases[] = {
-      {0x07, 0, 82, 0x40}, {0x2F, 0, 82, 0x40}, {0x1D, 3, 82, 0x02}, {0x1F, 0, 82, 0x01},
+      {0x07, 0, 82, 0x40}, {0x2F, 0, 82, 0x40}, {0x1D, 3, 82, 0x02},  {0x1F, 0, 82, 0x01},
       {0x1C, 0, 82, 0x20}, {0x21, 0, 82, 0x80}, {0x2A, 0, 118, 0x40},
   };
   for (const auto& c : cases) {
@@ -237,7 +244,7 @@ TEST(GasEcuTest, BootloaderTakesOverAndHandsBack) {
   TGasEcu ecu('K');
   EXPECT_FALSE(ecu.Handle(Boot(0x01)).has_value());  // silent while the application runs
   EXPECT_EQ(Data(ecu.Handle(App(0x03))), (TBytes{0xA5}));
-  EXPECT_FALSE(ecu.Handle(App(0x01)).has_value());   // the application is gone
+  EXPECT_FALSE(ecu.Handle(App(0x01)).has_value());  // the application is gone
   EXPECT_EQ(Data(ecu.Handle(Boot(0x01))), (TBytes{9, 6, 99}));
   EXPECT_EQ(Data(ecu.Handle(Boot(0x04, {1}))), (TBytes{1, 0x41}));
   // Reset with the emergency flag still set restarts the bootloader.

@@ -2,8 +2,6 @@
 // is there at all, the information answer fills the identity record in the
 // layout of the ECU's release.
 
-#include "devices/gas_ecu/ModuleTrel.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +9,7 @@
 #include "devices/ModuleTestSupport.h"
 #include "devices/SupportedDevices.h"
 #include "devices/TrelIdentTexts.h"
+#include "devices/gas_ecu/ModuleTrel.h"
 
 namespace trel {
 namespace {
@@ -85,8 +84,8 @@ Bytes InfoData(char Release, std::size_t Length) {
   d.insert(d.end(), {1, 99, 9, 6, 0});
   d.insert(d.end(), texts.begin(), texts.end());
   d.insert(d.end(), {1, 1, 4, 1, 1, 0x00, 0x01, 0xE2, 0x40, 19, 3, 14});  // serial 123456
-  d.insert(d.end(), {2, 1, 1, 2});          // device type, options, hardware version
-  d.insert(d.end(), {1, 4, 0, 0, 0, 1});    // service mode, minimum PC 4.0.0.0, no petrol add
+  d.insert(d.end(), {2, 1, 1, 2});        // device type, options, hardware version
+  d.insert(d.end(), {1, 4, 0, 0, 0, 1});  // service mode, minimum PC 4.0.0.0, no petrol add
   d.resize(Length);
   return d;
 }
@@ -131,7 +130,8 @@ TEST_F(ModuleTrelTest, ShortInformationChangesNothing) {
   Device.Then(Answer(0x02, InfoData('D', 68)));
   EXPECT_FALSE(Module.GetInfo());
   EXPECT_EQ(Manager.Errors,
-            std::vector<std::string>{"[Trel] Decode_GetInfo: [Answer] = 72, Offset = 3, Len = 72, Expected = 73"});
+            std::vector<std::string>{
+                "[Trel] Decode_GetInfo: [Answer] = 72, Offset = 3, Len = 72, Expected = 73"});
   EXPECT_EQ(Info().AppMainVersion().IntValue(), 0);
   EXPECT_FALSE(Info().HasInfoData());
 }
@@ -166,7 +166,8 @@ TEST_F(IdentifiedTrelTest, FullInfoLineJoinsRecordAndHostedVersions) {
     TFullInfoType Type;
     const char* Line;
   } cases[] = {
-      {fitApplication, "Serial number: 123456010319  |  Hardware: 2 100R 4 14/03/19   2.1r4 1.2r0  |  1 1 1"},
+      {fitApplication,
+       "Serial number: 123456010319  |  Hardware: 2 100R 4 14/03/19   2.1r4 1.2r0  |  1 1 1"},
       {fitBootloader, "Serial number: 123456010319  |  Hardware: 2 100R 4 14/03/19"},
       {fitUnknown, "Serial number: (unknown)  |  Hardware: (unknown)"},
   };
@@ -190,8 +191,10 @@ TEST_F(IdentifiedTrelTest, CodeTextsFollowTheUnitsProduct) {
       {"kit in production", &TModuleTrel::GetKitTypeString, 1, 0, true, "PROD"},
       {"application PRO", &TModuleTrel::GetApplicationTypeString, 1, 3, true, "PRO"},
       {"application PRO of a VAZ unit", &TModuleTrel::GetApplicationTypeString, 5, 3, true, "VAZ"},
-      {"application PRO+ of a VAZ unit", &TModuleTrel::GetApplicationTypeString, 5, 4, true, "VAZ+"},
-      {"application PRO+ in full", &TModuleTrel::GetApplicationTypeString, 5, 4, false, "PRO+/VAZ+"},
+      {"application PRO+ of a VAZ unit", &TModuleTrel::GetApplicationTypeString, 5, 4, true,
+       "VAZ+"},
+      {"application PRO+ in full", &TModuleTrel::GetApplicationTypeString, 5, 4, false,
+       "PRO+/VAZ+"},
       {"application std", &TModuleTrel::GetApplicationTypeString, 1, 1, true, ""},
       {"cylinders", &TModuleTrel::GetHardwareCylindersString, 1, 2, true, "6"},
       {"cylinders unknown", &TModuleTrel::GetHardwareCylindersString, 1, 4, true, "ERROR[4]"},
@@ -215,9 +218,9 @@ TEST_F(IdentifiedTrelTest, ServedProductAndApplicationType) {
     bool ProductServed;
     bool TypeServed;
   } cases[] = {
-      {1, APP_TREL_STD, true, true},        {1, APP_TREL_PRO_PLUS, true, true},
+      {1, APP_TREL_STD, true, true},         {1, APP_TREL_PRO_PLUS, true, true},
       {1, APP_TREL_PRODUCTION, true, false}, {1, 5, true, false},
-      {5, APP_TREL_PRO, false, true},       {0, APP_TREL_PRODUCTION, false, false},
+      {5, APP_TREL_PRO, false, true},        {0, APP_TREL_PRODUCTION, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.Product) << "/" << int(c.ApplicationType));

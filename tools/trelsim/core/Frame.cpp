@@ -97,8 +97,7 @@ std::optional<TRequest> TFrameParser::Next() {
   return std::nullopt;
 }
 
-std::vector<uint8_t> BuildAnswer(uint8_t preamble, uint8_t command,
-                                 std::span<const uint8_t> data) {
+std::vector<uint8_t> BuildAnswer(uint8_t preamble, uint8_t command, std::span<const uint8_t> data) {
   std::vector<uint8_t> frame;
   frame.reserve(data.size() + 4);
   frame.push_back(preamble);

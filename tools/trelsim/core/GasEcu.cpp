@@ -1,12 +1,12 @@
 #include "core/GasEcu.h"
 
-#include "core/Factory.h"
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+
+#include "core/Factory.h"
 
 namespace trel::sim {
 
@@ -54,7 +54,8 @@ std::optional<std::vector<uint8_t>> TGasEcu::Handle(const TRequest& request) {
   }
   if (request.Preamble() != PreambleAppRequest || FMode != TMode::Application) return std::nullopt;
   const TCommandInfo* info = FindCommand(request.Command());
-  if (!info || FRelease < info->MinRelease) return Refuse(request.Command(), TRefusal::UnknownCommand);
+  if (!info || FRelease < info->MinRelease)
+    return Refuse(request.Command(), TRefusal::UnknownCommand);
   if (info->RequestLength && request.Bytes.size() != info->RequestLength)
     return Refuse(info->Code, TRefusal::BadLength);
   return HandleCommand(*info, request);
@@ -245,26 +246,57 @@ void TGasEcu::ActionEffect(uint8_t code, std::span<const uint8_t> params) {
   };
   auto word = [&] { return static_cast<uint16_t>(params[0] << 8 | params[1]); };
   switch (code) {
-    case 1: StartProcedure(1, 12, "RealModelWasAutoChanged"); break;
-    case 33: StartProcedure(4, 20, "RealModelWasAutoChanged"); break;
-    case 3: StartProcedure(2, 15, "RealConfigurationChanged"); break;
-    case 5: StartProcedure(0, 8, "RealAutoVerifyChanged"); break;
+    case 1:
+      StartProcedure(1, 12, "RealModelWasAutoChanged");
+      break;
+    case 33:
+      StartProcedure(4, 20, "RealModelWasAutoChanged");
+      break;
+    case 3:
+      StartProcedure(2, 15, "RealConfigurationChanged");
+      break;
+    case 5:
+      StartProcedure(0, 8, "RealAutoVerifyChanged");
+      break;
     case 21:
       StartProcedure(3, 10, "");
-      FStore.Set(code::GasInjTest, *FindField(GasInjTestFields(), "GasInjsTestASelectedCylindersMask"), params[0]);
+      FStore.Set(code::GasInjTest,
+                 *FindField(GasInjTestFields(), "GasInjsTestASelectedCylindersMask"), params[0]);
       FStore.Set(code::GasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"), 0);
       break;
-    case 2: case 4: case 6: case 22:
+    case 2:
+    case 4:
+    case 6:
+    case 22:
       FWorkType = 0;
       FProcedureLeft = 0;
       break;
-    case 7: FEngine.RequestGas(false); break;
-    case 9: FEngine.RequestGas(true); break;
-    case 8: case 10: FEngine.RequestPetrol(); break;
-    case 11: zero(code::MapPetrol, 4); RaiseFlag("RealPetrolMapWasAutoCleared"); break;
-    case 12: zero(code::MapGas, 4); RaiseFlag("RealGasMapWasAutoCleared"); break;
-    case 15: zero(code::RpmMapPetrol, 5); RaiseFlag("RealPetrolMapWasAutoCleared"); break;
-    case 16: zero(code::RpmMapGas, 5); RaiseFlag("RealGasMapWasAutoCleared"); break;
+    case 7:
+      FEngine.RequestGas(false);
+      break;
+    case 9:
+      FEngine.RequestGas(true);
+      break;
+    case 8:
+    case 10:
+      FEngine.RequestPetrol();
+      break;
+    case 11:
+      zero(code::MapPetrol, 4);
+      RaiseFlag("RealPetrolMapWasAutoCleared");
+      break;
+    case 12:
+      zero(code::MapGas, 4);
+      RaiseFlag("RealGasMapWasAutoCleared");
+      break;
+    case 15:
+      zero(code::RpmMapPetrol, 5);
+      RaiseFlag("RealPetrolMapWasAutoCleared");
+      break;
+    case 16:
+      zero(code::RpmMapGas, 5);
+      RaiseFlag("RealGasMapWasAutoCleared");
+      break;
     case 13: {
       auto& eeprom = FStore.Block(code::Eeprom);
       for (uint16_t at : EepromActiveBytes) eeprom[at] = 0;
@@ -281,16 +313,39 @@ void TGasEcu::ActionEffect(uint8_t code, std::span<const uint8_t> params) {
       TFactory(FStore, FRelease, FBootloader.MainVersion(), FBootloader.ReleaseVersion()).Load();
       for (const auto& flag : ChangeFlags()) FRaisedFlags.insert(&flag);
       break;
-    case 19: zero(code::Adapt, 1); RaiseFlag("RealMapAdaptationChanged"); break;
-    case 37: zero(code::ObdB1, 1); RaiseFlag("RealOBDadaptWasChanged"); break;
-    case 38: zero(code::ObdB2, 1); RaiseFlag("RealOBDadaptWasChanged"); break;
-    case 30: RaiseFlag("RealPsysCorrsWasAutoChanged"); break;
-    case 23: SetReading("RealEmulatorsOnOffMask", params[0]); break;
-    case 24: SetReading("RealValvePin", params[0]); break;
-    case 34: SetReading("RealTransistorEmulatorOnOffMask", params[0]); break;
-    case 25: SetReading("RealNumOfEmergencyStarts", 0); break;
-    case 26: SetReading("RealNumOfResets", 0); break;
-    case 27: SetReading("RealHighestTempPCB", Hundredths(FEngine.PcbC())); break;
+    case 19:
+      zero(code::Adapt, 1);
+      RaiseFlag("RealMapAdaptationChanged");
+      break;
+    case 37:
+      zero(code::ObdB1, 1);
+      RaiseFlag("RealOBDadaptWasChanged");
+      break;
+    case 38:
+      zero(code::ObdB2, 1);
+      RaiseFlag("RealOBDadaptWasChanged");
+      break;
+    case 30:
+      RaiseFlag("RealPsysCorrsWasAutoChanged");
+      break;
+    case 23:
+      SetReading("RealEmulatorsOnOffMask", params[0]);
+      break;
+    case 24:
+      SetReading("RealValvePin", params[0]);
+      break;
+    case 34:
+      SetReading("RealTransistorEmulatorOnOffMask", params[0]);
+      break;
+    case 25:
+      SetReading("RealNumOfEmergencyStarts", 0);
+      break;
+    case 26:
+      SetReading("RealNumOfResets", 0);
+      break;
+    case 27:
+      SetReading("RealHighestTempPCB", Hundredths(FEngine.PcbC()));
+      break;
     case 28:
       FLocked = true;
       FLockCode = word();
@@ -298,27 +353,40 @@ void TGasEcu::ActionEffect(uint8_t code, std::span<const uint8_t> params) {
     case 29:
       if (word() == FLockCode) FLocked = false;
       break;
-    case 32: FSoftwareMarkers = params[0]; break;
+    case 32:
+      FSoftwareMarkers = params[0];
+      break;
     case 36:
       FStore.Set(code::Changes, 0, InspectionRatio, 1, params[0]);
       FStore.Set(code::Changes, 0, InspectionDistance, 2, uint32_t(params[1] << 8 | params[2]));
       break;
-    case 43: FTestMode = true; break;
-    case 44: FTestMode = false; break;
-    case 45: FRelayMask = params[0]; break;
-    case 50: FReturnTo9600Allowed = false; break;
-    case 51: FReturnTo9600Allowed = true; break;
+    case 43:
+      FTestMode = true;
+      break;
+    case 44:
+      FTestMode = false;
+      break;
+    case 45:
+      FRelayMask = params[0];
+      break;
+    case 50:
+      FReturnTo9600Allowed = false;
+      break;
+    case 51:
+      FReturnTo9600Allowed = true;
+      break;
     case 52:
     case 53:
       for (int c = 1; c <= 8; ++c)
-        SetReading((code == 52 ? "RealDebugCounters1_" : "RealDebugCounters2_") + std::to_string(c), 0);
+        SetReading((code == 52 ? "RealDebugCounters1_" : "RealDebugCounters2_") + std::to_string(c),
+                   0);
       break;
     default:
       break;
   }
   // Actions that change what the ECU stores leave the PC's stamp.
-  static constexpr uint8_t changing[] = {11, 12, 13, 14, 15, 16, 19, 20, 25, 26, 27,
-                                         28, 29, 30, 32, 36, 37, 38, 47};
+  static constexpr uint8_t changing[] = {11, 12, 13, 14, 15, 16, 19, 20, 25, 26,
+                                         27, 28, 29, 30, 32, 36, 37, 38, 47};
   if (std::find(std::begin(changing), std::end(changing), code) != std::end(changing))
     RecordChange();
 }
@@ -337,7 +405,8 @@ void TGasEcu::SetMode(TMode mode) {
   if (mode == TMode::Application) {
     // A restart of the application counts as a reset.
     const TField& resets = *FindField(ReadingsFields(), "RealNumOfResets");
-    FStore.Set(code::Readings, resets, std::min<uint32_t>(255, FStore.Get(code::Readings, resets) + 1));
+    FStore.Set(code::Readings, resets,
+               std::min<uint32_t>(255, FStore.Get(code::Readings, resets) + 1));
   }
 }
 
@@ -354,7 +423,8 @@ void TGasEcu::Advance(double seconds) {
     if (FProcedureLeft <= 0) {
       FProcedureLeft = 0;
       if (!FProcedureFlag.empty()) RaiseFlag(FProcedureFlag);
-      if (FWorkType == 3) FStore.Set(code::GasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"), 1);
+      if (FWorkType == 3)
+        FStore.Set(code::GasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"), 1);
       FWorkType = 0;
     }
   }
@@ -431,7 +501,8 @@ void TGasEcu::RefreshReadings() {
   SetReading("RealAutoSetupStep", FWorkType == 2 ? static_cast<uint32_t>(20 * progress) : 0);
   SetReading("RealTempPCB", Hundredths(e.PcbC()));
   const TField& highest = *FindField(ReadingsFields(), "RealHighestTempPCB");
-  if (static_cast<int16_t>(Hundredths(e.PcbC())) > static_cast<int16_t>(FStore.Get(code::Readings, highest)))
+  if (static_cast<int16_t>(Hundredths(e.PcbC())) >
+      static_cast<int16_t>(FStore.Get(code::Readings, highest)))
     FStore.Set(code::Readings, highest, Hundredths(e.PcbC()));
   SetReading("RealEngineLoad", static_cast<uint32_t>(std::lround(e.LoadPercent())));
   SetReading("RealRpmInt", e.Rpm() > 50 ? Ticks(60000 / e.Rpm()) : 0xFFFF);
@@ -459,7 +530,8 @@ void TGasEcu::RefreshGasInjTest(double progress) {
     if (const TField* reading = FindField(ReadingsFields(), f.Name))
       set(f.Name, FStore.Get(code::Readings, *reading));
   const bool running = FWorkType == 3;
-  const bool finished = FStore.Get(code::GasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"));
+  const bool finished =
+      FStore.Get(code::GasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"));
   set("GasInjsTestState", running ? 1 : 0);
   set("GasInjTestProgress", static_cast<uint32_t>(running ? 100 * progress : finished ? 100 : 0));
 
@@ -509,7 +581,8 @@ void TGasEcu::RefreshCounts() {
   const auto& eeprom = FStore.Block(code::Eeprom);
   uint32_t active = 0, stored = 0;
   for (uint16_t at : EepromActiveBytes) active += std::popcount(eeprom[at]);
-  for (int i = 0; i < EepromRecords; ++i) stored += (eeprom[EepromRecordOffset(i)] >> 3 & 0x0F) != 0;
+  for (int i = 0; i < EepromRecords; ++i)
+    stored += (eeprom[EepromRecordOffset(i)] >> 3 & 0x0F) != 0;
   SetReading("RealActualErrorsCount", active);
   SetReading("RealEepromErrorsCount", stored);
 }

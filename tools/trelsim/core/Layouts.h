@@ -72,8 +72,8 @@ enum class TCommandKind : uint8_t {
   GoToBootloader,
   Action,
   Readings,
-  Read,        // answers a block of the byte store
-  Write,       // stores the request into a block, answers like its read
+  Read,   // answers a block of the byte store
+  Write,  // stores the request into a block, answers like its read
   ChangeBaud,
 };
 
@@ -144,7 +144,7 @@ enum class TActionAnswer : uint8_t {
   Acknowledge,  // no data
   Confirm,      // 0xA5
   Lock,
-  Unlock,       // 0 when the code matched
+  Unlock,  // 0 when the code matched
   Markers,
   TestState,
   TestMode,
