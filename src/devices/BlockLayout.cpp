@@ -44,6 +44,20 @@ void WriteBigEndian(std::int64_t Value, std::span<std::uint8_t> Bytes) {
   for (std::size_t i = Bytes.size(); i-- > 0; v >>= 8) Bytes[i] = static_cast<std::uint8_t>(v);
 }
 
+std::int64_t ReadLittleEndian(std::span<const std::uint8_t> Bytes) {
+  std::uint64_t value = 0;
+  for (std::size_t i = Bytes.size(); i-- > 0;) value = value << 8 | Bytes[i];
+  return static_cast<std::int64_t>(value);
+}
+
+void WriteLittleEndian(std::int64_t Value, std::span<std::uint8_t> Bytes) {
+  auto v = static_cast<std::uint64_t>(Value);
+  for (std::uint8_t& b : Bytes) {
+    b = static_cast<std::uint8_t>(v);
+    v >>= 8;
+  }
+}
+
 void CheckWidths(const TLayoutRow& Row, const TVariable& Variable) {
   if (Row.WireWidth == 0 || Row.WireWidth > Variable.DataLength())
     throw EModuleError(
@@ -61,6 +75,20 @@ void DecodeBlock(TAnswerDecoder& Reader, const TBlockLayout& Layout,
     TVariable& variable = Variables[row.Variable];
     CheckWidths(row, variable);
     Reader.Seek(start + row.Offset);
+    if (row.LittleEndian) {
+      TRawData raw(variable.DataLength());
+      WriteBigEndian(ReadLittleEndian(Reader.Bytes(row.WireWidth)), raw);
+      Reader.Apply([&variable, raw = std::move(raw)] { variable.SetRawData(raw, true); });
+      continue;
+    }
+    if (row.BitCount) {
+      const std::int64_t field =
+          (ReadBigEndian(Reader.Bytes(row.WireWidth), false) & row.BitMask()) >> row.BitShift;
+      TRawData raw(variable.DataLength());
+      WriteBigEndian(field, raw);
+      Reader.Apply([&variable, raw = std::move(raw)] { variable.SetRawData(raw, true); });
+      continue;
+    }
     if (row.WireWidth == variable.DataLength()) {
       Reader.Into(variable);
       continue;
@@ -84,6 +112,23 @@ std::vector<TLayoutClip> EncodeBlock(TRequestBuilder& Request, const TBlockLayou
     CheckWidths(row, variable);
     const auto raw = variable.RawData();
     auto wire = std::span(data).subspan(row.Offset, row.WireWidth);
+    if (row.LittleEndian) {
+      const std::int64_t value = ReadBigEndian(raw, false);
+      const std::int64_t most = (std::int64_t{1} << (row.WireWidth * 8)) - 1;
+      const std::int64_t sent = std::clamp<std::int64_t>(value, 0, most);
+      if (sent != value) clips.push_back({variable.Name(), value, sent});
+      WriteLittleEndian(sent, wire);
+      continue;
+    }
+    if (row.BitCount) {
+      const std::int64_t value = ReadBigEndian(raw, false);
+      const std::int64_t most = (std::int64_t{1} << row.BitCount) - 1;
+      const std::int64_t sent = std::clamp<std::int64_t>(value, 0, most);
+      if (sent != value) clips.push_back({variable.Name(), value, sent});
+      const std::int64_t merged = ReadBigEndian(wire, false) | (sent << row.BitShift);
+      WriteBigEndian(merged, wire);
+      continue;
+    }
     if (row.WireWidth == raw.size()) {
       std::copy(raw.begin(), raw.end(), wire.begin());
       continue;
@@ -132,6 +177,10 @@ std::vector<std::string> CheckLayout(const TBlockLayout& Layout,
       faults.push_back(StrFormat("%s: the row carries %u bytes, conversion %s puts %zu on the wire",
                                  name.c_str(), unsigned{row.WireWidth},
                                  ConversionMarkName(variable.Conversion), wire));
+    if (row.BitCount && row.BitShift + row.BitCount > row.WireWidth * 8)
+      faults.push_back(StrFormat("%s: bits %u..%u lie beyond its %u wire bytes", name.c_str(),
+                                 unsigned{row.BitShift}, unsigned{row.BitShift} + row.BitCount - 1u,
+                                 unsigned{row.WireWidth}));
     if (row.MinRelease < variable.MinRelease)
       faults.push_back(StrFormat("%s: carried from release %c, the variable exists from %c",
                                  name.c_str(), row.MinRelease, variable.MinRelease));
@@ -149,7 +198,10 @@ std::vector<std::string> CheckLayout(const TBlockLayout& Layout,
     for (std::size_t i = 1; i < carried.size(); ++i) {
       const TLayoutRow& before = *carried[i - 1].second;
       const TLayoutRow& row = *carried[i].second;
-      if (before.Offset + before.WireWidth > row.Offset)
+      const bool sharedBits = before.Offset == row.Offset && before.BitCount && row.BitCount &&
+                              before.WireWidth == row.WireWidth &&
+                              (before.BitMask() & row.BitMask()) == 0;
+      if (before.Offset + before.WireWidth > row.Offset && !sharedBits)
         faults.push_back(StrFormat("%s overlaps %s in release %c", nameOf(row).c_str(),
                                    nameOf(before).c_str(), release));
     }

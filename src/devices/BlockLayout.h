@@ -32,13 +32,36 @@ struct TLayoutRow {
   std::uint16_t Offset = 0;    // from the first data byte of the block
   std::uint8_t WireWidth = 1;  // bytes on the wire
   char MinRelease = 'A';       // the block carries it from this release on
+  // A bit field of the wire bytes: BitCount bits from bit BitShift (0: the
+  // whole bytes). Fields of one byte share its offset with disjoint bits.
+  std::uint8_t BitShift = 0;
+  std::uint8_t BitCount = 0;
+  // Least significant byte first, and unsigned (the colour numbers of the
+  // driver panel; everything else on the wire is big-endian).
+  bool LittleEndian = false;
+
+  constexpr std::uint32_t BitMask() const {
+    return BitCount ? ((std::uint32_t{1} << BitCount) - 1) << BitShift : 0xFFFFFFFFu;
+  }
 };
+
+// A bit field of one wire byte.
+constexpr TLayoutRow BitField(std::size_t Variable, std::uint16_t Offset, std::uint8_t Shift,
+                              std::uint8_t Count, char MinRelease = 'A') {
+  return {Variable, Offset, 1, MinRelease, Shift, Count};
+}
 
 struct TBlockLayout {
   std::span<const TLayoutRow> Rows;
   // Data bytes a write always carries (0: as far as the rows of the release reach).
   std::size_t WriteLength = 0;
 };
+
+// A little-endian unsigned number of Width bytes.
+constexpr TLayoutRow LittleEndianField(std::size_t Variable, std::uint16_t Offset,
+                                       std::uint8_t Width, char MinRelease = 'A') {
+  return {Variable, Offset, Width, MinRelease, 0, 0, true};
+}
 
 // Whether a device of release byte Release (a letter, either case) carries
 // a row of MinRelease. Rows of release A are in every block, also of a
@@ -88,7 +111,8 @@ std::vector<TLayoutClip> EncodeBlock(TRequestBuilder& Request, const TBlockLayou
 
 // Everything wrong with a layout over its table, one text per fault: rows
 // that name no row of the table, wire widths the variable cannot take,
-// overlapping rows in any release, release-gated rows that are not a tail
+// overlapping rows in any release (bit fields of a byte may share it when
+// their bits do not), release-gated rows that are not a tail
 // after the rows of earlier releases, a row carried before its variable
 // exists, and a write length short of the rows.
 std::vector<std::string> CheckLayout(const TBlockLayout& Layout,

@@ -51,6 +51,8 @@ std::string RowFault(const TVariableDescriptor& Row) {
   if (constant && Row.Persistable)
     return "a constant of the program cannot be saved to settings files";
   if (Row.MinRelease < 'A' || Row.MinRelease > 'Z') return "minimum release is not a letter";
+  if (Row.ViewOf >= 0 && (Row.Class != TVariableClass::BoolByte || Row.ViewMask == 0))
+    return "a view is a flag byte with a mask";
   return {};
 }
 
@@ -108,6 +110,29 @@ TVariable* CreateOfClass(TVariableList* AOwner, const std::string& Name,
   return nullptr;
 }
 
+// Pattern with its "%d" marks filled by the row's indexes, in order; a text
+// of a row without an index stays as it is.
+std::string WithIndexes(std::string_view Pattern, const TVariableDescriptor& Row) {
+  if (Row.Index < 0) return std::string(Pattern);
+  std::string text;
+  const std::int16_t indexes[] = {Row.Index, Row.Index2};
+  std::size_t used = 0;
+  for (std::size_t at; (at = Pattern.find("%d")) != std::string_view::npos;) {
+    text.append(Pattern.substr(0, at));
+    if (used < 2 && indexes[used] >= 0) text += std::to_string(indexes[used++]);
+    Pattern.remove_prefix(at + 2);
+  }
+  text.append(Pattern);
+  return text;
+}
+
+void SetTexts(TVariable& Variable, const TVariableDescriptor& Row) {
+  if (!Row.Desc.empty()) Variable.SetVarDesc(WithIndexes(Row.Desc, Row));
+  if (!Row.Hint.empty()) Variable.SetVarHint(WithIndexes(Row.Hint, Row));
+  if (!Row.PairDesc.empty()) Variable.SetDblDesc(Row.PairDesc);
+  if (!Row.PairHint.empty()) Variable.SetDblHint(Row.PairHint);
+}
+
 // Everything after construction: format, conversion, constants, limits,
 // release, saving and the rules.
 void Complete(TVariable& Variable, const TVariableDescriptor& Row) {
@@ -125,6 +150,7 @@ void Complete(TVariable& Variable, const TVariableDescriptor& Row) {
   Variable.SetClampsToLimits(Row.Clamp);
   Variable.SetMinimumVersion(std::string(1, Row.MinRelease));
   Variable.SetPersistable(Row.Persistable);
+  SetTexts(Variable, Row);
   if (Row.Text) Variable.SetOnValueToString(Row.Text());
   if (Row.Color) Variable.SetOnValueToColor(Row.Color());
   if (Row.Validation) Variable.SetOnValidateValue(Row.Validation());
@@ -199,14 +225,30 @@ TValueLimits EffectiveLimits(const TVariableDescriptor& Row) {
   return limits;
 }
 
-std::string DescriptorName(const TVariableDescriptor& Row) {
-  return Row.Section == snUnknown ? std::string(Row.Name) : InSection(Row.Section, Row.Name);
+std::string DescriptorBareName(const TVariableDescriptor& Row) {
+  return WithIndexes(Row.Name, Row) + std::string(Row.Field);
 }
 
-TVariable* CreateDescribedVariable(TVariableList* AOwner, const TVariableDescriptor& Row) {
+std::string DescriptorName(const TVariableDescriptor& Row) {
+  const std::string bare = DescriptorBareName(Row);
+  return Row.Section == snUnknown ? bare : InSection(Row.Section, bare);
+}
+
+TVariable* CreateDescribedVariable(TVariableList* AOwner, const TVariableDescriptor& Row,
+                                   TBoolVariable* ViewSource) {
   const std::string name = DescriptorName(Row);
   if (const std::string fault = RowFault(Row); !fault.empty())
     throw EVariableError("Variable \"" + name + "\" cannot be built: " + fault);
+  if (Row.ViewOf >= 0) {
+    if (!ViewSource)
+      throw EVariableError("Variable \"" + name + "\" cannot be built: its flag source is missing");
+    TVariable* view =
+        TBoolByteVariable::CreateMasked(AOwner, name, Row.Unit, *ViewSource, Row.ViewMask);
+    view->SetMinimumVersion(std::string(1, Row.MinRelease));
+    view->SetPersistable(false);
+    SetTexts(*view, Row);
+    return view;
+  }
   TVariable* variable = nullptr;
   try {
     variable = CreateOfClass(AOwner, name, Row);
@@ -219,11 +261,19 @@ TVariable* CreateDescribedVariable(TVariableList* AOwner, const TVariableDescrip
 }
 
 TDescribedVariables::TDescribedVariables(TVariableList& Owner,
-                                         std::span<const TVariableDescriptor> Rows)
+                                         std::span<const TVariableDescriptor> Rows,
+                                         const TDescribedVariables* ViewSources)
     : FRows(Rows) {
   FVariables.reserve(Rows.size());
-  for (const TVariableDescriptor& row : Rows)
-    FVariables.push_back(CreateDescribedVariable(&Owner, row));
+  for (const TVariableDescriptor& row : Rows) {
+    TBoolVariable* source = nullptr;
+    if (row.ViewOf >= 0) {
+      const TDescribedVariables& from = ViewSources ? *ViewSources : *this;
+      const auto at = static_cast<std::size_t>(row.ViewOf);
+      if (at < from.FVariables.size()) source = dynamic_cast<TBoolVariable*>(from.FVariables[at]);
+    }
+    FVariables.push_back(CreateDescribedVariable(&Owner, row, source));
+  }
 }
 
 void TDescribedVariables::CheckClass(std::size_t Index, TVariableClass Asked) const {
@@ -238,17 +288,18 @@ void TDescribedVariables::CheckClass(std::size_t Index, TVariableClass Asked) co
 
 std::vector<std::string> CheckDescriptors(std::span<const TVariableDescriptor> Rows) {
   std::vector<std::string> faults;
-  std::map<std::string_view, std::string> seen;
+  std::map<std::string, std::string> seen;
   for (const TVariableDescriptor& row : Rows) {
     const std::string name = DescriptorName(row);
     auto fault = [&](const std::string& Text) { faults.push_back(name + ": " + Text); };
     // The list refuses a second variable of a name even in another section.
-    if (auto [at, fresh] = seen.emplace(row.Name, name); !fresh)
+    if (auto [at, fresh] = seen.emplace(DescriptorBareName(row), name); !fresh)
       fault("name already used by " + at->second);
     if (const std::string f = RowFault(row); !f.empty()) {
       fault(f);
       continue;
     }
+    if (row.ViewOf >= 0) continue;  // built against its source, by the state
     const TValueLimits limits = EffectiveLimits(row);
     const TValueLimits carried = ClassLimits(row);
     const bool upsideDown = limits.Minimum > limits.Maximum;

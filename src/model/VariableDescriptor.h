@@ -150,7 +150,13 @@ inline constexpr double kNoLimit = std::numeric_limits<double>::quiet_NaN();
 
 struct TVariableDescriptor {
   TSectionName Section = snUnknown;
+  // The name, or for an element of an array a pattern whose "%d" marks take
+  // Index and then Index2 ("ModelPoint_%d_", "AdaptCorrsB1_%d%d"); a record
+  // element appends its field ("ModelPoint_3_" "Tb").
   std::string_view Name;
+  std::int16_t Index = -1;
+  std::int16_t Index2 = -1;
+  std::string_view Field;
   TVariableClass Class = TVariableClass::Byte;
   std::uint16_t Width = 1;  // raw bytes the variable holds
   TConversionMark Conversion = TConversionMark::None;
@@ -168,11 +174,42 @@ struct TVariableDescriptor {
   TValidationRule Validation = nullptr;
   TAfterChangeRule AfterChange = nullptr;
   bool Clamp = false;  // a value beyond the limits is written as the nearest limit
+  // Description and hint, and the pair shown when two readings share a line.
+  std::string_view Desc, Hint, PairDesc, PairHint;
+  // A one-bit view: the row (of the table the views are built against) of
+  // the flag byte or word it watches, and its bits.
+  std::int32_t ViewOf = -1;
+  std::uint16_t ViewMask = 0;
 
   // Column setters for readable rows: Param(...).Shown("%.1f").Since('D').
   constexpr TVariableDescriptor Named(std::string_view Value) const {
     TVariableDescriptor r = *this;
     r.Name = Value;
+    return r;
+  }
+  constexpr TVariableDescriptor At(int First, int Second = -1) const {
+    TVariableDescriptor r = *this;
+    r.Index = static_cast<std::int16_t>(First);
+    r.Index2 = static_cast<std::int16_t>(Second);
+    return r;
+  }
+  constexpr TVariableDescriptor OfField(std::string_view Value) const {
+    TVariableDescriptor r = *this;
+    r.Field = Value;
+    return r;
+  }
+  constexpr TVariableDescriptor Described(std::string_view Description,
+                                          std::string_view HintText = {}) const {
+    TVariableDescriptor r = *this;
+    r.Desc = Description;
+    r.Hint = HintText;
+    return r;
+  }
+  constexpr TVariableDescriptor Paired(std::string_view Description,
+                                       std::string_view HintText) const {
+    TVariableDescriptor r = *this;
+    r.PairDesc = Description;
+    r.PairHint = HintText;
     return r;
   }
   constexpr TVariableDescriptor Sized(std::uint16_t Value) const {
@@ -254,6 +291,25 @@ constexpr TVariableDescriptor Param(TSectionName Section, TVariableClass Class, 
   return r;
 }
 
+// A one-bit view of the flag byte or word at row Source (read-only; it
+// follows its source and is never saved itself).
+constexpr TVariableDescriptor View(TSectionName Section, std::size_t Source, std::uint16_t Mask) {
+  TVariableDescriptor r = Reading(Section, TVariableClass::BoolByte);
+  r.ViewOf = static_cast<std::int32_t>(Source);
+  r.ViewMask = Mask;
+  return r;
+}
+
+// A value of the program itself, fixed: not saved to settings files.
+constexpr TVariableDescriptor Constant(TSectionName Section, TVariableClass Class, double Value,
+                                       std::string_view Unit = {}) {
+  TVariableDescriptor r = Reading(Section, Class, TConversionMark::None, Unit);
+  r.Kind = Class == TVariableClass::Double || Class == TVariableClass::Single ? vtypeDoubleConst
+                                                                              : vtypeIntConst;
+  r.Default = Value;
+  return r;
+}
+
 // A text parameter of Width bytes.
 constexpr TVariableDescriptor TextParam(TSectionName Section, std::string_view Default,
                                         std::uint16_t Width, std::string_view Unit = {}) {
@@ -275,13 +331,16 @@ struct TValueLimits {
 };
 TValueLimits EffectiveLimits(const TVariableDescriptor& Row);
 
-// The name the variable gets ("AppTest:TestAppMainVersion").
+// The name the variable gets ("AppTest:TestAppMainVersion"), and without
+// its section ("ModelPoint_3_Tb").
 std::string DescriptorName(const TVariableDescriptor& Row);
+std::string DescriptorBareName(const TVariableDescriptor& Row);
 
 // Builds one variable from Row into Owner (which owns it; a null owner hands
 // it to the caller). A row the variable classes cannot carry raises
-// EVariableError naming the row.
-TVariable* CreateDescribedVariable(TVariableList* AOwner, const TVariableDescriptor& Row);
+// EVariableError naming the row; so does a view without its flag source.
+TVariable* CreateDescribedVariable(TVariableList* AOwner, const TVariableDescriptor& Row,
+                                   TBoolVariable* ViewSource = nullptr);
 
 // A state's variables built from its rows, addressed by row index. Typed
 // access is checked against the row: asking for a class the row did not build
@@ -289,8 +348,10 @@ TVariable* CreateDescribedVariable(TVariableList* AOwner, const TVariableDescrip
 class TDescribedVariables {
  public:
   TDescribedVariables() = default;
-  // Builds every row into Owner, in row order.
-  TDescribedVariables(TVariableList& Owner, std::span<const TVariableDescriptor> Rows);
+  // Builds every row into Owner, in row order. A view's source row is one
+  // of ViewSources (null: of these rows, built before it).
+  TDescribedVariables(TVariableList& Owner, std::span<const TVariableDescriptor> Rows,
+                      const TDescribedVariables* ViewSources = nullptr);
 
   std::size_t Count() const { return FVariables.size(); }
   std::span<const TVariableDescriptor> Rows() const { return FRows; }
