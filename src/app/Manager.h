@@ -280,7 +280,7 @@ class TManager : public IModuleManager, public ISessionStatistics {
   void SetThreadOptions(TThreadOptions Value) { FThreadOptions = Value; }
   bool TimerThreadShortExit() const { return FTimerThreadShortExit; }
   void SetTimerThreadShortExit(bool Value) { FTimerThreadShortExit = Value; }
-  bool TesterSkipExecute() const { return FTesterSkipExecute; }
+  bool TesterSkipExecute() const override { return FTesterSkipExecute; }
 
   // --- Read-and-clear flags for the main timer.
   bool RefreshHardwareLockRequired() { return FRefreshHardwareLockRequired.exchange(false); }
@@ -294,8 +294,8 @@ class TManager : public IModuleManager, public ISessionStatistics {
   bool TimerThreadSkipExecute() { return FTimerThreadSkipExecute.exchange(false); }
   bool WritingSettingsFinished() { return FWritingSettingsFinished.exchange(false); }
   bool EmptyDevice() { return FEmptyDevice.exchange(false); }
-  void SetEmptyDevice() { FEmptyDevice = true; }
-  void SetRefreshHardwareLockRequired() { FRefreshHardwareLockRequired = true; }
+  void SetEmptyDevice() override { FEmptyDevice = true; }
+  void SetRefreshHardwareLockRequired() override { FRefreshHardwareLockRequired = true; }
   void SetUpdateUIRequired() { FUpdateUIRequired = true; }
   // A bootloader answered a connection sequence: ask about the firmware update.
   bool SearchBootloaderModeWarning() { return FSearchBootloaderModeWarning.exchange(false); }
@@ -315,8 +315,9 @@ class TManager : public IModuleManager, public ISessionStatistics {
   void SetWritingSettingsToDevice(bool Value) { FWritingSettingsToDevice = Value; }
   // Clears the controller's fast-speed blockers at every connection.
   std::function<void()> FClearFastBaudRateBlockers;
-  TComBaudRate BaudRateSafeDefault() const { return FBaudRateSafeDefault; }
-  TComBaudRate BaudRateFastDefault() const { return FBaudRateFastDefault; }
+  TComBaudRate BaudRateSafeDefault() const override { return FBaudRateSafeDefault; }
+  TComBaudRate BaudRateFastDefault() const override { return FBaudRateFastDefault; }
+  TComBaudRate CurrentBaudRate() const override { return FComPort.BaudRate(); }
 
   // --- Session errors.
   void ClearSessionErrors();

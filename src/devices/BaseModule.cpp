@@ -215,11 +215,13 @@ bool TBaseModule::SendAction(std::uint8_t Param, std::function<TByteArray()> Dat
   session.Name = "Decode_DoAction";
   session.Offset = kAnswerEchoDataOffset;
   session.Sent = Sent;
+  // An unknown code is the caller's mistake: it is reported and never sent,
+  // so that nothing unforeseen reaches the device.
+  if (!FindActionAnswer(Param)) {
+    RegisterSessionError(StrFormat("%s Prepare_DoAction {case}: Param = %d", tag.c_str(), Param));
+    return false;
+  }
   session.Prepare = [&] {
-    // An unknown code is the caller's mistake; the device gets the request
-    // anyway and its answer is judged by the code it echoes.
-    if (!FindActionAnswer(Param))
-      RegisterSessionError(StrFormat("%s Prepare_DoAction {case}: Param = %d", tag.c_str(), Param));
     TRequestBuilder request(FProtocol->PreambPC(), cmdDoAction);
     request.Byte(Param);
     if (Data) request.Bytes(Data());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "comm/ComChannel.h"
+#include "comm/ComMultiPort.h"
 
 namespace trel {
 
@@ -44,6 +45,18 @@ class IModuleManager {
   // The manager's section, taken before the variables' section by whoever
   // needs both.
   virtual TAtomicSection& AtomicSection() = 0;
+  // The gas ECU's change history says no PC has configured it yet.
+  virtual void SetEmptyDevice() = 0;
+  // A lock or unlock action ran: the lock state is to be read again.
+  virtual void SetRefreshHardwareLockRequired() = 0;
+  // The first read after connecting stops after the identity.
+  virtual bool TesterSkipExecute() const = 0;
+  // The link speeds the program uses: the safe one every device starts at
+  // and the fast one it switches to where the firmware allows.
+  virtual TComBaudRate BaudRateSafeDefault() const = 0;
+  virtual TComBaudRate BaudRateFastDefault() const = 0;
+  // The speed the port runs at now.
+  virtual TComBaudRate CurrentBaudRate() const = 0;
 };
 
 }  // namespace trel

@@ -331,13 +331,11 @@ TEST_F(BaseModuleTest, InBootloaderModeTheModuleKeepsSilentAndIncompatible) {
 // ---------------------------------------------------------------------------
 // Actions.
 
-TEST_F(BaseModuleTest, UnknownActionIsReportedSentAnyway_AndFails) {
+TEST_F(BaseModuleTest, UnknownActionIsReportedAndNeverSent) {
   Connect();
-  Device.Then(Answer(0x04, {0x09}));
   EXPECT_FALSE(Module.DoAction(9));
-  EXPECT_THAT(Device.Requests, ElementsAre(Request(0x04, {0x09})));
-  EXPECT_THAT(Manager.Errors, ElementsAre("[Test] Prepare_DoAction {case}: Param = 9",
-                                          "[Test] Decode_DoAction {case}: Param = 9"));
+  EXPECT_THAT(Device.Requests, IsEmpty());
+  EXPECT_THAT(Manager.Errors, ElementsAre("[Test] Prepare_DoAction {case}: Param = 9"));
 }
 
 TEST_F(BaseModuleTest, ActionAnswerIsJudgedByTheEchoedCode) {

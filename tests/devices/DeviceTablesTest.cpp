@@ -12,6 +12,7 @@
 #include "devices/BlockLayout.h"
 #include "devices/DeviceInfo.h"
 #include "devices/gas_ecu/DevStateTrel.h"
+#include "devices/gas_ecu/TrelLayouts.h"
 
 namespace trel {
 namespace {
@@ -29,12 +30,24 @@ struct TLayout {
 
 const TTable kTables[] = {
     {"gas ECU state", kTrelStateVars},
+    {"gas ECU user-interface additions", kTrelUIVars},
     {"identity record", kDeviceInfoVars},
 };
 
 const TLayout kLayouts[] = {
     {"gas ECU test answer", kTrelTestLayout, kTrelStateVars},
     {"gas ECU information answer", kTrelInfoLayout, kTrelStateVars},
+    {"gas ECU session constants", kTrelSessionLayout, kTrelStateVars},
+    {"gas ECU diagnostic parameters", kTrelDiagnosticLayout, kTrelStateVars},
+    {"gas ECU change history", kTrelChangesLayout, kTrelStateVars},
+    {"gas ECU converter counts", kTrelAtdLayout, kTrelStateVars},
+    {"gas ECU gas-injector test", kTrelGasInjTestLayout, kTrelStateVars},
+    {"gas ECU RGB panel", kTrelRgbPanelLayout, kTrelStateVars},
+    {"gas ECU test state", kTrelTestStateLayout, kTrelStateVars},
+    {"gas ECU panel information", kTrelPanelInfoLayout, kTrelStateVars},
+    {"gas ECU error records (read)", kTrelEepromReadLayout, kTrelStateVars},
+    {"gas ECU error settings (write)", kTrelEepromWriteLayout, kTrelStateVars},
+    {"gas ECU freeze frames", kTrelFreezeFrameLayout, kTrelStateVars},
 };
 
 TEST(DeviceTablesTest, EveryRowOfEveryTableHolds) {
@@ -57,7 +70,8 @@ TEST(DeviceTablesTest, GasEcuStateHandsOutItsVariablesAsTheirRowsBuiltThem) {
   ASSERT_EQ(state.VariableCount(), static_cast<int>(tvTrelStateVarCount));
   for (std::size_t i = 0; i < tvTrelStateVarCount; ++i) {
     EXPECT_EQ(state.Variables(static_cast<int>(i)), &state.Var(static_cast<TTrelStateVar>(i)));
-    EXPECT_EQ(state.Var(static_cast<TTrelStateVar>(i)).Name(), kTrelStateVars[i].Name);
+    EXPECT_EQ(state.Var(static_cast<TTrelStateVar>(i)).Name(),
+              DescriptorBareName(kTrelStateVars[i]));
   }
   static_assert(std::is_same_v<decltype(state.Get<tvTestAppReleaseVersion>()), TByteVariable&>);
   EXPECT_EQ(state.Var(tvTestAppProductFamilyName).MinimumVersion(), "B");

@@ -65,11 +65,21 @@ class TFakeManager : public IModuleManager {
   IComChannel* ComPort() override { return Port; }
   TGlobalDevState& InternalDevState() override { return GlobalDevState; }
   TAtomicSection& AtomicSection() override { return Section; }
+  void SetEmptyDevice() override { EmptyDevice = true; }
+  void SetRefreshHardwareLockRequired() override { HardwareLockRefresh = true; }
+  bool TesterSkipExecute() const override { return TesterSkip; }
+  TComBaudRate BaudRateSafeDefault() const override { return comBR9600; }
+  TComBaudRate BaudRateFastDefault() const override { return comBR38400; }
+  TComBaudRate CurrentBaudRate() const override { return BaudRate; }
 
   std::vector<TBaseModule*> Modules;
   std::vector<std::string> Errors;
   IComChannel* Port = nullptr;
   bool OffLine = false;
+  bool EmptyDevice = false;
+  bool HardwareLockRefresh = false;
+  bool TesterSkip = false;
+  TComBaudRate BaudRate = comBR9600;
   TGlobalDevState GlobalDevState;
   TAtomicSection Section{"Fake manager", TAtomicSection::RankManager};
 

@@ -10,6 +10,7 @@
 #include "core/Layouts.h"
 #include "devices/BlockLayout.h"
 #include "devices/gas_ecu/DevStateTrel.h"
+#include "devices/gas_ecu/TrelLayouts.h"
 
 namespace trel {
 namespace {

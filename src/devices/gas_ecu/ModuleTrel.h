@@ -1,11 +1,12 @@
 #pragma once
 
-// The gas ECU application module. This first step identifies the device: the
-// test command (which also serves as the keep-alive of the poll until the
-// readings command takes over) and the information command that fills the
-// identity record. Further commands join as table entries and sessions of
-// the same shape.
+// The gas ECU application module: every request the gas ECU understands,
+// each built from the device state, exchanged through the module's
+// protocol, length-checked and decoded back into the device state through
+// the layout tables of TrelLayouts.h.
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,22 +16,26 @@
 #include "devices/DeviceMainModule.h"
 #include "devices/FullInfo.h"
 #include "devices/gas_ecu/DevStateTrel.h"
+#include "devices/gas_ecu/TrelCommands.h"
+#include "devices/gas_ecu/TrelStateRules.h"
 
 namespace trel {
 
 class TSupportedDevices;
 
-// Gas ECU command codes.
-enum TCommandTrel : std::uint8_t {
-  cmdTrelGetTest = cmdGetTest,
-  cmdTrelGetInfo = cmdGetInfo,
-  cmdTrelGoToBootloader = cmdGoToBootloader,
+// Firmware and PC software do not fit: the ECU asks for a newer program.
+struct TFirmwareSoftwareCheck {
+  bool Incompatible = false;
+  std::string Firmware;  // the ECU's minimal PC software "1.2.3.4"
+  std::string Software;  // this program's version
 };
 
-// Answer lengths (whole frame) the information command needs.
-inline constexpr std::size_t kTrelGetInfoMinimum = 68;
+// "9600" .. "115200", "???" for a speed the devices do not use; with
+// FastSafeAsText the safe default is "STANDARD" and the fast one "FAST".
+std::string FormatComBaudRateAsString(TComBaudRate Rate, bool FastSafeAsText,
+                                      TComBaudRate SafeDefault, TComBaudRate FastDefault);
 
-class TModuleTrel : public TBaseModule, public IDeviceMainModule {
+class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelStateContext {
  public:
   static constexpr const char* kModuleName = "Trel";
 
@@ -42,7 +47,7 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule {
 
   std::string GetModuleName() const override { return kModuleName; }
 
-  // Identification.
+  // ---- Identification
   bool GetTest(bool RepeatCommandIfError) override;
   bool GetInfo() override;
   bool GoToBootloader() override;
@@ -67,32 +72,114 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule {
   bool CheckProductNameValid(std::string& SupportedPN) const;
   bool CheckApplicationTypeValid(std::string& SupportedAT) const;
 
-  // Release gates: the identity record's release (from the information
-  // answer) or the test answer's release, compared as letters.
-  bool CheckMinReleaseVersion(std::string_view Release) const;
-  // Upper gate: the identity record's release is the given letter or older.
-  bool CheckMaxReleaseVersion(std::string_view Release) const;
-  bool CheckTestMinReleaseVersion(std::string_view Release) const;
+  // ---- Commands of this module's own blocks
+  bool GetSessionVariables();
+  bool ReadDiagnosticParams(const TSectionNames& Sections);
+  bool WriteDiagnosticParams(const TSectionNames& Sections);
+  bool ReadActualEepromErrors();
+  bool WriteEepromErrors();
+  bool GetFreezeFrames();
+  bool GetATDreadings();
+  bool GetChangesList();
+  bool GetGasInjEffTestReadings();
+  // The RGB driver-panel block (release J and later; the configuration
+  // commands send it after the configuration block).
+  bool ReadConfigRGBPanel(const TSectionNames& Sections);
+  bool WriteConfigRGBPanel(const TSectionNames& Sections);
+  // Switches the ECU's link speed (TBaudRateType code); only where fast
+  // communication is available. The caller reopens the port after success.
+  bool ChangeBaudRate(std::uint8_t Code);
+
+  // ---- Actions
+  bool DoAction(std::uint8_t Param) override;
+  bool DoAction(TDoActionTrel Action) { return DoAction(static_cast<std::uint8_t>(Action)); }
+
+  // ---- Version gates
+  // The identity record's release (from the information answer) compared
+  // as a letter; the first text of List decides.
+  bool CheckMinReleaseVersion(std::string_view List) const;
+  bool CheckMaxReleaseVersion(std::string_view List) const;
+  // As CheckMinReleaseVersion, with the release byte of the test answer.
+  bool CheckTestMinReleaseVersion(std::string_view List) const;
+  // " J": how the user interface names the release a feature needs.
+  std::string ChooseVersion(std::string_view List) const;
+  bool CheckFastCommunicationAvailable() const;
+  // 3 from release J, 2 from E, 1 before.
+  int DetectMapCorrsVariant() const;
+
+  // ---- Predicates
+  bool IsActiveCylinder(int Cylinder) const;
+  int ConvertActiveCylinder(int Cylinder) const { return Cylinder; }
+  // "BANK 1 (Inj: 1, 3)" or "BANK 2 (None)".
+  std::string GetBankInjectorsString(int Bank) const;
+  bool AppTypeStandard() const { return AppTypeIs(1); }
+  bool AppTypePlus() const { return AppTypeIs(2); }
+  bool AppTypeProfessional() const { return AppTypeIs(3); }
+  bool AppTypeProfessionalPlus() const { return AppTypeIs(4); }
+  bool EmulatorRL() const;
+  bool WorkTypeNormalActive() const { return WorkTypeIs(0); }
+  bool WorkTypeCalibrationActive() const { return WorkTypeIs(1); }
+  bool WorkTypeAutoSetupActive() const { return WorkTypeIs(2); }
+  bool WorkTypeGasInjsEfficiencyTestActive() const { return WorkTypeIs(3); }
+  bool WorkTypeAutoSetupWithCalibrationActive() const { return WorkTypeIs(4); }
+  bool ServiceModeActive() const;
+  bool NoPetrolAddActive() const;
+  // The ECU asks for a newer PC program than AppVersion ("1.2.3.4").
+  TFirmwareSoftwareCheck IncompatibleFirmwareSoftware(std::string_view AppVersion) const;
+
+  // ---- State the actions carry and the answers leave
+  TAutoCalibrationParams& AutoCalibrationParams() { return FAutoCalibrationParams; }
+  std::int16_t DeviceLockCode() const { return FDeviceLockCode; }
+  void SetDeviceLockCode(std::int16_t Value) { FDeviceLockCode = Value; }
+  std::uint8_t GasInjsTestSelectedCylindersMask() const {
+    return FGasInjsTestSelectedCylindersMask;
+  }
+  void SetGasInjsTestSelectedCylindersMask(std::uint8_t Value) {
+    FGasInjsTestSelectedCylindersMask = Value;
+  }
+  std::uint16_t SetRpmFromCamshaft() const { return FSetRpmFromCamshaft; }
+  void SetSetRpmFromCamshaft(std::uint16_t Value) { FSetRpmFromCamshaft = Value; }
+  std::uint8_t RelayEmulatorOnOffMask() const { return FRelayEmulatorOnOffMask; }
+  void SetRelayEmulatorOnOffMask(std::uint8_t Value) { FRelayEmulatorOnOffMask = Value; }
+  std::uint16_t RpmWithoutAverage() const { return FRpmWithoutAverage; }
+  std::uint8_t TestModeInitResult() const { return FTestModeInitResult; }
+  bool IsTestModeRequest() const { return FIsTestModeRequest; }
+  bool IsTestModeInit() const { return FIsTestModeInit; }
+  bool IsTestModeInitCanErr() const { return FIsTestModeInitCanErr; }
+  bool IsTestModeActive() const { return FIsTestModeActive; }
+  bool IsNormalModeActive() const { return FIsNormalModeActive; }
+  bool WriteSettingsPerformed() const { return FWriteSettingsPerformed; }
+  void SetWriteSettingsPerformed(bool Value) { FWriteSettingsPerformed = Value; }
+  bool ShowWrongPanelDialog() const { return FShowWrongPanelDialog; }
+  void SetShowWrongPanelDialog(bool Value) { FShowWrongPanelDialog = Value; }
 
   TDeviceInfo& DeviceInfo() const { return *FDeviceInfo; }
   TDevStateTrel& DevStateTrel() { return FDevState; }
   TUIStateTrel& UIStateTrel() { return FUIState; }
 
-  // Module frame.
+  // ---- Module frame
   void AddRecorderVariables(TVariableRecList& RecList) override { (void)RecList; }
   void IsVariableRecordable(const TVariable& Variable, bool& Available) override {
     (void)Variable;
     (void)Available;
   }
   void InitCommunication() override;
-  void PrepareFileSections(TSectionNames& Sections) override { (void)Sections; }
+  void PrepareFileSections(TSectionNames& Sections) override;
   void ReadInitParameters() override;
   void TimerThreadWorkStep() override;
   void WriteAllParameters(TDataTransferOptions DataOptions) override { (void)DataOptions; }
 
+  // ---- What the state's rules ask
+  bool StateModuleCompatible() const override { return ModuleCompatible(); }
+  bool StateReleaseAtLeast(std::string_view Letter) const override {
+    return CheckMinReleaseVersion(Letter);
+  }
+  bool StateColouringAllowed() const override;
+
  protected:
   TBaseDevState* DevState() const override { return const_cast<TDevStateTrel*>(&FDevState); }
   std::string SessionTag() const override { return "[Trel]"; }
+  const TActionAnswer* FindActionAnswer(std::uint8_t Code) const override;
 
  private:
   // The test exchange. An answer that is not a gas ECU's (no release
@@ -100,11 +187,48 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule {
   // again.
   TCommandSession TestSession();
   bool AfterTest(bool Answered);
+  // The release byte of the identity record, as the layouts take it.
+  std::uint8_t Release() const;
+  // A read of a block laid out by Layout into the device state.
+  TCommandSession BlockSession(std::string Name, std::uint8_t Command, const TBlockLayout& Layout,
+                               std::size_t Minimum, TSectionNames Received);
+  // A write of Layout's block, answered and decoded like its read.
+  TCommandSession WriteBlockSession(std::uint8_t Command, const TBlockLayout& WriteLayout,
+                                    TCommandSession Read, TSectionNames Sent);
+  TByteArray ActionData(TActionData Data) const;
+  TSectionNames ActionSentSections(TActionData Data) const;
+  void BuildActionAnswers();
+  bool AppTypeIs(int Type) const;
+  bool WorkTypeIs(int Type) const;
+  void InstallBaudRateTexts();
 
   TDevStateTrel FDevState;
   TUIStateTrel FUIState;
   std::unique_ptr<TDeviceInfo> FDeviceInfo;
   bool FForeignDevice = false;
+  // How each answer class is judged, by TActionAnswerClass.
+  std::array<TActionAnswer, 10> FActionAnswers;
+
+  TAutoCalibrationParams FAutoCalibrationParams;
+  std::int16_t FDeviceLockCode = 0;
+  bool FReadAllPetrolMapBlocks = false;
+  bool FReadAllGasMapBlocks = false;
+  std::uint8_t FRotatePetrolMapIdx = 0;
+  std::uint8_t FRotateGasMapIdx = 0;
+  bool FWriteSettingsPerformed = false;
+  bool FPanelRgbLocalVarsInitialized = false;
+  std::uint32_t FTick1 = 0, FTick2 = 0, FTick3 = 0, FTick4 = 0;
+  std::uint8_t FTestModeInitResult = 0;
+  bool FIsTestModeRequest = false;
+  bool FIsTestModeInit = false;
+  bool FIsTestModeInitCanErr = false;
+  bool FIsTestModeActive = false;
+  bool FIsNormalModeActive = false;
+  std::uint8_t FRelayEmulatorOnOffMask = 0;
+  std::uint16_t FRpmWithoutAverage = 0;
+  std::uint8_t FGasInjsTestSelectedCylindersMask = 255;
+  std::uint16_t FSetRpmFromCamshaft = 0;
+  bool FShowWrongPanelDialog = false;
 };
 
 }  // namespace trel
