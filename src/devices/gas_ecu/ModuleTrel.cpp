@@ -21,6 +21,7 @@ constexpr const char* kServiceFieldsFrom = "D";   // information: service mode, 
 constexpr const char* kNoPetrolAddFrom = "F";     // information: no-petrol-add flag
 constexpr const char* kRgbPanelFrom = "J";        // the RGB driver-panel block
 constexpr const char* kFastLinkFrom = "F";        // link speed changes
+constexpr const char* kGasInjTestFrom = "B";      // the gas-injector efficiency test
 
 bool ReleaseByteAtLeast(std::uint8_t Release, std::string_view Letter) {
   return ReleaseAtLeast(FormatReleaseVersion(Release), Letter);
@@ -377,6 +378,8 @@ bool TModuleTrel::GetChangesList() {
 }
 
 bool TModuleTrel::GetGasInjEffTestReadings() {
+  // The test and its readings came with release B; older firmware is not asked.
+  if (!CheckMinReleaseVersion(kGasInjTestFrom)) return false;
   // The answer is as long as the fields of the release it reads.
   return RunSession(BlockSession("Decode_GetGasInjEffTestReadings", cmdTrelGetGasInjEffTestReadings,
                                  kTrelGasInjTestLayout, 0, {snAppReadings, snAppGasInjTest}));
@@ -537,7 +540,7 @@ void TModuleTrel::ReadInitParameters() {
     ReadActualEepromErrors();
     GetFreezeFrames();
     GetChangesList();
-    if (CheckMinReleaseVersion("B")) GetGasInjEffTestReadings();
+    GetGasInjEffTestReadings();
   }
   FWriteSettingsPerformed = false;
   FTestModeInitResult = 0;

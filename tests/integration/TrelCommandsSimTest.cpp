@@ -1,0 +1,322 @@
+// The gas ECU module's commands against the simulated ECU of each firmware
+// release: the request each one sends, how long the answer was, and what
+// lands in the user-interface state. The bytes the simulator is given and
+// the values expected from them are written from the command tables, not
+// from the program's layouts, so that a shifted field shows up here.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SimRig.h"
+#include "devices/gas_ecu/ModuleTrel.h"
+
+namespace trel::test {
+namespace {
+
+// A value the command must leave in the user-interface state, from release
+// Since on; before it the variable keeps what it held.
+// A value the ECU makes up itself is taken from its answer: big-endian at
+// AnswerIndex, Width bytes, times Scale.
+struct TExpected {
+  const char* Variable;
+  double Value;
+  char Since = 'A';
+  int AnswerIndex = -1;
+  int Width = 0;
+  double Scale = 1.0;
+};
+
+struct TCommandCase {
+  const char* Label;
+  std::uint8_t Command;
+  char Since;  // older releases do not have the command: nothing is sent or decoded
+  // Control lines for the simulator ("store CC BLOCK OFFSET HEX") before the command.
+  std::vector<std::string> Store;
+  std::function<void(TModuleTrel&)> Edit;  // user edits before a write
+  std::function<bool(TModuleTrel&)> Run;
+  std::size_t RequestLength;
+  // The request's data from byte 3 on, for releases before and from DataSwitch.
+  std::vector<std::uint8_t> DataBefore, DataFrom;
+  char DataSwitch;
+  std::size_t MinimumAnswer;
+  std::vector<TExpected> Fields;
+};
+
+// "Section:Name".
+TVariable& Ui(TModuleTrel& M, std::string_view Name) {
+  const std::size_t colon = Name.find(':');
+  for (TVariable* v : M.UIStateTrel())
+    if (v->Section() == Name.substr(0, colon) && v->Name() == Name.substr(colon + 1)) return *v;
+  throw std::runtime_error("no variable " + std::string(Name));
+}
+
+void SetUi(TModuleTrel& M, std::string_view Name, double Value) {
+  Ui(M, Name).SetDoubleValue(Value);
+}
+
+std::vector<TCommandCase> Cases() {
+  const TSectionNames diagnostics{snAppDiagnErrors, snAppDiagnInjsTest, snAppDiagnTests};
+  const TSectionNames panel{snAppPanel};
+  return {
+      {"session constants",
+       0x05,
+       'A',
+       {"store 05 0 1 14", "store 05 0 5 05DC", "store 05 0 9 32", "store 05 0 12 0102"},
+       nullptr,
+       [](TModuleTrel& M) { return M.GetSessionVariables(); },
+       4,
+       {},
+       {},
+       'A',
+       18,
+       {{"AppSession:SessionMinInterestingPcol", 0.2},
+        {"AppSession:SessionMinInterestingRpm", 1500},
+        {"AppSession:SessionRpmClassStep", 50},
+        {"AppSession:SessionCalibrationMaxStep", 258}}},
+      {"diagnostic parameters",
+       0x18,
+       'A',
+       {"store 18 0 0 01", "store 18 0 1 07"},
+       nullptr,
+       [diagnostics](TModuleTrel& M) { return M.ReadDiagnosticParams(diagnostics); },
+       4,
+       {},
+       {},
+       'A',
+       5,
+       {{"AppDiagnInjsTest:DiagnosticBitOptions", 1},
+        {"AppDiagnTests:MaxEmergencyStarts", 7, 'J'}}},
+      {"diagnostic parameters written: the second byte is 0 before release J",
+       0x19,
+       'A',
+       {},
+       [](TModuleTrel& M) {
+         SetUi(M, "AppDiagnInjsTest:DiagnosticBitOptions", 0);
+         SetUi(M, "AppDiagnTests:MaxEmergencyStarts", 9);
+       },
+       [diagnostics](TModuleTrel& M) { return M.WriteDiagnosticParams(diagnostics); },
+       6,
+       {0x00, 0x00},
+       {0x00, 0x09},
+       'J',
+       5,
+       {{"AppDiagnInjsTest:DiagnosticBitOptions", 0},
+        {"AppDiagnTests:MaxEmergencyStarts", 9, 'J'}}},
+      {"error records: fields of the record byte, and the records each release added",
+       0x1A,
+       'A',
+       // Record 3: recording, action 1, 5 occurrences, overflow, 12 hours
+       // ago; record 30: action 1, 6 hours; the fifth active-error byte and
+       // record 33 (action 2, 9 hours) of release G.
+       {"store 1A 0 0 81", "store 1A 0 10 AB0C", "store 1A 0 64 0306", "store 1A 0 68 44",
+        "store 1A 0 71 0509"},
+       nullptr,
+       [](TModuleTrel& M) { return M.ReadActualEepromErrors(); },
+       4,
+       {},
+       {},
+       'A',
+       66,
+       {{"AppErrors:ActualErrorsByte_0_", 0x81},
+        {"AppErrors:EepromError_3_RecordingActive", 1},
+        {"AppErrors:EepromError_3_Action", 1},
+        {"AppErrors:EepromError_3_OccursCount", 5},
+        {"AppErrors:EepromError_3_TimeOfLastOccurOverflow", 1},
+        {"AppErrors:EepromError_3_TimeOfLastOccur", 12},
+        {"AppErrors:EepromError_30_Action", 1, 'B'},
+        {"AppErrors:EepromError_30_TimeOfLastOccur", 6, 'B'},
+        {"AppErrors:ActualErrorsByte_4_", 0x44, 'G'},
+        {"AppErrors:EepromError_33_Action", 2, 'G'},
+        {"AppErrors:EepromError_33_TimeOfLastOccur", 9, 'G'}}},
+      {"error settings written: one byte a record, action low, recording in bit 4",
+       0x1B,
+       'A',
+       {"store 1A 0 4 0100", "store 1A 0 6 0100"},
+       nullptr,
+       [](TModuleTrel& M) {
+         M.ReadActualEepromErrors();
+         SetUi(M, "AppErrors:EepromError_0_Action", 3);
+         SetUi(M, "AppErrors:EepromError_1_RecordingActive", 0);
+         SetUi(M, "AppErrors:EepromError_1_Action", 2);
+         return M.WriteEepromErrors();
+       },
+       40,
+       {0x13, 0x02},
+       {0x13, 0x02},
+       'A',
+       66,
+       {{"AppErrors:EepromError_0_Action", 3},
+        {"AppErrors:EepromError_0_RecordingActive", 1},
+        {"AppErrors:EepromError_1_RecordingActive", 0},
+        {"AppErrors:EepromError_1_Action", 2}}},
+      {"freeze frames: base frames, then the fields of releases C and K",
+       0x1C,
+       'A',
+       {"store 1C 0 14 07", "store 1C 0 15 0BB8", "store 1C 0 17 02EC", "store 1C 0 68 0FA0",
+        "store 1C 0 83 FF"},
+       nullptr,
+       [](TModuleTrel& M) { return M.GetFreezeFrames(); },
+       4,
+       {},
+       {},
+       'A',
+       60,
+       {{"AppFreezeFrame:FreezeFrame_1_ErrorCode", 7},
+        {"AppFreezeFrame:FreezeFrame_1_Rpm", 3000},
+        {"AppFreezeFrame:FreezeFrame_1_Tb", 748 / 187.0},
+        {"AppFreezeFrame:FreezeFrame_2_Tgas", 40.0, 'C'},
+        {"AppFreezeFrame:FreezeFrame_3_TankLevel", 5.0, 'K'}}},
+      {"converter counts at their answer indexes",
+       0x20,
+       'A',
+       {"store 20 0 2 C8", "store 20 0 4 64", "store 20 0 11 33", "store 20 0 23 77"},
+       nullptr,
+       [](TModuleTrel& M) { return M.GetATDreadings(); },
+       4,
+       {},
+       {},
+       'A',
+       18,
+       {{"AppATDvalues:SupplyVoltageATD", 200},
+        {"AppATDvalues:TankLevelATD", 100},
+        {"AppATDvalues:LinTredATD", 0x33},
+        {"AppATDvalues:DetectGasInj8ATD", 0x77, 'C'}}},
+      {"change history",
+       0x25,
+       'A',
+       {"store 25 0 0 12345678", "store 25 0 4 7EAC65CF", "store 25 0 40 0000BEEF",
+        "store 25 0 48 03", "store 25 0 50 2710"},
+       nullptr,
+       [](TModuleTrel& M) { return M.GetChangesList(); },
+       4,
+       {},
+       {},
+       'A',
+       52,
+       {{"AppChanges:FirstPCcomputerCode", 0x12345678},
+        {"AppChanges:FirstPCtimeAndDate", 0x7EAC65CF},
+        {"AppChanges:LastChangesPCcomputerCode_4_", 0xBEEF},
+        {"AppChanges:LastModificationIdx", 3, 'B'},
+        {"AppChanges:NextInspectionDistance", 10000, 'B'}}},
+      {"gas-injector test readings at their answer indexes, while the test runs",
+       0x28,
+       'B',
+       {"engine on", "advance 20"},
+       nullptr,
+       [](TModuleTrel& M) {
+         if (M.CheckMinReleaseVersion("B")) M.DoAction(doACT_APP_gasInjectorsTest_START);
+         return M.GetGasInjEffTestReadings();
+       },
+       4,
+       {},
+       {},
+       'A',
+       67,
+       {{"AppReadings:RealSystemWorkType", 0, 'A', 3, 1},
+        {"AppReadings:RealRPM", 0, 'A', 5, 2},
+        {"AppReadings:RealPsys", 0, 'A', 9, 2, 0.01},
+        {"AppGasInjTest:GasInjsTestASelectedCylindersMask", 0, 'A', 15, 1},
+        {"AppGasInjTest:GasInjTestProgress", 0, 'A', 17, 1},
+        {"AppGasInjTest:GasInjsTestResultTable1_", 0, 'A', 22, 4},
+        {"AppGasInjTest:GasInjsTestCyclesCountTable7_", 0, 'A', 64, 2}}},
+      {"RGB panel: colours least significant byte first",
+       0x2F,
+       'J',
+       {"store 2F 0 0 112233", "store 2F 0 21 70", "store 2F 0 29 05"},
+       nullptr,
+       [panel](TModuleTrel& M) { return M.ReadConfigRGBPanel(panel); },
+       4,
+       {},
+       {},
+       'A',
+       33,
+       {{"AppPanel:PanelRgbLedState", 0x332211},
+        {"AppPanel:PanelRgbBuzzerFreq", 2800},
+        {"AppPanel:PanelRgbBrightScale", 5, 'K'}}},
+      {"RGB panel written: always 34 bytes, byte 29 only from release K",
+       0x30,
+       'J',
+       {},
+       [](TModuleTrel& M) {
+         SetUi(M, "AppPanel:PanelRgbLedSwitch", 0x0A0B0C);
+         SetUi(M, "AppPanel:PanelRgbBrightScale", 7);
+       },
+       [panel](TModuleTrel& M) { return M.WriteConfigRGBPanel(panel); },
+       34,
+       {},
+       {},
+       'A',
+       33,
+       {{"AppPanel:PanelRgbLedSwitch", 0x0A0B0C}, {"AppPanel:PanelRgbBrightScale", 7, 'K'}}},
+  };
+}
+
+// The data bytes a write request must carry at its start, where given.
+bool StartsWith(const std::vector<std::uint8_t>& Data, const std::vector<std::uint8_t>& Prefix) {
+  return Data.size() >= Prefix.size() && std::equal(Prefix.begin(), Prefix.end(), Data.begin());
+}
+
+class TrelCommandsTest : public ::testing::TestWithParam<char> {};
+
+TEST_P(TrelCommandsTest, EachCommandSendsDecodesAndChecksItsAnswer) {
+  const char release = GetParam();
+  auto sim = StartSim(release);
+  TRig rig;
+  rig.Manager.InitPort(sim->PortPath(), true, true);
+  ASSERT_TRUE(rig.Manager.DeviceCompatible());
+  TModuleTrel& module = rig.Set.ModuleTrel();
+
+  for (const TCommandCase& c : Cases()) {
+    SCOPED_TRACE(c.Label);
+    for (const std::string& line : c.Store)
+      ASSERT_NE(sim->Control(line).find("OK"), std::string::npos) << line;
+    if (c.Edit) c.Edit(module);
+    std::vector<double> before;
+    for (const TExpected& f : c.Fields) before.push_back(Ui(module, f.Variable).DoubleValue());
+    const std::size_t logged = sim->Log().size();
+
+    const bool result = c.Run(module);
+
+    std::vector<sim::TLogEntry> log = sim->Log();
+    const sim::TLogEntry* sent = nullptr;
+    for (std::size_t i = logged; i < log.size(); ++i)
+      if (log[i].Request.size() > 2 && log[i].Request[2] == c.Command) sent = &log[i];
+    if (release < c.Since) {
+      EXPECT_FALSE(result);
+      EXPECT_EQ(sent, nullptr) << "a release without the command is not asked";
+      for (std::size_t i = 0; i < c.Fields.size(); ++i)
+        EXPECT_EQ(Ui(module, c.Fields[i].Variable).DoubleValue(), before[i])
+            << c.Fields[i].Variable;
+      continue;
+    }
+    EXPECT_TRUE(result);
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->Request.size(), c.RequestLength);
+    const std::vector<std::uint8_t> data(sent->Request.begin() + 3, sent->Request.end() - 1);
+    EXPECT_TRUE(StartsWith(data, release < c.DataSwitch ? c.DataBefore : c.DataFrom));
+    EXPECT_GE(sent->Answer.size(), c.MinimumAnswer);
+    for (std::size_t i = 0; i < c.Fields.size(); ++i) {
+      const TExpected& f = c.Fields[i];
+      double expected = release < f.Since ? before[i] : f.Value;
+      if (f.AnswerIndex >= 0) {
+        std::uint32_t raw = 0;
+        for (int k = 0; k < f.Width; ++k) raw = raw << 8 | sent->Answer.at(f.AnswerIndex + k);
+        expected =
+            (f.Width == 2 && f.Scale != 1.0 ? static_cast<std::int16_t>(raw) : raw) * f.Scale;
+      }
+      EXPECT_NEAR(Ui(module, f.Variable).DoubleValue(), expected, 1e-9) << f.Variable;
+    }
+  }
+  EXPECT_EQ(rig.Manager.SessionCommandErrors(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, TrelCommandsTest,
+                         ::testing::Values('A', 'B', 'D', 'F', 'J', 'K'),
+                         [](const auto& info) { return std::string(1, info.param); });
+
+}  // namespace
+}  // namespace trel::test
