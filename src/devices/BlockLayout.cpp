@@ -71,7 +71,7 @@ void DecodeBlock(TAnswerDecoder& Reader, const TBlockLayout& Layout,
                  const TDescribedVariables& Variables, std::uint8_t Release) {
   const std::size_t start = Reader.StartOffset();
   for (const TLayoutRow& row : Layout.Rows) {
-    if (!ReleaseCarries(Release, row.MinRelease)) continue;
+    if (!ReleaseCarries(Release, row.MinRelease) || row.Constant >= 0) continue;
     TVariable& variable = Variables[row.Variable];
     CheckWidths(row, variable);
     Reader.Seek(start + row.Offset);
@@ -108,6 +108,10 @@ std::vector<TLayoutClip> EncodeBlock(TRequestBuilder& Request, const TBlockLayou
   TRawData data(std::max(Layout.WriteLength, LayoutDataLength(Layout, Release)), 0);
   for (const TLayoutRow& row : Layout.Rows) {
     if (!ReleaseCarries(Release, row.MinRelease)) continue;
+    if (row.Constant >= 0) {
+      data.at(row.Offset) = static_cast<std::uint8_t>(row.Constant);
+      continue;
+    }
     const TVariable& variable = Variables[row.Variable];
     CheckWidths(row, variable);
     const auto raw = variable.RawData();
@@ -151,6 +155,7 @@ std::vector<std::string> CheckLayout(const TBlockLayout& Layout,
                                      std::span<const TVariableDescriptor> Rows) {
   std::vector<std::string> faults;
   auto nameOf = [&](const TLayoutRow& Row) {
+    if (Row.Constant >= 0) return StrFormat("constant byte %u", unsigned{Row.Offset});
     return Row.Variable < Rows.size() ? DescriptorName(Rows[Row.Variable])
                                       : StrFormat("row %zu", Row.Variable);
   };
@@ -162,6 +167,7 @@ std::vector<std::string> CheckLayout(const TBlockLayout& Layout,
   }
   for (const TLayoutRow& row : Layout.Rows) {
     const std::string name = nameOf(row);
+    if (row.Constant >= 0) continue;  // no variable to fit
     if (row.Variable >= Rows.size()) {
       faults.push_back(name + ": not in the table of " + std::to_string(Rows.size()) + " rows");
       continue;

@@ -39,6 +39,9 @@ struct TLayoutRow {
   // Least significant byte first, and unsigned (the colour numbers of the
   // driver panel; everything else on the wire is big-endian).
   bool LittleEndian = false;
+  // A byte of the write that carries this value whatever the state holds
+  // (-1: the row's variable); reads skip it.
+  std::int16_t Constant = -1;
 
   constexpr std::uint32_t BitMask() const {
     return BitCount ? ((std::uint32_t{1} << BitCount) - 1) << BitShift : 0xFFFFFFFFu;
@@ -61,6 +64,12 @@ struct TBlockLayout {
 constexpr TLayoutRow LittleEndianField(std::size_t Variable, std::uint16_t Offset,
                                        std::uint8_t Width, char MinRelease = 'A') {
   return {Variable, Offset, Width, MinRelease, 0, 0, true};
+}
+
+// A write byte that always carries Value.
+constexpr TLayoutRow ConstantField(std::uint16_t Offset, std::uint8_t Value,
+                                   char MinRelease = 'A') {
+  return {0, Offset, 1, MinRelease, 0, 0, false, Value};
 }
 
 // Whether a device of release byte Release (a letter, either case) carries

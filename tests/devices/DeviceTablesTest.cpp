@@ -48,6 +48,11 @@ const TLayout kLayouts[] = {
     {"gas ECU error records (read)", kTrelEepromReadLayout, kTrelStateVars},
     {"gas ECU error settings (write)", kTrelEepromWriteLayout, kTrelStateVars},
     {"gas ECU freeze frames", kTrelFreezeFrameLayout, kTrelStateVars},
+    {"gas ECU readings", kTrelReadingsLayout, kTrelStateVars},
+    {"gas ECU configuration (read)", kTrelConfigurationLayout, kTrelStateVars},
+    {"gas ECU configuration (write)", kTrelConfigurationWriteLayout, kTrelStateVars},
+    {"gas ECU calibration parameters (read)", kTrelCalibrationLayout, kTrelStateVars},
+    {"gas ECU calibration parameters (write)", kTrelCalibrationWriteLayout, kTrelStateVars},
 };
 
 TEST(DeviceTablesTest, EveryRowOfEveryTableHolds) {

@@ -123,10 +123,15 @@ class TFakeLogic : public IModuleLogic {
   std::function<void()> BeforeCopyToDevState;
 
  private:
+  // By name, as the real copy pairs them: a user-interface state has views
+  // and values of its own that the device state lacks.
   static void Copy(TVariableList& From, TVariableList& To, TSectionName Section) {
-    for (int i = 0; i < From.VariableCount(); ++i)
-      if (From.Variables(i)->Section() == SectionName(Section))
-        To.Variables(i)->SetRawData(From.Variables(i)->RawData(), vcCopyData, true);
+    for (int i = 0; i < From.VariableCount(); ++i) {
+      TVariable& from = *From.Variables(i);
+      if (from.Section() != SectionName(Section)) continue;
+      if (TVariable* to = To.VariableByName(from.Name()))
+        to->SetRawData(from.RawData(), vcCopyData, true);
+    }
   }
   std::vector<std::pair<TVariableList*, TVariableList*>> Pairs;
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <span>
 #include <string>
 
@@ -34,19 +35,31 @@ TEST(LayoutTranscriptionTest, ProgramAndSimulatorPlaceEveryFieldAlike) {
       {"gas ECU test answer", kTrelTestLayout, kTrelStateVars, sim::TestFields(), sim::code::Test},
       {"gas ECU information answer", kTrelInfoLayout, kTrelStateVars, sim::InfoFields(),
        sim::code::Info},
+      {"gas ECU readings", kTrelReadingsLayout, kTrelStateVars, sim::ReadingsFields(),
+       sim::code::Readings},
+      {"gas ECU configuration", kTrelConfigurationLayout, kTrelStateVars,
+       sim::ConfigurationFields(), sim::code::Config},
+      {"gas ECU calibration parameters", kTrelCalibrationLayout, kTrelStateVars,
+       sim::CalibrationFields(), sim::code::Calibration},
+      {"gas ECU gas-injector test", kTrelGasInjTestLayout, kTrelStateVars, sim::GasInjTestFields(),
+       sim::code::GasInjTest},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
     const sim::TCommandInfo* command = sim::FindCommand(c.Command);
     ASSERT_NE(command, nullptr);
     for (const TLayoutRow& row : c.Layout.Rows) {
-      const std::string_view name = c.Rows[row.Variable].Name;
-      SCOPED_TRACE(std::string(name));
+      const std::string name = DescriptorBareName(c.Rows[row.Variable]);
+      SCOPED_TRACE(name);
       const sim::TField* field = sim::FindField(c.Fields, name);
+      // The simulator names single fields; arrays it lays out by rule.
+      if (!field && c.Rows[row.Variable].Index >= 0) continue;
       ASSERT_NE(field, nullptr) << "the simulator does not know it";
       EXPECT_EQ(row.Offset, field->Offset);
       EXPECT_EQ(row.WireWidth, field->Length);
-      EXPECT_EQ(row.MinRelease, ReleaseOfOffset(command->Answer, row.Offset));
+      // A command older firmware lacks carries nothing there either.
+      EXPECT_EQ(std::max(row.MinRelease, command->MinRelease),
+                std::max(ReleaseOfOffset(command->Answer, row.Offset), command->MinRelease));
     }
   }
 }

@@ -536,7 +536,10 @@ void TModuleTrel::ReadInitParameters() {
   GetSessionVariables();
   if (!Manager().TesterSkipExecute()) {
     // A failing step does not stop the sequence.
-    ReadDiagnosticParams({snAppDiagnErrors, snAppDiagnInjsTest, snAppDiagnTests});
+    GetReadings();
+    ReadConfiguration(kTrelConfigurationSections);
+    ReadCalibrationParams(kTrelCalibrationSections);
+    ReadDiagnosticParams(kTrelDiagnosticSections);
     ReadActualEepromErrors();
     GetFreezeFrames();
     GetChangesList();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,14 @@ struct TFirmwareSoftwareCheck {
 // FastSafeAsText the safe default is "STANDARD" and the fast one "FAST".
 std::string FormatComBaudRateAsString(TComBaudRate Rate, bool FastSafeAsText,
                                       TComBaudRate SafeDefault, TComBaudRate FastDefault);
+
+// The section sets the application passes to the settings commands.
+inline const TSectionNames kTrelConfigurationSections{snAppBasic,  snAppStrategies, snAppPanel,
+                                                      snAppNozzle, snAppBank,       snAppConfExtd};
+inline const TSectionNames kTrelCalibrationSections{snAppCalibrModel, snAppCalibrMap,
+                                                    snAppCalibrCorrsMap};
+inline const TSectionNames kTrelDiagnosticSections{snAppDiagnErrors, snAppDiagnInjsTest,
+                                                   snAppDiagnTests};
 
 class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelStateContext {
  public:
@@ -71,6 +80,20 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelSt
   // serves; the argument receives what is served, for the mismatch message.
   bool CheckProductNameValid(std::string& SupportedPN) const;
   bool CheckApplicationTypeValid(std::string& SupportedAT) const;
+
+  // ---- Readings, configuration and calibration parameters
+  // The readings carry the PC's stamp, which the ECU keeps as the author of
+  // later changes; under the idle model the gas times shown are the model's.
+  bool GetReadings();
+  // The configuration block, and from release J the RGB panel block after
+  // it; both must succeed.
+  bool ReadConfiguration(const TSectionNames& Sections);
+  bool WriteConfiguration(const TSectionNames& Sections);
+  bool ReadCalibrationParams(const TSectionNames& Sections);
+  bool WriteCalibrationParams(const TSectionNames& Sections);
+  // This PC's identifier (0: none) and its clock, for the readings' stamp.
+  void SetPCIdentifier(std::uint32_t Value) { FPCIdentifier = Value; }
+  void SetClock(std::function<TPCtime()> Clock) { FClock = std::move(Clock); }
 
   // ---- Commands of this module's own blocks
   bool GetSessionVariables();
@@ -196,6 +219,9 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelSt
   TCommandSession WriteBlockSession(std::uint8_t Command, const TBlockLayout& WriteLayout,
                                     TCommandSession Read, TSectionNames Sent);
   TByteArray ActionData(TActionData Data) const;
+  // Under the idle model: the gas times the model gives for the petrol
+  // times of this answer, staged after the reported ones.
+  void SubstituteModelGasTimes(TAnswerDecoder& Reader);
   TSectionNames ActionSentSections(TActionData Data) const;
   void BuildActionAnswers();
   bool AppTypeIs(int Type) const;
@@ -226,6 +252,8 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelSt
   bool FIsNormalModeActive = false;
   std::uint8_t FRelayEmulatorOnOffMask = 0;
   std::uint16_t FRpmWithoutAverage = 0;
+  std::uint32_t FPCIdentifier = 0;
+  std::function<TPCtime()> FClock;
   std::uint8_t FGasInjsTestSelectedCylindersMask = 255;
   std::uint16_t FSetRpmFromCamshaft = 0;
   bool FShowWrongPanelDialog = false;

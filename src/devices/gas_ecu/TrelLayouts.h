@@ -183,6 +183,292 @@ inline constexpr TLayoutRow kTrelPanelInfoRows[] = {
     {tvdPanelRequestsCounter, 8, 1, 'J'},
     {tvdPanelTimeBreak, 9, 2, 'J'},
 };
+
+// Readings (0x06): petrol and (buffered) gas times per cylinder, engine
+// values, state, counters, flag bytes, then the groups releases appended.
+constexpr auto BuildReadingsRows() {
+  std::array<TLayoutRow, 120> rows{};
+  std::size_t at = 0;
+  for (std::uint16_t c = 0; c < 8; ++c) rows[at++] = {tvRealTimePetrol + c, static_cast<std::uint16_t>(2 * c), 2};
+  for (std::uint16_t c = 0; c < 8; ++c) rows[at++] = {tvRealTimeLPG + c, static_cast<std::uint16_t>(16 + 2 * c), 2};
+  constexpr TLayoutRow fixed[] = {
+      {tvRealRPM, 32, 2},
+      {tvRealAvgTb, 34, 2},
+      {tvRealAvgTg, 36, 2},
+      {tvRealPcol, 38, 2},
+      {tvRealPsys, 40, 2},
+      {tvRealPred, 42, 2},
+      {tvRealTred, 44, 2},
+      {tvRealTgas, 46, 2},
+      {tvRealLoadTb, 48, 1},
+      {tvRealLoadTg, 49, 1},
+      {tvRealSupplyVoltage, 50, 2},
+      {tvRealTankLevel, 52, 1},
+      {tvRealLightLevelSensor, 53, 1},
+      {tvRealPanelOutputs, 54, 1},
+      {tvRealSystemState, 55, 1},
+      {tvRealSystemWorkType, 56, 1},
+      {tvRealEmulatorLatch, 57, 1},
+      {tvRealEmulatorTransistorPort, 58, 1},
+      {tvRealEmulatorRelayPort, 59, 1},
+      {tvRealValvePin, 60, 1},
+      {tvRealWorkTimeOnPetrol, 61, 4},
+      {tvRealWorkTimeOnGas, 65, 4},
+      {tvRealActualErrorsCount, 69, 1},
+      {tvRealEepromErrorsCount, 70, 1},
+      {tvRealLastPetrolMapPointIdx, 71, 1},
+      {tvRealLastGasMapPointIdx, 72, 1},
+      {tvRealActualInjectionSystem, 73, 1},
+      {tvRealFoundInjectionSystem, 74, 1},
+      {tvRealCalibrationState, 75, 1},
+      {tvRealCalibrationStatus, 76, 1},
+      {tvRealCalibrationStep, 77, 2},
+      {tvRealAutoSetupState, 79, 1},
+      {tvRealAutoSetupStatus, 80, 1},
+      {tvRealAutoSetupStep, 81, 1},
+      {tvRealBitsInfoToSoft, 82, 1},
+      {tvRealPetrolMapPointsCount2000, 83, 1},
+      {tvRealPetrolMapPointsCount3000, 84, 1},
+      {tvRealPetrolMapPointsCount4000, 85, 1},
+      {tvRealPetrolMapPointsCount5000, 86, 1},
+      {tvRealPetrolMapPointsCount6000, 87, 1},
+      {tvRealGasMapPointsCount2000, 88, 1},
+      {tvRealGasMapPointsCount3000, 89, 1},
+      {tvRealGasMapPointsCount4000, 90, 1},
+      {tvRealGasMapPointsCount5000, 91, 1},
+      {tvRealGasMapPointsCount6000, 92, 1},
+      {tvRealSystemStateFlags1, 93, 1},
+      {tvRealSystemStateFlags2, 94, 1},
+      {tvRealSystemStateFlags3, 95, 1},
+      {tvRealSystemStateFlags4, 96, 1},
+      {tvRealNumOfEmergencyStarts, 97, 1},
+      {tvRealNumOfResets, 98, 1},
+      {tvRealTempPCB, 99, 2},
+      {tvRealHighestTempPCB, 101, 2},
+      {tvRealActualPsysCorrVal, 103, 1},
+      {tvRealActualTgasCorrVal, 104, 1},
+      {tvRealActualRpmCorrVal, 105, 1},
+      {tvRealActualPcolCorrVal, 106, 1},
+      {tvRealActualMapAdaptCorrVal, 107, 1},
+      {tvRealEmulatorsOnOffMask, 108, 1},
+      {tvRealEngineLoad, 109, 1},
+      {tvRealTransistorEmulatorOnOffMask, 110, 1},
+      // Release B.
+      {tvLeftInspectionDistance, 111, 2, 'B'},
+      {tvRealActualMapCorrsBank1Val, 113, 1, 'B'},
+      {tvRealActualMapCorrsBank2Val, 114, 1, 'B'},
+      // Release C.
+      {tvRealActualOBDAdaptCorrValB1, 115, 1, 'C'},
+      {tvRealActualOBDAdaptCorrValB2, 116, 1, 'C'},
+      {tvRealActualTredCorrVal, 117, 1, 'C'},
+      {tvRealBitsInfoToSoft2, 118, 1, 'C'},
+      // Release E.
+      {tvRealSystemStateHelper1, 119, 1, 'E'},
+      // Release F.
+      {tvRealAutoVerificationState, 120, 1, 'F'},
+      {tvRealCylinderIsCarAccelTbRpm, 121, 1, 'F'},
+      {tvRealRpmInt, 122, 2, 'F'},
+      {tvRealLearnFromButtonCounter, 124, 1, 'F'},
+      // Release G.
+      {tvRealCyl1AddingPetrolStartTime, 125, 2, 'G'},
+      {tvRealCyl1AddingPetrolModelCalcDelay, 127, 2, 'G'},
+      {tvRealCyl1AddPetrolTimeForModelCalculation, 129, 2, 'G'},
+      // Release I (debug counters follow).
+      {tvRealCylinderIsCarAccelTbInjs, 131, 1, 'I'},
+  };
+  for (const TLayoutRow& row : fixed) rows[at++] = row;
+  for (std::uint16_t i = 0; i < 8; ++i) rows[at++] = {tvRealDebugCounters1 + i, static_cast<std::uint16_t>(132 + i), 1, 'I'};
+  for (std::uint16_t i = 0; i < 8; ++i) rows[at++] = {tvRealDebugCounters2 + i, static_cast<std::uint16_t>(140 + i), 1, 'I'};
+  constexpr TLayoutRow tail[] = {
+      {tvRealWasPetrolInLastTimes, 148, 1, 'I'},
+      {tvRealCalcSwitchTemp, 149, 2, 'I'},
+      // Release J.
+      {tvRealPressureSensorInputValue, 151, 2, 'J'},
+      {tvRealTankLevelATD, 153, 1, 'J'},
+      {tvRealLightLevelATD, 154, 1, 'J'},
+      {tvRealBitsInfoToSoft3, 155, 1, 'J'},
+      {tvRealSystemStateFlags5, 156, 1, 'J'},
+      {tvRealPanelRGBhelper1, 157, 1, 'J'},
+      {tvRealPanelRGBhelper2, 158, 1, 'J'},
+      {tvRealPanelRgbLedSwitchNotify, 159, 1, 'J'},
+      {tvRealPanelRgbLedSwitchNotifyColor, 160, 1, 'J'},
+  };
+  for (const TLayoutRow& row : tail) rows[at++] = row;
+  if (at != rows.size()) throw "row count";
+  return rows;
+}
+inline constexpr auto kTrelReadingsRows = BuildReadingsRows();
+
+// Configuration (0x07 read, 0x08 write: always 162 data bytes). The byte
+// of the tank-level input type is read but written as 1.
+constexpr auto BuildConfigurationRows(bool Write) {
+  std::array<TLayoutRow, 123> rows{};
+  std::size_t at = 0;
+  constexpr TLayoutRow base[] = {
+      {tvConfigFuelType, 0, 1},
+      {tvConfigGasInjectors, 1, 1},
+      {tvConfigGasInjFullOpenTime, 2, 2},
+      {tvConfigGasInjPwmFrequency, 4, 1},
+      {tvConfigGasInjPwmDuty, 5, 1},
+      {tvConfigCylindersCount, 6, 1},
+      {tvConfigInjectionSystem, 7, 1},
+      {tvConfigInjectionSystemCorr, 8, 1},
+      {tvConfigRpmSource, 9, 1},
+      {tvConfigIgnitionSystem, 10, 1},
+      {tvConfigWorkingPressure, 11, 2},
+      {tvConfigSwitchingTemp, 13, 2},
+      {tvConfigSwitchingRpm, 15, 2},
+      {tvConfigSwitchingDelay, 17, 2},
+      {tvConfigValveOpenTime, 19, 2},
+      {tvConfigCylinderSwitchTime, 21, 2},
+      {tvConfigFuelOverlapCycles, 23, 1},
+      {tvConfigFuelOverlapTime, 24, 2},
+      {tvConfigInjectorsHeatingTemp, 26, 2},
+      {tvConfigMinimalPressure, 28, 2},
+      {tvConfigMinimalPressureDelay, 30, 1},
+      {tvConfigPetrolSeqReturnTime, 31, 2},
+      {tvConfigMicroInjectionTime, 33, 2},
+      {tvConfigGasLevelSensor, 35, 1},
+      {tvConfigReducerTempSensor, 36, 1},
+      {tvConfigPressureSensor, 37, 1},
+      {tvPanelLedThreshold0, 38, 1},
+      {tvPanelLedThreshold1, 39, 1},
+      {tvPanelLedThreshold2, 40, 1},
+      {tvPanelLedThreshold3, 41, 1},
+      {tvPanelDarkAtdValue, 42, 1},
+      {tvConfigNozzleSize, 43, 1},
+      {tvConfigEnginePower, 44, 2},
+      {tvConfigEngineCubicCapacity, 46, 2},
+      {tvConfigAccelerationCorrect, 48, 1},
+      {tvConfigPetrolAddRpmMin, 49, 2},
+      {tvConfigPetrolAddRpmMax, 51, 2},
+      {tvConfigPetrolAddTbMin, 53, 2},
+      {tvConfigPetrolAddTbValue, 55, 2},
+      {tvConfigCutOffPressLettingOff, 57, 2},
+      {tvConfigCutOffEnrichTg, 59, 2},
+      {tvConfigCutOffEnrichRpm, 61, 2},
+      {tvConfigMinInjectionTime, 63, 2},
+      {tvConfigMaxInjectionTime, 65, 2},
+      {tvConfigAutoRetRpmMin, 67, 2},
+      {tvConfigAutoRetRpmMax, 69, 2},
+      {tvConfigAutoRetTbMax, 71, 2},
+      {tvConfigAutoRetLoadTbMax, 73, 1},
+      {tvConfigAutoRetLoadEngineMax, 74, 1},
+      {tvConfigAutoRetPcolMin, 75, 1},
+      {tvConfigAutoRetTgasMin, 76, 2},
+      {tvConfigAutoRetTgasLoadType, 78, 1},
+      {tvConfigAutoRetTgasLoadValue, 79, 1},
+      {tvConfigAutoRetTredMin, 80, 2},
+      {tvConfigAutoRetTredLoadType, 82, 1},
+      {tvConfigAutoRetTredLoadValue, 83, 1},
+      {tvConfigAutoRetLongCutOffTime, 84, 2},
+      {tvConfigAutoRetLongCutOffCylTime, 86, 2},
+      {tvBankInjectorBits, 88, 1},
+      {tvPanelLinBitOptions, 89, 1},
+      {tvConfigBasicBitOptions, 90, 1},
+      {tvConfigStrategiesBitOptions, 91, 1},
+      {tvConfigAccelerationAggressiveness, 92, 1},
+      {tvConfigPetrolAddPetrolTimeDiv, 93, 1},
+      {tvPanelBuzzerVolume, 94, 1},
+  };
+  for (const TLayoutRow& row : base) rows[at++] = row;
+  // Release B: per-cylinder corrections, shifted ignitions, bank 2.
+  for (std::uint16_t c = 0; c < 8; ++c) rows[at++] = {tvConfigInjectorCorrection + c, static_cast<std::uint16_t>(95 + c), 1, 'B'};
+  constexpr TLayoutRow b[] = {
+      {tvConfigNumberOfShiftedIgnitions, 103, 1, 'B'},
+      {tvConfigBank2CorrMult, 104, 2, 'B'},
+      {tvConfigBank2CorrOffset, 106, 2, 'B'},
+  };
+  for (const TLayoutRow& row : b) rows[at++] = row;
+  // Release C: the firing order.
+  for (std::uint16_t c = 0; c < 8; ++c) rows[at++] = {tvConfigIgnitionSequence + c, static_cast<std::uint16_t>(108 + c), 1, 'C'};
+  constexpr TLayoutRow later[] = {
+      // Release D.
+      {tvConfigPollPetrolReadingsFilter, 116, 1, 'D'},
+      {tvCamshaftRpmDivider, 117, 1, 'D'},
+      // Release E.
+      {tvPanelLowGasLevelIndicMethod, 118, 1, 'E'},
+      {tvPanelLinBitOptions2, 119, 1, 'E'},
+      // Release F (the first byte, see Write below).
+      {tvTankLevelInputType, 120, 1, 'F'},
+      {tvAccelTbRpmCorrect, 121, 1, 'F'},
+      {tvAccelTbRpmAggressiv, 122, 1, 'F'},
+      {tvAccelTbRpmPeriod, 123, 1, 'F'},
+      {tvConfigParamsExtended, 124, 1, 'F'},
+      {tvGasInjFromRpmInterval, 125, 1, 'F'},
+      {tvGasInjFromRpmHysteresis, 126, 1, 'F'},
+      {tvGasInjFromRpmMaxTime, 127, 1, 'F'},
+      // Release I.
+      {tvDriverPanelType, 128, 1, 'I'},
+      {tvAccelTbInjsAggressiv, 129, 1, 'I'},
+      {tvAccelTbInjsCount1, 130, 1, 'I'},
+      {tvAccelTbInjsCount2, 131, 1, 'I'},
+      {tvAccelTbInjsCount3, 132, 1, 'I'},
+      {tvAccelTbInjsPercent1, 133, 1, 'I'},
+      {tvAccelTbInjsPercent2, 134, 1, 'I'},
+      {tvAccelTbInjsPercent3, 135, 1, 'I'},
+      {tvAccelTbInjsCountCutOff, 136, 1, 'I'},
+      {tvAccelTbInjsPercentCutOff, 137, 1, 'I'},
+      {tvConfigParamsExtended2, 138, 1, 'I'},
+      {tvConfigParamsExtended3, 139, 1, 'I'},
+      // Release J.
+      {tvConfigBasicBitOptions2, 140, 1, 'J'},
+      {tvConfigStrategiesBitOptions2, 141, 1, 'J'},
+      {tvConfigColdVagMaxTred, 142, 2, 'J'},
+      {tvConfigColdVagMaxRpm, 144, 2, 'J'},
+      {tvConfigColdVagMaxGasTime, 146, 2, 'J'},
+      {tvConfigPressureSensorInputType, 148, 1, 'J'},
+      {tvConfigRpmAvgSamplesCount, 149, 1, 'J'},
+      {tvConfigDelayTankLevel, 150, 2, 'J'},
+      {tvConfigDelayLightLevel, 152, 1, 'J'},
+      {tvPanelLinBitOptions3, 153, 1, 'J'},
+      {tvConfigColdVagGasTimeOffset, 154, 2, 'J'},
+      // Release K.
+      {tvConfigCutOffPressLettingOffTg, 156, 2, 'K'},
+      {tvConfigCutOffPressLettingOffSpace, 158, 1, 'K'},
+      {tvConfigCutOffPressEnrichSpace, 159, 1, 'K'},
+      {tvConfigHotStartTemp, 160, 2, 'K'},
+  };
+  for (const TLayoutRow& row : later) {
+    // The ECU's tank-level input type is read but never written back.
+    rows[at++] = Write && row.Variable == tvTankLevelInputType ? ConstantField(120, 1, 'F') : row;
+  }
+  if (at != rows.size()) throw "row count";
+  return rows;
+}
+inline constexpr auto kTrelConfigurationRows = BuildConfigurationRows(false);
+inline constexpr auto kTrelConfigurationWriteRows = BuildConfigurationRows(true);
+
+// Calibration parameters (0x09 read, 0x0A write: always 16 data bytes, byte
+// 14 written as 1).
+inline constexpr TLayoutRow kTrelCalibrationRows[] = {
+    {tvMinRpmForMap, 0, 2},
+    {tvMaxRpmForMap, 2, 2},
+    {tvMapCollectingPointsDelay, 4, 1},
+    {tvModelBitOptions, 5, 1},
+    {tvMapBitOptions, 6, 1},
+    {tvCorrsMapBitOptions, 7, 1},
+    {tvIdlePointTb, 8, 2},
+    {tvIdlePointRpm, 10, 2},
+    {tvIdlePointPcol, 12, 1},
+    {tvIdlePointIsReady, 13, 1},
+    {tvMapAdaptMaxCorr, 15, 1, 'K'},
+};
+inline constexpr TLayoutRow kTrelCalibrationWriteRows[] = {
+    {tvMinRpmForMap, 0, 2},
+    {tvMaxRpmForMap, 2, 2},
+    {tvMapCollectingPointsDelay, 4, 1},
+    {tvModelBitOptions, 5, 1},
+    {tvMapBitOptions, 6, 1},
+    {tvCorrsMapBitOptions, 7, 1},
+    {tvIdlePointTb, 8, 2},
+    {tvIdlePointRpm, 10, 2},
+    {tvIdlePointPcol, 12, 1},
+    {tvIdlePointIsReady, 13, 1},
+    ConstantField(14, 1),
+    {tvMapAdaptMaxCorr, 15, 1, 'K'},
+};
+
 // clang-format on
 
 // EEPROM errors (0x1A read): four active-error bytes, then two bytes per
@@ -269,5 +555,10 @@ inline constexpr TBlockLayout kTrelPanelInfoLayout{kTrelPanelInfoRows};
 inline constexpr TBlockLayout kTrelEepromReadLayout{kTrelEepromReadRows};
 inline constexpr TBlockLayout kTrelEepromWriteLayout{kTrelEepromWriteRows, 36};
 inline constexpr TBlockLayout kTrelFreezeFrameLayout{kTrelFreezeFrameRows};
+inline constexpr TBlockLayout kTrelReadingsLayout{kTrelReadingsRows};
+inline constexpr TBlockLayout kTrelConfigurationLayout{kTrelConfigurationRows};
+inline constexpr TBlockLayout kTrelConfigurationWriteLayout{kTrelConfigurationWriteRows, 162};
+inline constexpr TBlockLayout kTrelCalibrationLayout{kTrelCalibrationRows};
+inline constexpr TBlockLayout kTrelCalibrationWriteLayout{kTrelCalibrationWriteRows, 16};
 
 }  // namespace trel
