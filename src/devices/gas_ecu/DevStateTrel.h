@@ -13,6 +13,7 @@
 
 #include "devices/BlockLayout.h"
 #include "devices/DeviceInfo.h"
+#include "devices/gas_ecu/IdleModel.h"
 #include "devices/gas_ecu/TrelRecords.h"
 #include "devices/gas_ecu/TrelStateRules.h"
 #include "model/DevState.h"
@@ -109,6 +110,8 @@ constexpr std::array<TVariableDescriptor, tuTrelUIVarCount> BuildTrelUIVars() {
 }
 inline constexpr std::array<TVariableDescriptor, tuTrelUIVarCount> kTrelUIVars = BuildTrelUIVars();
 
+inline constexpr std::size_t kModelPointCount = 15;
+
 class TDevStateTrel : public TBaseDevState {
  public:
   explicit TDevStateTrel(TGlobalDevState* AParent, TBaseDevState* AMirroredDevState = nullptr);
@@ -154,9 +157,27 @@ class TUIStateTrel : public TDevStateTrel {
   const TDescribedVariables& UIVars() const { return FUIVars; }
   TDevStateTrel& DevState() const { return FDevState; }
 
+  // Values worked out from the device state once the user-interface state
+  // has taken its values over.
+  void CopyExtraFromDevState() override;
+  // The model as last read, its points after the first invalid one emptied
+  // (65535, 65535): what the model page restores and builds its template
+  // from. OriginalModelLastIdx is -1 when even point 0 was invalid.
+  const std::array<TModelPointValue, kModelPointCount>& OriginalModel() const {
+    return FOriginalModel;
+  }
+  int OriginalModelLastIdx() const { return FOriginalModelLastIdx; }
+  // The engine speed lies within the range the maps collect points in.
+  bool RpmBaseMapBeep() const { return FRpmBaseMapBeep; }
+
  private:
+  void CopyOriginalModel();
+
   TDevStateTrel& FDevState;
   TDescribedVariables FUIVars;
+  std::array<TModelPointValue, kModelPointCount> FOriginalModel{};
+  int FOriginalModelLastIdx = -1;
+  bool FRpmBaseMapBeep = false;
 };
 
 }  // namespace trel
