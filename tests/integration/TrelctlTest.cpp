@@ -18,40 +18,11 @@
 #include <string>
 
 #include "SimRig.h"
+#include "TrelctlRun.h"
 #include "comm/ComMultiPort.h"
 
 namespace trel::test {
 namespace {
-
-struct TRun {
-  int Code = -1;
-  std::string Out;  // stdout
-  std::string Err;  // stderr
-};
-
-TRun Trelctl(const std::string& Args) {
-  char errPath[] = "/tmp/trelctl-stderr-XXXXXX";
-  const int errFile = ::mkstemp(errPath);
-  if (errFile < 0) return {};
-  ::close(errFile);
-  const std::string command = std::string(TREL_RUNTIME_DIR) + "/trelctl " + Args + " 2>" + errPath;
-  TRun run;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      run.Out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::ifstream err(errPath);
-  run.Err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-  std::filesystem::remove(errPath);
-  return run;
-}
-
-bool Contains(const std::string& Text, const std::string& Part) {
-  return Text.find(Part) != std::string::npos;
-}
 
 // A folder of things that are not serial ports, removed afterwards.
 class TNotPorts {
@@ -79,8 +50,8 @@ TEST(Trelctl, UsageErrorsExitWith2AndOneLine) {
     const char* Line;  // the start of the stderr line after "trelctl: "
   };
   const TCase cases[] = {
-      {"", "a command is needed: ports, identify"},
-      {"frobnicate", "unknown command 'frobnicate' (commands: ports, identify)"},
+      {"", "a command is needed: ports, identify, history, action"},
+      {"frobnicate", "unknown command 'frobnicate' (commands: ports, identify, history, action)"},
       {"--port /dev/ttyS0 frobnicate --json", "unknown command 'frobnicate'"},
       {"identify", "identify needs either --port PATH or --search"},
       {"identify --json", "identify needs either --port PATH or --search"},
@@ -119,7 +90,8 @@ TEST(Trelctl, HelpListsOptionsExitCodesAndExamples) {
       {"--help",
        {"ports", "identify", "--port", "--json", "Exit codes:", "  0  done", "  1  ",
         "  2  bad usage", "  3  no device answered", "  4  the port cannot be used",
-        "  5  a device answered, but its identity",
+        "  5  a device answered, but its identity", "  6  the device refused the command",
+        "  7  a change to the device was not confirmed",
         "Examples:\n  trelctl ports\n  trelctl identify --port /dev/ttyUSB0 --json\n"},
        {}},
       {"identify --help",
@@ -127,6 +99,15 @@ TEST(Trelctl, HelpListsOptionsExitCodesAndExamples) {
         "5 a device answered but its identity could not be read"},
        {}},
       {"ports --help", {"Usage: trelctl ports", "--json"}, {"--port", "--search", "--yes"}},
+      {"history --help",
+       {"Usage: trelctl history", "--port", "--json", "newest first", "release A"},
+       {"--code", "--mask"}},
+      {"action --help",
+       {"Usage: trelctl action", "--code", "--cylinders", "--mask", "--valve", "--markers",
+        "--ratio", "--distance", "--rpm", "--offset", "--min-time", "--yes",
+        "asks first and runs only with --yes", "7 not confirmed",
+        "Actions: autoCalibration_START, autoCalibration_STOP,", "buzzerBeep"},
+       {}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Args);
@@ -206,13 +187,16 @@ TEST(Trelctl, PortsListsAsJson) {
 TEST(Trelctl, IdentifyPrintsWhatAnswered) {
   struct TCase {
     const char* Mode;
-    const char* Expected[3];
+    const char* Expected[4];
   };
   const TCase cases[] = {
       {"app",
-       {"\"mode\": \"application\"", "\"firmware\": \"4.0K r3\"", "\"serial\": \"12345-01-0319\""}},
+       {"\"mode\": \"application\"", "\"firmware\": \"4.0K r3\"", "\"serial\": \"12345-01-0319\"",
+        "\"full_info\": \"Serial number: 12345010319  |  Hardware: 2 100R 4 14/03/19   2.1r4 "
+        "1.2r0  |  1 0 0\""}},
       {"boot",
-       {"\"mode\": \"bootloader\"", "\"bootloader\": \"9.6 r0\"", "\"name\": \"Bootloader\""}},
+       {"\"mode\": \"bootloader\"", "\"bootloader\": \"9.6 r0\"", "\"name\": \"Bootloader\"",
+        "\"full_info\": \"Serial number: "}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Mode);

@@ -3,10 +3,12 @@
 // The tool's printed forms: JSON for scripts, plain lines for people.
 
 #include <initializer_list>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "DeviceCommands.h"
 #include "app/IdentifyReport.h"
 
 namespace trel::ctl {
@@ -19,11 +21,38 @@ struct TPortEntry {
 nlohmann::ordered_json PortsJson(const std::vector<TPortEntry>& Ports);
 std::string PortsText(const std::vector<TPortEntry>& Ports);
 
+// The full information line of each module that reported its identity, by
+// module name.
+using TFullInfoLines = std::map<std::string, std::string>;
+
 // {"port", "mode", "modules": [{"name", "compatible", "identity_unknown",
-// "firmware", "bootloader", "serial", "info": {suffix: value}}],
-// "session_errors": [text]}
-nlohmann::ordered_json IdentifyJson(const TIdentifyReport& Report);
-std::string IdentifyText(const TIdentifyReport& Report);
+// "firmware", "bootloader", "serial", "info": {suffix: value}, "full_info"}],
+// "session_errors": [text]}; "full_info" is empty when the identity is unknown.
+nlohmann::ordered_json IdentifyJson(const TIdentifyReport& Report,
+                                    const TFullInfoLines& FullInfo = {});
+std::string IdentifyText(const TIdentifyReport& Report, const TFullInfoLines& FullInfo = {});
+
+// {"port", "release", "configured", "first_pc": {"code", "time"} | null,
+// "newest_first", "changes": [{"entry", "code", "time"}],
+// "next_inspection": {"ratio", "distance", "disabled"} | null}
+nlohmann::ordered_json HistoryJson(const std::string& Port, const THistory& History);
+std::string HistoryText(const THistory& History);
+
+struct TActionReport {
+  std::string Port;
+  const TTrelAction* Action = nullptr;
+  bool Confirmed = false;  // asked and answered Yes, or an action that only reads
+  bool Done = false;       // sent, and the ECU carried it out
+  TActionResult Result;
+};
+
+// {"port", "action", "code", "changes_device", "confirmed", "done",
+// "changes": [{"name", "old" | null, "new", "read_back" | null}],
+// "values": {name: value}}
+nlohmann::ordered_json ActionJson(const TActionReport& Report);
+std::string ActionText(const TActionReport& Report);
+// "  name: old -> new" lines of the question before a change.
+std::string ChangeLines(const std::vector<TActionChange>& Changes);
 
 // What every failure prints with --json: {"error": text, "reason": stable
 // name, "exit": code}. A command that has data to show adds the three keys

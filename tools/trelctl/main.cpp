@@ -3,6 +3,8 @@
 //   trelctl ports [--json]
 //   trelctl identify --port PATH [--json] [--yes | --no]
 //   trelctl identify --search [--json]
+//   trelctl history --port PATH [--json]
+//   trelctl action NAME --port PATH [data options] [--json] [--yes | --no]
 //
 // Options may stand before or after the command's name. Data goes to
 // stdout, progress and failures to stderr (one line "trelctl: ..."); with
@@ -16,10 +18,13 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "DeviceCommands.h"
 #include "Output.h"
 #include "Session.h"
 #include "app/IdentifyReport.h"
@@ -28,6 +33,8 @@
 #include "app/UserInterface.h"
 #include "comm/ComMultiPort.h"
 #include "comm/PortList.h"
+#include "devices/bootloader/ModuleBootloader.h"
+#include "devices/gas_ecu/ModuleTrel.h"
 
 namespace {
 
@@ -41,6 +48,8 @@ constexpr int kExitUsage = 2;
 constexpr int kExitNoDevice = 3;
 constexpr int kExitPortError = 4;
 constexpr int kExitIdentityUnknown = 5;
+constexpr int kExitDeviceRefused = 6;
+constexpr int kExitNotConfirmed = 7;
 
 constexpr const char* kExitCodesHelp = TrNoop(
     "Exit codes:\n"
@@ -49,12 +58,17 @@ constexpr const char* kExitCodesHelp = TrNoop(
     "  2  bad usage\n"
     "  3  no device answered\n"
     "  4  the port cannot be used (no such port, not a terminal, no permission, in use)\n"
-    "  5  a device answered, but its identity could not be read\n");
+    "  5  a device answered, but its identity could not be read\n"
+    "  6  the device refused the command, or its answer could not be read\n"
+    "  7  a change to the device was not confirmed (no --yes): nothing was sent\n");
 
 constexpr const char* kExamplesHelp = TrNoop(
     "Examples:\n"
     "  trelctl ports\n"
-    "  trelctl identify --port /dev/ttyUSB0 --json\n");
+    "  trelctl identify --port /dev/ttyUSB0 --json\n"
+    "  trelctl history --port /dev/ttyUSB0\n"
+    "  trelctl action buzzerBeep --port /dev/ttyUSB0 --yes\n"
+    "  trelctl action setNextInspection --distance 15000 --port /dev/ttyUSB0 --yes\n");
 
 struct TOptions {
   std::string Port;
@@ -62,6 +76,11 @@ struct TOptions {
   bool Yes = false;
   bool No = false;
   bool Json = false;
+  // action: the name, and the data options by name as typed (flags hold "").
+  std::string ActionName;
+  std::map<std::string, std::string> ActionValues;
+  std::map<std::string, bool> ActionFlags;
+  TActionArgs ActionArgs;  // the data options that were given
 };
 
 // The option groups a command takes.
@@ -69,6 +88,7 @@ enum TOptionGroup : unsigned {
   ogJson = 1,     // --json
   ogPort = 2,     // --port PATH | --search
   ogAnswers = 4,  // --yes | --no
+  ogAction = 8,   // NAME and the action's data options
 };
 
 struct TOptionName {
@@ -81,7 +101,9 @@ constexpr TOptionName kOptionNames[] = {
     {"--yes", ogAnswers}, {"--no", ogAnswers},
 };
 
-void AddOptions(CLI::App& App, TOptions& Options, unsigned Groups) {
+// Command is false for the tool itself, which takes a command's options
+// before the command's name but not its positional arguments.
+void AddOptions(CLI::App& App, TOptions& Options, unsigned Groups, bool Command) {
   if (Groups & ogPort) {
     auto* port = App.add_option("--port", Options.Port, Tr("serial port to open (device path)"));
     auto* search =
@@ -97,6 +119,18 @@ void AddOptions(CLI::App& App, TOptions& Options, unsigned Groups) {
     App.add_flag("--json", Options.Json,
                  Tr("print JSON for scripts (a failure prints an object with \"error\", \"reason\" "
                     "and \"exit\")"));
+  if (Groups & ogAction) {
+    if (Command)
+      App.add_option("name", Options.ActionName,
+                     Tr("the action: its name with or without \"doACT_APP_\", in any case"));
+    for (const TActionOption& option : ActionOptions()) {
+      if (option.Value)
+        App.add_option(option.Name, Options.ActionValues[option.Name], Tr(option.Help))
+            ->type_name(option.Value);
+      else
+        App.add_flag(option.Name, Options.ActionFlags[option.Name], Tr(option.Help));
+    }
+  }
 }
 
 // Prints Text as the one failure line (and the JSON object with --json).
@@ -123,29 +157,54 @@ int RunPorts(const TOptions& Options) {
   return kExitDone;
 }
 
-int RunIdentify(const TOptions& Options) {
-  if (Options.Port.empty() == !Options.Search)
-    return Fail(Options, kExitUsage, "usage", Tr("identify needs either --port PATH or --search"));
-  TPolicyUserInterface ui(Options.Yes ? TPolicyUserInterface::TPolicy::Yes
-                                      : TPolicyUserInterface::TPolicy::No);
-  TManager manager;
-  TModuleSet modules(manager);
+// Connects on the given port or by a search; the exit code of a failure
+// (already printed), or nothing when connected.
+std::optional<int> Connect(const TOptions& Options, TManager& Manager, IUserInterface& UI) {
   const TConnectOutcome outcome =
       Options.Search
-          ? SearchPorts(manager,
+          ? SearchPorts(Manager,
                         [](const TSearchPortProgress& p) {
                           if (p.Max > 0)
                             std::cerr << FormatMessage(Tr("Searching for device on %s"), {p.Port})
                                       << " (" << p.Percent() << "%)\n";
                         })
-          : ConnectPort(manager, ui, Options.Port);
-  manager.StopTimers();
+          : ConnectPort(Manager, UI, Options.Port);
+  Manager.StopTimers();
   if (outcome.Result == TConnectResult::PortError)
     return Fail(Options, kExitPortError, outcome.Reason, outcome.Error);
   if (outcome.Result != TConnectResult::Connected)
     return Fail(Options, kExitNoDevice, outcome.Reason, outcome.Error);
+  return std::nullopt;
+}
+
+TPolicyUserInterface::TPolicy Policy(const TOptions& Options) {
+  return Options.Yes ? TPolicyUserInterface::TPolicy::Yes : TPolicyUserInterface::TPolicy::No;
+}
+
+// The full information line of each module that reported its identity: the
+// application's, or what the bootloader tells of the unit.
+TFullInfoLines FullInfoLines(TModuleSet& Modules, const TIdentifyReport& Report) {
+  TFullInfoLines lines;
+  for (const TModuleIdentity& module : Report.Modules) {
+    if (!module.Compatible || module.IdentityUnknown) continue;
+    if (module.Name == TModuleTrel::kModuleName)
+      lines[module.Name] = Modules.ModuleTrel().GetFullInfo(fitApplication);
+    else if (module.Name == Modules.ModuleBootloader().ModuleName())
+      lines[module.Name] = Modules.ModuleTrel().GetFullInfo(fitBootloader);
+  }
+  return lines;
+}
+
+int RunIdentify(const TOptions& Options) {
+  if (Options.Port.empty() == !Options.Search)
+    return Fail(Options, kExitUsage, "usage", Tr("identify needs either --port PATH or --search"));
+  TPolicyUserInterface ui(Policy(Options));
+  TManager manager;
+  TModuleSet modules(manager);
+  if (const std::optional<int> failed = Connect(Options, manager, ui)) return *failed;
 
   const TIdentifyReport report = BuildIdentifyReport(modules);
+  const TFullInfoLines fullInfo = FullInfoLines(modules, report);
   int code = kExitDone;
   std::string problem;
   if (report.IdentityUnknown()) {
@@ -154,14 +213,135 @@ int RunIdentify(const TOptions& Options) {
     if (const std::string why = report.IdentityProblem(); !why.empty()) problem += ": " + why;
   }
   if (Options.Json) {
-    nlohmann::ordered_json object = IdentifyJson(report);
+    nlohmann::ordered_json object = IdentifyJson(report, fullInfo);
     if (code != kExitDone) AddFailure(object, code, "identity-unknown", problem);
     std::cout << object.dump(2) << "\n";
   } else {
-    std::cout << IdentifyText(report);
+    std::cout << IdentifyText(report, fullInfo);
   }
   if (code != kExitDone) std::cerr << "trelctl: " << problem << "\n";
   return code;
+}
+
+// The gas ECU's application must be running and identified for the
+// commands that talk to it; the exit code of a failure, or nothing.
+std::optional<int> RequireGasEcu(const TOptions& Options, TModuleSet& Modules) {
+  TManager& manager = Modules.Manager();
+  TModuleTrel& trel = Modules.ModuleTrel();
+  if (manager.BootloaderMode())
+    return Fail(Options, kExitDeviceRefused, "bootloader-mode",
+                Tr("the device runs its bootloader, not the gas ECU application"));
+  if (!trel.ModuleCompatible())
+    return Fail(Options, kExitNoDevice, "no-device",
+                FormatMessage(Tr("no gas ECU answered on %s"), {manager.Port().ComDevice()}));
+  if (!trel.DeviceInfo().HasInfoData()) {
+    // Without its release the ECU's answers cannot be laid out.
+    std::string problem = Tr("the device answered, but its identity could not be read");
+    if (const std::string why = BuildIdentifyReport(Modules).IdentityProblem(); !why.empty())
+      problem += ": " + why;
+    return Fail(Options, kExitIdentityUnknown, "identity-unknown", problem);
+  }
+  return std::nullopt;
+}
+
+int RunHistory(const TOptions& Options) {
+  if (Options.Port.empty() == !Options.Search)
+    return Fail(Options, kExitUsage, "usage", Tr("history needs either --port PATH or --search"));
+  TPolicyUserInterface ui(Policy(Options));
+  TManager manager;
+  TModuleSet modules(manager);
+  if (const std::optional<int> failed = Connect(Options, manager, ui)) return *failed;
+  if (const std::optional<int> failed = RequireGasEcu(Options, modules)) return *failed;
+
+  TModuleTrel& trel = modules.ModuleTrel();
+  const int before = manager.GetSessionCommandErrorsCount();
+  const bool read = trel.GetChangesList();
+  const std::vector<std::string> errors = manager.SessionCommandErrors();
+  if (!read || errors.size() > static_cast<std::size_t>(before)) {
+    std::string text = Tr("the change history could not be read");
+    if (errors.size() > static_cast<std::size_t>(before))
+      text += ": " + errors[static_cast<std::size_t>(before)];
+    return Fail(Options, kExitDeviceRefused, "device-error", text);
+  }
+  const THistory history = HistoryOf(trel);
+  if (Options.Json)
+    std::cout << HistoryJson(manager.Port().ComDevice(), history).dump(2) << "\n";
+  else
+    std::cout << HistoryText(history);
+  return kExitDone;
+}
+
+// Asks on stderr whether to run a changing action; the tool's policy
+// answers (No unless --yes).
+bool Confirm(IUserInterface& UI, const TTrelAction& Action,
+             const std::vector<TActionChange>& Changes) {
+  TMessageBoxRequest box;
+  box.Text =
+      FormatMessage(Tr("Run %s on the ECU? It changes the device."), {std::string(Action.Name)});
+  box.Type = TMsgDlgType::mtConfirmation;
+  box.Buttons = TMsgDlgButtons::mbYesNo;
+  box.DefaultButton = mrNo;
+  std::cerr << box.Text << "\n" << ChangeLines(Changes);
+  const bool yes = UI.ShowMessageBox(box) == mrYes;
+  std::cerr << (yes ? Tr("answer: yes (--yes)") : Tr("answer: no (--yes runs it)")) << "\n";
+  return yes;
+}
+
+int RunAction(const TOptions& Options) {
+  if (Options.ActionName.empty())
+    return Fail(Options, kExitUsage, "usage",
+                FormatMessage(Tr("action needs the name of an action: %s"), {ActionNameList()}));
+  const TTrelAction* action = FindActionByName(Options.ActionName);
+  if (!action)
+    return Fail(Options, kExitUsage, "usage",
+                FormatMessage(Tr("unknown action '%s' (actions: %s)"),
+                              {Options.ActionName, ActionNameList()}));
+  TActionInput input;
+  if (const std::string problem = ParseActionInput(*action, Options.ActionArgs, input);
+      !problem.empty())
+    return Fail(Options, kExitUsage, "usage", problem);
+  if (Options.Port.empty() == !Options.Search)
+    return Fail(Options, kExitUsage, "usage", Tr("action needs either --port PATH or --search"));
+
+  TPolicyUserInterface ui(Policy(Options));
+  TManager manager;
+  TModuleSet modules(manager);
+  if (const std::optional<int> failed = Connect(Options, manager, ui)) return *failed;
+  if (const std::optional<int> failed = RequireGasEcu(Options, modules)) return *failed;
+
+  TActionReport report;
+  report.Port = manager.Port().ComDevice();
+  report.Action = action;
+  TActionRunner runner(manager, modules.ModuleTrel(), *action, input);
+  auto fail = [&](int Code, const std::string& Reason, const std::string& Text) {
+    report.Result = runner.Result();
+    if (Options.Json) {
+      nlohmann::ordered_json object = ActionJson(report);
+      AddFailure(object, Code, Reason, Text);
+      std::cout << object.dump(2) << "\n";
+    }
+    TOptions quiet = Options;
+    quiet.Json = false;  // the object above carries the failure
+    return Fail(quiet, Code, Reason, Text);
+  };
+
+  if (const std::optional<TActionFailure> failure = runner.Prepare())
+    return fail(kExitDeviceRefused, failure->Reason, failure->Text);
+  report.Confirmed = action->ReadsOnly || Confirm(ui, *action, runner.Changes());
+  if (!report.Confirmed)
+    return fail(kExitNotConfirmed, "not-confirmed",
+                FormatMessage(Tr("%s was not run: not confirmed (--yes runs it)"),
+                              {std::string(action->Name)}));
+  const std::optional<TActionFailure> failure = runner.Run();
+  // Sent and carried out, even when what it read back differs.
+  report.Done = !failure || failure->Reason == "read-back";
+  if (failure) return fail(kExitDeviceRefused, failure->Reason, failure->Text);
+  report.Result = runner.Result();
+  if (Options.Json)
+    std::cout << ActionJson(report).dump(2) << "\n";
+  else
+    std::cout << ActionText(report);
+  return kExitDone;
 }
 
 struct TCommand {
@@ -180,7 +360,28 @@ const TCommand kCommands[] = {
             "5 a device answered but its identity could not be read (shown as unknown, with the "
             "session errors)."),
      RunIdentify},
+    {"history",
+     TrNoop("print the gas ECU's change history: first PC, last changes, next inspection"),
+     ogJson | ogPort | ogAnswers,
+     TrNoop("The last five changes are listed newest first when the ECU says which is newest "
+            "(release B on); release A keeps no such mark, so its changes are listed in the "
+            "order the ECU keeps them. Exit codes: 0 read, 3 no gas ECU answered, 4 the port "
+            "cannot be used, 5 its identity could not be read, 6 the history could not be read."),
+     RunHistory},
+    {"action", TrNoop("run a gas ECU action by name"), ogJson | ogPort | ogAnswers | ogAction,
+     nullptr, RunAction},
 };
+
+// The help of action: its names and what asking means.
+std::string ActionFooter() {
+  return Tr("An action that changes the device shows what changes (old -> new), asks first and "
+            "runs only with --yes; what can be read back is read back. Actions that only read "
+            "run without asking. Exit codes: 0 done, 2 an unknown name or bad data, 3 no gas "
+            "ECU answered, 4 the port cannot be used, 5 its identity could not be read, 6 the "
+            "ECU refused the action or its answer could not be read, 7 not confirmed: nothing "
+            "was sent.") +
+         "\n" + FormatMessage(Tr("Actions: %s"), {ActionNameList()});
+}
 
 // --- Command line -------------------------------------------------------------
 
@@ -191,12 +392,20 @@ std::string CommandList() {
   return list;
 }
 
+// Whether Option takes a value as the next word.
+bool TakesValue(std::string_view Option) {
+  if (Option == "--port") return true;
+  for (const TActionOption& option : ActionOptions())
+    if (Option == option.Name) return option.Value != nullptr;
+  return false;
+}
+
 // The first word that is neither an option nor an option's value: what the
 // user meant as the command.
 std::string CommandWord(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
-    if (word == "--port") {
+    if (TakesValue(word)) {
       ++i;
       continue;
     }
@@ -220,10 +429,12 @@ std::string CheckOptions(const CLI::App& App, const CLI::App& Sub, const TComman
     if (const CLI::Option* option = Sub.get_option_no_throw(name)) count += option->count();
     return count;
   };
-  for (const TOptionName& option : kOptionNames)
+  std::vector<TOptionName> names(std::begin(kOptionNames), std::end(kOptionNames));
+  for (const TActionOption& option : ActionOptions()) names.push_back({option.Name, ogAction});
+  for (const TOptionName& option : names)
     if (given(option.Name) > 0 && !(Command.Options & option.Group))
       return FormatMessage(Tr("%s does not take %s"), {Command.Name, option.Name});
-  for (const TOptionName& option : kOptionNames)
+  for (const TOptionName& option : names)
     if (given(option.Name) > 1) return FormatMessage(Tr("%s given twice"), {option.Name});
   if (!Options.Port.empty() && Options.Search) return Tr("--port and --search exclude each other");
   if (Options.Yes && Options.No) return Tr("--yes and --no exclude each other");
@@ -245,11 +456,12 @@ int main(int argc, char** argv) {
   TOptions options;
   unsigned allGroups = 0;
   for (const TCommand& command : kCommands) allGroups |= command.Options;
-  AddOptions(app, options, allGroups);
+  AddOptions(app, options, allGroups, false);
   for (const TCommand& command : kCommands) {
     CLI::App* sub = app.add_subcommand(command.Name, Tr(command.Description));
-    AddOptions(*sub, options, command.Options);
+    AddOptions(*sub, options, command.Options, true);
     if (command.Footer) sub->footer(Tr(command.Footer));
+    if (command.Options & ogAction) sub->footer(ActionFooter());
   }
   // After the commands, which would inherit it.
   app.footer(Tr(kExitCodesHelp) + "\n" + Tr(kExamplesHelp));
@@ -277,6 +489,11 @@ int main(int argc, char** argv) {
     if (!sub->parsed()) continue;
     if (const std::string problem = CheckOptions(app, *sub, command, options); !problem.empty())
       return Fail(usage, kExitUsage, "usage", problem);
+    for (const TActionOption& option : ActionOptions()) {
+      const CLI::Option* given = sub->get_option_no_throw(option.Name);
+      if (app.count(option.Name) + (given ? given->count() : 0) == 0) continue;
+      options.ActionArgs[option.Name] = option.Value ? options.ActionValues[option.Name] : "";
+    }
     try {
       return command.Run(options);
     } catch (const EComPortError& e) {
