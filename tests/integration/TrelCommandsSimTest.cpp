@@ -28,6 +28,8 @@ struct TExpected {
   int AnswerIndex = -1;
   int Width = 0;
   double Scale = 1.0;
+  // Two scaled bytes are signed unless said otherwise (timer ticks are not).
+  bool Unsigned = false;
 };
 
 struct TCommandCase {
@@ -44,6 +46,15 @@ struct TCommandCase {
   char DataSwitch;
   std::size_t MinimumAnswer;
   std::vector<TExpected> Fields;
+  // Request data bytes checked one by one: the value from release Since
+  // on, Before for older releases.
+  struct TDataByte {
+    std::size_t At;
+    std::uint8_t Value;
+    char Since = 'A';
+    std::uint8_t Before = 0;
+  };
+  std::vector<TDataByte> DataAt = {};
 };
 
 // "Section:Name".
@@ -77,6 +88,101 @@ std::vector<TCommandCase> Cases() {
         {"AppSession:SessionMinInterestingRpm", 1500},
         {"AppSession:SessionRpmClassStep", 50},
         {"AppSession:SessionCalibrationMaxStep", 258}}},
+      {"readings: the request carries this PC and its local time",
+       0x06,
+       'A',
+       {"store 06 0 96 0F", "store 06 0 111 3A98", "store 06 0 117 F6", "store 06 0 124 09",
+        "store 06 0 131 01"},
+       [](TModuleTrel& M) {
+         M.SetPCIdentifier(0x1A2B3C4D);
+         M.SetClock([] { return TPCtime{2026, 12, 13, 10, 20}; });
+       },
+       [](TModuleTrel& M) { return M.GetReadings(); },
+       12,
+       // 2026 << 20 | 12 << 16 | 13 << 11 | 10 << 6 | 20
+       {0x1A, 0x2B, 0x3C, 0x4D, 0x7E, 0xAC, 0x6A, 0x94},
+       {0x1A, 0x2B, 0x3C, 0x4D, 0x7E, 0xAC, 0x6A, 0x94},
+       'A',
+       115,
+       {{"AppReadings:RealWorkTimeOnPetrol", 0, 'A', 64, 4},
+        {"AppReadings:RealSystemStateFlags4", 0x0F},
+        {"AppReadings:RealRPM", 0, 'A', 35, 2},
+        {"AppReadings:RealPsys", 0, 'A', 43, 2, 0.01},
+        {"AppReadings:RealSystemState", 0, 'A', 58, 1},
+        {"AppReadings:LeftInspectionDistance", 15000, 'B'},
+        {"AppReadings:RealActualTredCorrVal", -10, 'C'},
+        {"AppReadings:RealLearnFromButtonCounter", 9, 'F'},
+        {"AppReadings:RealRpmInt", 0, 'F', 125, 2, 1 / 187.0, true},
+        {"AppReadings:RealCylinderIsCarAccelTbInjs", 1, 'I'},
+        {"AppReadings:RealPressureSensorInputValue", 0, 'J', 154, 2, 0.001}}},
+      {"configuration: the groups each release appended",
+       0x07,
+       'A',
+       {"store 07 0 6 06", "store 07 0 11 0190", "store 07 0 96 FE", "store 07 0 117 03",
+        "store 07 0 144 0DAC", "store 07 0 160 004B"},
+       nullptr,
+       [](TModuleTrel& M) { return M.ReadConfiguration(kTrelConfigurationSections); },
+       4,
+       {},
+       {},
+       'A',
+       99,
+       {{"AppBasic:ConfigCylindersCount", 6},
+        {"AppBasic:ConfigWorkingPressure", 4.0},
+        {"AppBank:ConfigInjectorCorrection2", -2, 'B'},
+        {"AppBasic:CamshaftRpmDivider", 3, 'D'},
+        {"AppStrategies:ConfigColdVagMaxRpm", 3500, 'J'},
+        {"AppBasic:ConfigHotStartTemp", 0.75, 'K'}}},
+      {"configuration written: always 166 bytes, the panel input type sent as 1",
+       0x08,
+       'A',
+       {"store 07 0 120 02"},
+       [](TModuleTrel& M) {
+         M.ReadConfiguration(kTrelConfigurationSections);
+         SetUi(M, "AppBasic:ConfigCylindersCount", 4);
+         SetUi(M, "AppBank:ConfigInjectorCorrection2", -3);
+         SetUi(M, "AppBasic:ConfigHotStartTemp", 60);
+       },
+       [](TModuleTrel& M) { return M.WriteConfiguration(kTrelConfigurationSections); },
+       166,
+       {},
+       {},
+       'A',
+       99,
+       {{"AppBasic:ConfigCylindersCount", 4},
+        {"AppBank:ConfigInjectorCorrection2", -3, 'B'},
+        {"AppBasic:ConfigHotStartTemp", 60, 'K'}},
+       {{6, 4}, {96, 0xFD, 'B'}, {120, 1, 'F'}, {160, 0x17, 'K'}, {161, 0x70, 'K'}}},
+      {"calibration parameters",
+       0x09,
+       'A',
+       {"store 09 0 0 0514", "store 09 0 13 01", "store 09 0 15 0C"},
+       nullptr,
+       [](TModuleTrel& M) { return M.ReadCalibrationParams(kTrelCalibrationSections); },
+       4,
+       {},
+       {},
+       'A',
+       18,
+       {{"AppCalibrMap:MinRpmForMap", 1300},
+        {"AppCalibrModel:IdlePointIsReady", 1},
+        {"AppCalibrMap:MapAdaptMaxCorr", 12, 'K'}}},
+      {"calibration parameters written: 16 bytes, byte 14 always 1",
+       0x0A,
+       'A',
+       {"store 09 0 14 00"},
+       [](TModuleTrel& M) {
+         SetUi(M, "AppCalibrMap:MaxRpmForMap", 3500);
+         SetUi(M, "AppCalibrModel:IdlePointIsReady", 0);
+       },
+       [](TModuleTrel& M) { return M.WriteCalibrationParams(kTrelCalibrationSections); },
+       20,
+       {},
+       {},
+       'A',
+       18,
+       {{"AppCalibrMap:MaxRpmForMap", 3500}, {"AppCalibrModel:IdlePointIsReady", 0}},
+       {{2, 0x0D}, {3, 0xAC}, {13, 0}, {14, 1}, {15, 12, 'K'}}},
       {"diagnostic parameters",
        0x18,
        'A',
@@ -298,15 +404,18 @@ TEST_P(TrelCommandsTest, EachCommandSendsDecodesAndChecksItsAnswer) {
     EXPECT_EQ(sent->Request.size(), c.RequestLength);
     const std::vector<std::uint8_t> data(sent->Request.begin() + 3, sent->Request.end() - 1);
     EXPECT_TRUE(StartsWith(data, release < c.DataSwitch ? c.DataBefore : c.DataFrom));
+    for (const TCommandCase::TDataByte& b : c.DataAt)
+      EXPECT_EQ(data.at(b.At), release < b.Since ? b.Before : b.Value) << "data byte " << b.At;
     EXPECT_GE(sent->Answer.size(), c.MinimumAnswer);
     for (std::size_t i = 0; i < c.Fields.size(); ++i) {
       const TExpected& f = c.Fields[i];
       double expected = release < f.Since ? before[i] : f.Value;
-      if (f.AnswerIndex >= 0) {
+      if (f.AnswerIndex >= 0 && release >= f.Since) {
         std::uint32_t raw = 0;
         for (int k = 0; k < f.Width; ++k) raw = raw << 8 | sent->Answer.at(f.AnswerIndex + k);
+        const bool signedWord = f.Width == 2 && f.Scale != 1.0 && !f.Unsigned;
         expected =
-            (f.Width == 2 && f.Scale != 1.0 ? static_cast<std::int16_t>(raw) : raw) * f.Scale;
+            (signedWord ? static_cast<double>(static_cast<std::int16_t>(raw)) : raw) * f.Scale;
       }
       EXPECT_NEAR(Ui(module, f.Variable).DoubleValue(), expected, 1e-9) << f.Variable;
     }
