@@ -1,5 +1,6 @@
 #include "app/ModuleSet.h"
 
+#include "app/MachineIdentity.h"
 #include "comm/MorloProtocol.h"
 #include "comm/TrelProtocol.h"
 #include "devices/Versions.h"
@@ -61,6 +62,8 @@ TModuleSet::TModuleSet(TManager& Manager, TSupportedDevices* Catalogue)
   FModuleBootloader =
       std::make_unique<TModuleBootloader>(Manager, *this, FProtocols[prBoot].get(), &FUIState);
   FModuleBootloader->SetDeviceInfo(&FModuleTrel->DeviceInfo());
+  // The ECU keeps who changed it last: this PC, as the workshop page shows it.
+  FModuleTrel->SetPCIdentifier(TMachineIdentity().Identity());
 
   FUIState.MergeDevStates();
   FUIState.CreateLocalVariables();

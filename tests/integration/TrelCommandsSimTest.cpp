@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "SimRig.h"
+#include "app/MachineIdentity.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 
 namespace trel::test {
@@ -421,6 +423,29 @@ TEST_P(TrelCommandsTest, EachCommandSendsDecodesAndChecksItsAnswer) {
     }
   }
   EXPECT_EQ(rig.Manager.SessionCommandErrors(), std::vector<std::string>{});
+}
+
+// The program stamps the ECU with this PC's identity, the one the workshop
+// page shows as this PC's code.
+TEST(TrelReadingsStamp, TheReadingsRequestCarriesThisPcsIdentity) {
+  auto sim = StartSim('K');
+  TRig rig;
+  rig.Manager.InitPort(sim->PortPath(), true, true);
+  ASSERT_TRUE(rig.Manager.DeviceCompatible());
+  ASSERT_TRUE(rig.Set.ModuleTrel().GetReadings());
+  const std::vector<sim::TLogEntry> log = sim->Log();
+  const std::uint32_t identity = TMachineIdentity().Identity();
+  const auto sent = std::find_if(log.rbegin(), log.rend(), [](const sim::TLogEntry& E) {
+    return E.Request.size() > 2 && E.Request[2] == 0x06;
+  });
+  ASSERT_NE(sent, log.rend());
+  const std::vector<std::uint8_t>& request = sent->Request;
+  ASSERT_EQ(request.size(), 12u);
+  EXPECT_EQ(
+      std::vector<std::uint8_t>(request.begin() + 3, request.begin() + 7),
+      (std::vector<std::uint8_t>{
+          static_cast<std::uint8_t>(identity >> 24), static_cast<std::uint8_t>(identity >> 16),
+          static_cast<std::uint8_t>(identity >> 8), static_cast<std::uint8_t>(identity)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, TrelCommandsTest,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -304,6 +305,40 @@ TEST_F(IdentifiedTrelTest, AConfigurationWriteSucceedsOnlyWhenBothBlocksAreTaken
     Manager.Errors.clear();
     EXPECT_EQ(Module.WriteConfiguration(kTrelConfigurationSections), c.Written);
     EXPECT_EQ(Manager.Errors.empty(), c.Written);
+  }
+}
+
+// A value wider than its place on the wire (a correction held in 16 bits,
+// sent as one signed byte) goes out as the nearest value the place holds,
+// never wrapped, and the user is told.
+TEST_F(IdentifiedTrelTest, AValueWiderThanItsPlaceIsSentAtItsLimitAndReported) {
+  ASSERT_TRUE(IdentifyAs(1, APP_TREL_STD, 'K'));
+  const struct {
+    TRawData Raw;
+    std::uint8_t Sent;
+    const char* Report;
+  } cases[] = {
+      {{0x00, 0xC8}, 0x7F, "ConfigInjectorCorrection2 = 200 sent as 127"},
+      {{0xFF, 0x38}, 0x80, "ConfigInjectorCorrection2 = -200 sent as -128"},
+      {{0xFF, 0x9C}, 0x9C, nullptr},  // -100 fits
+  };
+  const Bytes configuration(LayoutAnswerLength(kTrelConfigurationLayout, 'K', 0), 0);
+  const Bytes panel(LayoutAnswerLength(kTrelRgbPanelLayout, 'K', 0), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sent);
+    Module.UIStateTrel().Var(tvConfigInjectorCorrection, 1).SetRawData(c.Raw, true);
+    Device.Then(Answer(0x08, configuration));
+    Device.Then(Answer(0x30, panel));
+    Manager.Errors.clear();
+    Module.WriteConfiguration(kTrelConfigurationSections);
+    const auto request = std::find_if(Device.Requests.rbegin(), Device.Requests.rend(),
+                                      [](const Bytes& R) { return R.size() > 2 && R[2] == 0x08; });
+    ASSERT_NE(request, Device.Requests.rend());
+    EXPECT_EQ(request->at(3 + 96), c.Sent);
+    const bool reported = std::any_of(
+        Manager.Errors.begin(), Manager.Errors.end(),
+        [&](const std::string& E) { return c.Report && E.find(c.Report) != std::string::npos; });
+    EXPECT_EQ(reported, c.Report != nullptr) << testing::PrintToString(Manager.Errors);
   }
 }
 
