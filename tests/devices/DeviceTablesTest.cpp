@@ -13,6 +13,7 @@
 #include "devices/DeviceInfo.h"
 #include "devices/gas_ecu/DevStateTrel.h"
 #include "devices/gas_ecu/TrelLayouts.h"
+#include "devices/gas_ecu/TrelTableLayouts.h"
 
 namespace trel {
 namespace {
@@ -53,7 +54,35 @@ const TLayout kLayouts[] = {
     {"gas ECU configuration (write)", kTrelConfigurationWriteLayout, kTrelStateVars},
     {"gas ECU calibration parameters (read)", kTrelCalibrationLayout, kTrelStateVars},
     {"gas ECU calibration parameters (write)", kTrelCalibrationWriteLayout, kTrelStateVars},
+    {"gas ECU model", kTrelModelLayout, kTrelStateVars},
+    {"gas ECU corrections-map ranges, bank 1", kTrelMapCorrsRangesB1Layout, kTrelStateVars},
+    {"gas ECU corrections-map ranges, bank 2", kTrelMapCorrsRangesB2Layout, kTrelStateVars},
+    {"gas ECU map adaptation", kTrelAdaptCorrsB1Layout, kTrelStateVars},
+    {"gas ECU OBD adaptation, bank 1", kTrelOBDAdaptTableB1Layout, kTrelStateVars},
+    {"gas ECU OBD adaptation, bank 2", kTrelOBDAdaptTableB2Layout, kTrelStateVars},
 };
+
+// The tables sent block by block, every block.
+TEST(DeviceTablesTest, EveryBlockOfTheCalibrationTablesFitsTheState) {
+  const struct {
+    const char* Label;
+    std::span<const TBlockLayout> Blocks;
+  } tables[] = {
+      {"petrol map", kTrelMapPetrolLayouts},
+      {"gas map", kTrelMapGasLayouts},
+      {"petrol RPM maps", kTrelRpmMapPetrolLayouts},
+      {"gas RPM maps", kTrelRpmMapGasLayouts},
+      {"corrections", kTrelCorrectionLayouts},
+      {"corrections map, bank 1", kTrelMapCorrsValuesB1Layouts},
+      {"corrections map, bank 2", kTrelMapCorrsValuesB2Layouts},
+  };
+  for (const auto& t : tables) {
+    for (std::size_t b = 0; b < t.Blocks.size(); ++b) {
+      SCOPED_TRACE(std::string(t.Label) + " block " + std::to_string(b));
+      EXPECT_EQ(CheckLayout(t.Blocks[b], kTrelStateVars), std::vector<std::string>{});
+    }
+  }
+}
 
 TEST(DeviceTablesTest, EveryRowOfEveryTableHolds) {
   for (const TTable& t : kTables) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -94,6 +95,58 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelSt
   // This PC's identifier (0: none) and its clock, for the readings' stamp.
   void SetPCIdentifier(std::uint32_t Value) { FPCIdentifier = Value; }
   void SetClock(std::function<TPCtime()> Clock) { FClock = std::move(Clock); }
+
+  // ---- Calibration tables, one command each, and the plain sequences over
+  // their blocks (each stops at the first failure). A map block takes the
+  // points the ECU has filled and clears the others.
+  bool ReadModel();
+  bool WriteModel();
+  bool ReadMapPetrolBlock(std::uint8_t Block);
+  bool WriteMapPetrolBlock(std::uint8_t Block);
+  bool GetMapGasBlock(std::uint8_t Block);
+  bool TestWriteMapGasBlock(std::uint8_t Block);
+  bool WriteMapPetrol();
+  bool TestWriteMapGas();
+  bool ReadRpmMapPetrolBlock(std::uint8_t Block);
+  bool WriteRpmMapPetrolBlock(std::uint8_t Block);
+  bool GetRpmMapGasBlock(std::uint8_t Block);
+  bool TestWriteRpmMapGasBlock(std::uint8_t Block);
+  bool ReadRpmMapPetrol();
+  bool WriteRpmMapPetrol();
+  bool GetRpmMapGas();
+  bool TestWriteRpmMapGas();
+  // Blocks 0..3, and from release C the reducer-temperature block 4.
+  bool ReadCorrectionBlock(std::uint8_t Block);
+  bool WriteCorrectionBlock(std::uint8_t Block);
+  bool ReadCorrections();
+  bool WriteCorrections();
+  // The corrections map (release B on): one set of ranges, shown in both
+  // banks and written from bank 1; each bank's values in two blocks.
+  bool ReadMapCorrsRanges();
+  bool WriteMapCorrsRanges();
+  bool ReadMapCorrsValuesB1Block(std::uint8_t Block) {
+    return MapCorrsValuesBlock(1, Block, false);
+  }
+  bool WriteMapCorrsValuesB1Block(std::uint8_t Block) {
+    return MapCorrsValuesBlock(1, Block, true);
+  }
+  bool ReadMapCorrsValuesB2Block(std::uint8_t Block) {
+    return MapCorrsValuesBlock(2, Block, false);
+  }
+  bool WriteMapCorrsValuesB2Block(std::uint8_t Block) {
+    return MapCorrsValuesBlock(2, Block, true);
+  }
+  bool ReadMapCorrsValuesB1();
+  bool WriteMapCorrsValuesB1();
+  bool ReadMapCorrsValuesB2();
+  bool WriteMapCorrsValuesB2();
+  bool ReadAdaptCorrsB1();
+  bool WriteAdaptCorrsB1();
+  // Release C on.
+  bool ReadOBDAdaptTableB1();
+  bool ReadOBDAdaptTableB2();
+  bool WriteOBDAdaptTableB1();
+  bool WriteOBDAdaptTableB2();
 
   // ---- Commands of this module's own blocks
   bool GetSessionVariables();
@@ -218,6 +271,31 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelSt
   // A write of Layout's block, answered and decoded like its read.
   TCommandSession WriteBlockSession(std::uint8_t Command, const TBlockLayout& WriteLayout,
                                     TCommandSession Read, TSectionNames Sent);
+  // A read of one block of a table: the request carries the block number,
+  // the answer echoes it before the data.
+  TCommandSession TableBlockSession(std::string Name, std::uint8_t Command, std::uint8_t Block,
+                                    const TBlockLayout& Layout, std::size_t Minimum,
+                                    TSectionNames Received);
+  // Its write: the block number, the layout, then Trailer's byte if any.
+  TCommandSession TableWriteSession(std::uint8_t Command, std::uint8_t Block,
+                                    const TBlockLayout& Layout, TCommandSession Read,
+                                    std::function<std::uint8_t()> Trailer);
+  // Stages, after a map block's points: the class centres of the first
+  // Valid points of the block, the others cleared.
+  void StageMapPoints(TAnswerDecoder& Reader, TTrelStateVar Map, std::size_t First,
+                      std::size_t Count, std::int32_t Valid);
+  // Points of the block whose four bytes are not all zero.
+  std::uint8_t FilledMapPoints(TTrelStateVar Map, std::size_t First, std::size_t Count) const;
+  bool MapBlock(bool Petrol, std::uint8_t Block, bool Write);
+  bool RpmMapBlock(bool Petrol, std::uint8_t Block, bool Write);
+  bool EveryRpmBlock(bool (TModuleTrel::*Step)(std::uint8_t));
+  bool CorrectionBlock(std::uint8_t Block, bool Write);
+  bool EveryCorrectionBlock(bool Write);
+  bool MapCorrsRanges(bool Write);
+  bool MapCorrsValuesBlock(int Bank, std::uint8_t Block, bool Write);
+  bool EveryMapCorrsValuesBlock(int Bank, bool Write);
+  bool Table25(const TBlockLayout& Layout, std::string Name, std::uint8_t Read,
+               std::optional<std::uint8_t> Write, TSectionName Section);
   TByteArray ActionData(TActionData Data) const;
   // Under the idle model: the gas times the model gives for the petrol
   // times of this answer, staged after the reported ones.

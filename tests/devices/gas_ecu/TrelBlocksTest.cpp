@@ -342,5 +342,32 @@ TEST_F(IdentifiedTrelTest, AValueWiderThanItsPlaceIsSentAtItsLimitAndReported) {
   }
 }
 
+// Block commands name the block in the short-answer text and decode from
+// after its echo.
+TEST_F(IdentifiedTrelTest, AShortBlockAnswerNamesItsBlock) {
+  ASSERT_TRUE(IdentifyAs(1, APP_TREL_STD, 'K'));
+  TVariable& tb = Module.UIStateTrel().Var(tvMapPetrolPoint, 40 * mapFieldCount + mapTb);
+  Bytes data(81, 0);  // the echoed block, then 20 points of four bytes
+  data[0] = 2;
+  data[1] = 0x01, data[2] = 0x76;
+  Module.DevStateTrel().Var(tvRealLastPetrolMapPointIdx).SetRawData(TRawData{20}, true);
+
+  Device.Then(Answer(0x0D, Bytes(data.begin(), data.end() - 1)));
+  Manager.Errors.clear();
+  Module.ReadMapPetrolBlock(2);
+  EXPECT_EQ(Manager.Errors,
+            std::vector<std::string>{"[Trel] Decode_ReadMapPetrol: Block = 2, [Answer] = 84, "
+                                     "Offset = 4, Len = 84, Expected = 85"});
+  EXPECT_EQ(tb.DoubleValue(), 0.0);
+
+  Device.Then(Answer(0x0D, data));
+  Manager.Errors.clear();
+  EXPECT_TRUE(Module.ReadMapPetrolBlock(2));
+  EXPECT_EQ(Manager.Errors, std::vector<std::string>{});
+  EXPECT_EQ(tb.DoubleValue(), 2.0);
+  EXPECT_EQ(Device.Requests.back(),
+            (Bytes{Device.Requests.back()[0], 5, 0x0D, 2, Device.Requests.back()[4]}));
+}
+
 }  // namespace
 }  // namespace trel
