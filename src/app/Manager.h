@@ -52,6 +52,7 @@
 #include "comm/TimerThread.h"
 #include "devices/BaseModule.h"
 #include "devices/ModuleManager.h"
+#include "devices/ThreadOptions.h"
 #include "model/AtomicSection.h"
 #include "model/DevState.h"
 
@@ -97,37 +98,6 @@ class IManagerLogic {
   // A connection attempt on Port is about to start (not during a search).
   virtual void OnInitPort(const std::string& Port) { (void)Port; }
 };
-
-// The option bits of the module poll steps.
-enum TTimerThreadOption : std::uint8_t {
-  optRealVariables = 0,
-  optMapPetrol = 1,
-  optMapPetrol2000 = 2,
-  optMapPetrol3000 = 3,
-  optMapPetrol4000 = 4,
-  optMapPetrol5000 = 5,
-  optMapPetrol6000 = 6,
-  optMapGas = 7,
-  optMapGas2000 = 8,
-  optMapGas3000 = 9,
-  optMapGas4000 = 10,
-  optMapGas5000 = 11,
-  optMapGas6000 = 12,
-  optErrorsCodes = 13,
-  optGetChangesList = 14,
-  optOBDAdaptTableB1 = 15,
-  optOBDAdaptTableB2 = 16,
-  optMapAdaptCorrs = 17,
-  optLinPanelInfo = 18,
-  optAdapterState = 19,
-  optOBDRealVariables = 20,
-  optOBDDebugState = 21,
-  optAIORealVariables = 22,
-};
-using TThreadOptions = std::uint32_t;
-constexpr TThreadOptions ThreadOption(TTimerThreadOption Option) {
-  return TThreadOptions{1} << Option;
-}
 
 // Where a port search stands, for a progress display.
 struct TSearchPortProgress {
@@ -276,11 +246,14 @@ class TManager : public IModuleManager, public ISessionStatistics {
   void RestoreTimers(bool WasEnabled);
   // Ends both workers for good (before the modules go away).
   void Shutdown();
-  TThreadOptions ThreadOptions() const { return FThreadOptions; }
+  TThreadOptions ThreadOptions() const override { return FThreadOptions; }
   void SetThreadOptions(TThreadOptions Value) { FThreadOptions = Value; }
-  bool TimerThreadShortExit() const { return FTimerThreadShortExit; }
+  bool TimerThreadShortExit() const override { return FTimerThreadShortExit; }
   void SetTimerThreadShortExit(bool Value) { FTimerThreadShortExit = Value; }
   bool TesterSkipExecute() const override { return FTesterSkipExecute; }
+  // The first read after connecting stops after the identity: for tools
+  // that read only what their command needs.
+  void SetTesterSkipExecute(bool Value) { FTesterSkipExecute = Value; }
 
   // --- Read-and-clear flags for the main timer.
   bool RefreshHardwareLockRequired() { return FRefreshHardwareLockRequired.exchange(false); }
@@ -290,13 +263,14 @@ class TManager : public IModuleManager, public ISessionStatistics {
   }
   bool UpdateUIRequired() { return FUpdateUIRequired.exchange(false); }
   bool ForceRefreshUIRequired() { return FForceRefreshUIRequired.exchange(false); }
-  void SetForceRefreshUIRequired() { FForceRefreshUIRequired = true; }
+  void SetForceRefreshUIRequired() override { FForceRefreshUIRequired = true; }
   bool TimerThreadSkipExecute() { return FTimerThreadSkipExecute.exchange(false); }
   bool WritingSettingsFinished() { return FWritingSettingsFinished.exchange(false); }
   bool EmptyDevice() { return FEmptyDevice.exchange(false); }
   void SetEmptyDevice() override { FEmptyDevice = true; }
   void SetRefreshHardwareLockRequired() override { FRefreshHardwareLockRequired = true; }
-  void SetUpdateUIRequired() { FUpdateUIRequired = true; }
+  void SetUpdateUIRequired() override { FUpdateUIRequired = true; }
+  bool AdapterStandalone() const override { return FLogic && FLogic->AdapterStandalone(); }
   // A bootloader answered a connection sequence: ask about the firmware update.
   bool SearchBootloaderModeWarning() { return FSearchBootloaderModeWarning.exchange(false); }
   // The connection state changed on a worker: refresh the status labels.

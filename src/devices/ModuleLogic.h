@@ -27,6 +27,10 @@ class IModuleLogic {
 
   // Rebuild the module set and pages for ModuleName ("Trel", "Adapter" ...).
   virtual void ReconfigureModules(const std::string& ModuleName, bool ShortSelect) = 0;
+
+  // The user may run an action that changes the device now (a device is
+  // connected and nothing else is running).
+  virtual bool AuthorizedAction() const { return true; }
 };
 
 }  // namespace trel

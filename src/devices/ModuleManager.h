@@ -8,6 +8,7 @@
 
 #include "comm/ComChannel.h"
 #include "comm/ComMultiPort.h"
+#include "devices/ThreadOptions.h"
 
 namespace trel {
 
@@ -57,6 +58,18 @@ class IModuleManager {
   virtual TComBaudRate BaudRateFastDefault() const = 0;
   // The speed the port runs at now.
   virtual TComBaudRate CurrentBaudRate() const = 0;
+
+  // ---- The poll
+  // What the shown pages want read besides the readings.
+  virtual TThreadOptions ThreadOptions() const = 0;
+  // The poll step is to end early (after the readings and the
+  // configuration re-read), so that a user action gets the line soon.
+  virtual bool TimerThreadShortExit() const = 0;
+  // A re-read changed what pages show: redraw everything / update.
+  virtual void SetForceRefreshUIRequired() = 0;
+  virtual void SetUpdateUIRequired() = 0;
+  // The program runs with the OBD adapter alone (no gas ECU of its own).
+  virtual bool AdapterStandalone() const { return false; }
 };
 
 }  // namespace trel

@@ -71,6 +71,11 @@ class TFakeManager : public IModuleManager {
   TComBaudRate BaudRateSafeDefault() const override { return comBR9600; }
   TComBaudRate BaudRateFastDefault() const override { return comBR38400; }
   TComBaudRate CurrentBaudRate() const override { return BaudRate; }
+  TThreadOptions ThreadOptions() const override { return Options; }
+  bool TimerThreadShortExit() const override { return ShortExit; }
+  void SetForceRefreshUIRequired() override { ++ForceRefreshes; }
+  void SetUpdateUIRequired() override { ++UpdateRequests; }
+  bool AdapterStandalone() const override { return Standalone; }
 
   std::vector<TBaseModule*> Modules;
   std::vector<std::string> Errors;
@@ -80,6 +85,11 @@ class TFakeManager : public IModuleManager {
   bool HardwareLockRefresh = false;
   bool TesterSkip = false;
   TComBaudRate BaudRate = comBR9600;
+  TThreadOptions Options = ThreadOption(optRealVariables);
+  bool ShortExit = false;
+  int ForceRefreshes = 0;
+  int UpdateRequests = 0;
+  bool Standalone = false;
   TGlobalDevState GlobalDevState;
   TAtomicSection Section{"Fake manager", TAtomicSection::RankManager};
 

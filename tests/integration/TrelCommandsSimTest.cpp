@@ -422,6 +422,12 @@ std::vector<TCommandCase> TableCases() {
        'A',
        {},
        [](TModuleTrel& M) {
+         // The block as the connection read it, emptied but for point 20.
+         for (std::size_t p = 20; p < 40; ++p)
+           for (std::size_t f : {mapTb, mapRpmClass, mapPcolClass}) {
+             TVariable& v = M.UIStateTrel().Var(tvMapPetrolPoint, p * mapFieldCount + f);
+             v.SetRawData(TRawData(v.DataLength(), 0), true);
+           }
          SetUi(M, "AppMapPetrol:MapPetrolPoint_20_Tb", 1.0);
          SetUi(M, "AppMapPetrol:MapPetrolPoint_20_RpmClass", 3);
        },

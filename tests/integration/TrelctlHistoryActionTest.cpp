@@ -152,17 +152,17 @@ TEST(TrelctlHistory, ListsTheChangesAsTheEcuKeepsThem) {
   }
 }
 
-// The connection reads the history once (the first 0x25); the command's own
-// read is the second. A refused or short answer is a failure, never an
-// empty history.
+// The tool's connection reads only the identity, so the command's own read
+// is the first 0x25. A refused or short answer is a failure, never an empty
+// history.
 TEST(TrelctlHistory, UnreadableHistoryExitsWith6) {
   struct TCase {
     const char* Fault;
     const char* Line;
   };
   const TCase cases[] = {
-      {"error@25#2", "trelctl: the change history could not be read: ErrorFrame: ["},
-      {"short=10@25#2",
+      {"error@25#1", "trelctl: the change history could not be read: ErrorFrame: ["},
+      {"short=10@25#1",
        "trelctl: the change history could not be read: [Trel] Decode_GetChangesList: "},
   };
   for (const TCase& c : cases) {

@@ -160,6 +160,9 @@ int RunPorts(const TOptions& Options) {
 // Connects on the given port or by a search; the exit code of a failure
 // (already printed), or nothing when connected.
 std::optional<int> Connect(const TOptions& Options, TManager& Manager, IUserInterface& UI) {
+  // Each command reads what it needs; the full read a window shows after
+  // connecting would only cost time on the line.
+  Manager.SetTesterSkipExecute(true);
   const TConnectOutcome outcome =
       Options.Search
           ? SearchPorts(Manager,

@@ -528,37 +528,4 @@ void TModuleTrel::PrepareFileSections(TSectionNames& Sections) {
   for (TSectionName section : kFileSections) Sections.Include(section);
 }
 
-void TModuleTrel::ReadInitParameters() {
-  FUIState.UIVar(tuLocalLastPetrolMapPointIdx).SetIntValue(0);
-  FUIState.UIVar(tuLocalLastGasMapPointIdx).SetIntValue(0);
-  FReadAllPetrolMapBlocks = FReadAllGasMapBlocks = true;
-  GetInfo();
-  GetSessionVariables();
-  if (!Manager().TesterSkipExecute()) {
-    // A failing step does not stop the sequence.
-    GetReadings();
-    ReadConfiguration(kTrelConfigurationSections);
-    ReadCalibrationParams(kTrelCalibrationSections);
-    ReadDiagnosticParams(kTrelDiagnosticSections);
-    ReadActualEepromErrors();
-    GetFreezeFrames();
-    GetChangesList();
-    GetGasInjEffTestReadings();
-  }
-  FWriteSettingsPerformed = false;
-  FTestModeInitResult = 0;
-  FIsTestModeRequest = FIsTestModeInit = FIsTestModeInitCanErr = false;
-  FIsTestModeActive = FIsNormalModeActive = false;
-  if (FUIState.UIVar(tuRealPanelRgbWrongTypeOptionUsed).IntValue() != 0)
-    FShowWrongPanelDialog = true;
-}
-
-void TModuleTrel::TimerThreadWorkStep() {
-  if (LeaveInBootloaderMode()) return;
-  // Keep-alive: the test exchange, repeated once on error like every poll
-  // command, so that a lost device is noticed within one step.
-  FForeignDevice = false;
-  AfterTest(RunSession(TestSession()));
-}
-
 }  // namespace trel

@@ -17,6 +17,7 @@
 #include "devices/DeviceInfo.h"
 #include "devices/DeviceMainModule.h"
 #include "devices/FullInfo.h"
+#include "devices/RetryGate.h"
 #include "devices/gas_ecu/DevStateTrel.h"
 #include "devices/gas_ecu/TrelCommands.h"
 #include "devices/gas_ecu/TrelStateRules.h"
@@ -140,6 +141,15 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelSt
   bool WriteMapCorrsValuesB1();
   bool ReadMapCorrsValuesB2();
   bool WriteMapCorrsValuesB2();
+  // The incremental reads of the petrol and gas maps: the blocks from the
+  // last point read up to the ECU's last point (all of them when the
+  // read-all flag is set), the points after it cleared.
+  bool ReadMapPetrol();
+  bool GetMapGas();
+  // One block by rotation (release F on), while the ECU runs on the map's
+  // fuel.
+  bool GetRotateMapPetrol();
+  bool GetRotateMapGas();
   bool ReadAdaptCorrsB1();
   bool WriteAdaptCorrsB1();
   // Release C on.
@@ -165,6 +175,27 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelSt
   // Switches the ECU's link speed (TBaudRateType code); only where fast
   // communication is available. The caller reopens the port after success.
   bool ChangeBaudRate(std::uint8_t Code);
+
+  // ---- Poll
+  // Everything the ECU changed by its own procedures, read again.
+  bool ReadParametersAfterAutoVerify();
+  bool ReadParametersAfterAutoSetup();
+  // Every active cylinder reports a petrol time.
+  bool HasAllTbReadings() const;
+  bool CanDetectIgnitionSequence() const;
+  // The change flags' re-reads, each paced after a failure.
+  enum TReReadGroup : std::uint8_t {
+    rrConfiguration,
+    rrModel,
+    rrAutoVerify,
+    rrErrors,
+    rrPetrolMap,
+    rrGasMap,
+    rrMapAdaptation,
+    rrOBDAdapt,
+    rrPsysCorrections,
+    rrCount
+  };
 
   // ---- Actions
   bool DoAction(std::uint8_t Param) override;
@@ -234,7 +265,7 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelSt
   TUIStateTrel& UIStateTrel() { return FUIState; }
 
   // ---- Module frame
-  void AddRecorderVariables(TVariableRecList& RecList) override { (void)RecList; }
+  void AddRecorderVariables(TVariableRecList& RecList) override;
   void IsVariableRecordable(const TVariable& Variable, bool& Available) override {
     (void)Variable;
     (void)Available;
@@ -296,6 +327,16 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelSt
   bool EveryMapCorrsValuesBlock(int Bank, bool Write);
   bool Table25(const TBlockLayout& Layout, std::string Name, std::uint8_t Read,
                std::optional<std::uint8_t> Write, TSectionName Section);
+  bool UIFlag(TTrelUIVar View) const;
+  // Runs Read when Flag is set and the group's gate is open; a failure is
+  // reported and closes the gate for a while. True when Read ran and
+  // succeeded.
+  bool ReRead(TReReadGroup Group, bool Flag, const std::function<bool()>& Read);
+  void StepFlagReReads(TThreadOptions Options);
+  void StepPageReads(TThreadOptions Options);
+  // The incremental read of one map (Petrol or gas).
+  bool ReadMapIncrementally(bool Petrol);
+  bool RotateMap(bool Petrol);
   TByteArray ActionData(TActionData Data) const;
   // Under the idle model: the gas times the model gives for the petrol
   // times of this answer, staged after the reported ones.
@@ -335,6 +376,7 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelSt
   std::uint8_t FGasInjsTestSelectedCylindersMask = 255;
   std::uint16_t FSetRpmFromCamshaft = 0;
   bool FShowWrongPanelDialog = false;
+  std::array<TRetryGate, rrCount> FReReadGates;
 };
 
 }  // namespace trel

@@ -2,6 +2,7 @@
 // and RPM-map blocks, the linear correction blocks, the corrections map and
 // the adaptation tables, and the plain sequences over their blocks.
 
+#include <algorithm>
 #include <optional>
 
 #include "devices/RequestBuilder.h"
@@ -156,6 +157,71 @@ bool TModuleTrel::ReadMapPetrolBlock(std::uint8_t Block) { return MapBlock(true,
 bool TModuleTrel::WriteMapPetrolBlock(std::uint8_t Block) { return MapBlock(true, Block, true); }
 bool TModuleTrel::GetMapGasBlock(std::uint8_t Block) { return MapBlock(false, Block, false); }
 bool TModuleTrel::TestWriteMapGasBlock(std::uint8_t Block) { return MapBlock(false, Block, true); }
+
+bool TModuleTrel::ReadMapIncrementally(bool Petrol) {
+  const TMapTable& map = Petrol ? kPetrolMap : kGasMap;
+  bool& readAll = Petrol ? FReadAllPetrolMapBlocks : FReadAllGasMapBlocks;
+  TVariable& read =
+      FUIState.UIVar(Petrol ? tuLocalLastPetrolMapPointIdx : tuLocalLastGasMapPointIdx);
+  const std::int32_t last =
+      FDevState.Var(Petrol ? tvRealLastPetrolMapPointIdx : tvRealLastGasMapPointIdx).IntValue();
+  std::int32_t done = read.IntValue();
+  if (readAll) {
+    readAll = false;
+    (Petrol ? FRotatePetrolMapIdx : FRotateGasMapIdx) = 0;
+    done = 0;
+  } else {
+    if (last < done) done = 0;
+    if (done == last) {
+      read.SetIntValue(done);
+      return true;
+    }
+  }
+  const auto points = static_cast<std::int32_t>(map.BlockPoints);
+  for (std::uint8_t b = MAP_BLOCK_0; b <= MAP_BLOCK_3; ++b) {
+    if (done < points * b || done >= points * (b + 1)) continue;
+    if (!MapBlock(Petrol, b, false)) {
+      read.SetIntValue(done);
+      return false;
+    }
+    done = std::min(last, points * (b + 1));
+  }
+  read.SetIntValue(done);
+  // What the ECU has not filled yet shows empty.
+  for (std::int32_t p = done + 1; p < 4 * points; ++p) {
+    const std::size_t point = static_cast<std::size_t>(p) * mapFieldCount;
+    for (std::size_t field : {mapTb, mapRpmClass, mapPcolClass}) {
+      TVariable& v = FDevState.Var(map.First, point + field);
+      v.SetRawData(TRawData(v.DataLength(), 0), true);
+    }
+    FDevState.Var(map.First, point + mapLocalRpm).SetDoubleValue(0);
+    FDevState.Var(map.First, point + mapLocalPcol).SetDoubleValue(0);
+  }
+  Logic().CopyFromDevState(Petrol ? snAppMapPetrol : snAppMapGas, {});
+  return true;
+}
+
+bool TModuleTrel::ReadMapPetrol() { return ReadMapIncrementally(true); }
+bool TModuleTrel::GetMapGas() { return ReadMapIncrementally(false); }
+
+bool TModuleTrel::RotateMap(bool Petrol) {
+  constexpr int kOnPetrol = 3, kOnGas = 5;
+  std::uint8_t& block = Petrol ? FRotatePetrolMapIdx : FRotateGasMapIdx;
+  if (block > MAP_BLOCK_3) block = MAP_BLOCK_0;
+  if (FDevState.Var(tvRealSystemState).IntValue() != (Petrol ? kOnPetrol : kOnGas)) return true;
+  if (!MapBlock(Petrol, block, false)) return false;
+  const std::int32_t last =
+      FDevState.Var(Petrol ? tvRealLastPetrolMapPointIdx : tvRealLastGasMapPointIdx).IntValue();
+  const auto first = static_cast<std::int32_t>(kMapBlockPoints * block);
+  if (first < last && last <= first + static_cast<std::int32_t>(kMapBlockPoints))
+    FUIState.UIVar(Petrol ? tuLocalLastPetrolMapPointIdx : tuLocalLastGasMapPointIdx)
+        .SetIntValue(last);
+  block = static_cast<std::uint8_t>((block + 1) % 4);
+  return true;
+}
+
+bool TModuleTrel::GetRotateMapPetrol() { return RotateMap(true); }
+bool TModuleTrel::GetRotateMapGas() { return RotateMap(false); }
 
 bool TModuleTrel::WriteMapPetrol() {
   for (std::uint8_t b = MAP_BLOCK_0; b <= MAP_BLOCK_3; ++b)
