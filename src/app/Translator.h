@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/MoCatalog.h"
+#include "model/Translator.h"
 
 namespace trel {
 
@@ -59,8 +60,6 @@ inline std::string Tr(std::string_view text) { return TTranslator::Global().Tran
 inline std::string TrContext(std::string_view context, std::string_view text) {
   return TTranslator::Global().TranslateInContext(context, text);
 }
-// Marks a text for the catalogue template without translating it here.
-constexpr const char* TrNoop(const char* text) { return text; }
 
 // Fills the "%s" of a (translated) message with the arguments in order; "%%"
 // gives "%". A translation with fewer or more "%s" than the original never

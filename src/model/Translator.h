@@ -15,4 +15,8 @@ using TTranslateFn = std::function<std::string(std::string_view)>;
 void SetTranslateFn(TTranslateFn Fn);
 std::string TranslateText(std::string_view Text);
 
+// Marks a text for the catalogue template without translating it here; it
+// is translated where it is shown.
+constexpr const char* TrNoop(const char* text) { return text; }
+
 }  // namespace trel
