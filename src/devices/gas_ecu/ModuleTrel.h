@@ -6,6 +6,7 @@
 // the layout tables of TrelLayouts.h.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -87,6 +88,9 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelSt
   // The readings carry the PC's stamp, which the ECU keeps as the author of
   // later changes; under the idle model the gas times shown are the model's.
   bool GetReadings();
+  // Readings answers decoded since the module was made: a display polls it
+  // to learn that a new set has arrived (any thread).
+  std::uint64_t ReadingsCount() const { return FReadingsCount.load(); }
   // The configuration block, and from release J the RGB panel block after
   // it; both must succeed.
   bool ReadConfiguration(const TSectionNames& Sections);
@@ -377,6 +381,7 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelSt
   std::uint16_t FSetRpmFromCamshaft = 0;
   bool FShowWrongPanelDialog = false;
   std::array<TRetryGate, rrCount> FReReadGates;
+  std::atomic<std::uint64_t> FReadingsCount{0};
 };
 
 }  // namespace trel

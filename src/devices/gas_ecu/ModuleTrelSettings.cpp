@@ -84,6 +84,7 @@ bool TModuleTrel::GetReadings() {
   session.Decode = [this](TAnswerDecoder& Reader) {
     DecodeBlock(Reader, kTrelReadingsLayout, FDevState.Vars(), Release());
     SubstituteModelGasTimes(Reader);
+    Reader.Apply([this] { ++FReadingsCount; });
     return true;
   };
   return RunSession(session);
