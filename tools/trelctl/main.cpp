@@ -5,12 +5,14 @@
 //   trelctl identify --search [--json]
 //   trelctl history --port PATH [--json]
 //   trelctl action NAME --port PATH [data options] [--json] [--yes | --no]
+//   trelctl watch --port PATH [--count N] [--interval MS] [--json] [NAME...]
 //
 // Options may stand before or after the command's name. Data goes to
 // stdout, progress and failures to stderr (one line "trelctl: ..."); with
 // --json a failure also prints a JSON object with the error on stdout.
 // Questions are answered by policy (--yes / --no). The exit codes are listed
-// in kExitCodesHelp.
+// in kExitCodesHelp. watch alone runs until it has printed --count lines or
+// is interrupted (Ctrl-C, SIGTERM), which ends it with 0.
 //
 // A command is one row of kCommands and one Run function; AddOptions
 // registers the option groups of the row on the command and on the tool.
@@ -27,6 +29,7 @@
 #include "DeviceCommands.h"
 #include "Output.h"
 #include "Session.h"
+#include "Watch.h"
 #include "app/IdentifyReport.h"
 #include "app/ModuleSet.h"
 #include "app/Translator.h"
@@ -68,7 +71,8 @@ constexpr const char* kExamplesHelp = TrNoop(
     "  trelctl identify --port /dev/ttyUSB0 --json\n"
     "  trelctl history --port /dev/ttyUSB0\n"
     "  trelctl action buzzerBeep --port /dev/ttyUSB0 --yes\n"
-    "  trelctl action setNextInspection --distance 15000 --port /dev/ttyUSB0 --yes\n");
+    "  trelctl action setNextInspection --distance 15000 --port /dev/ttyUSB0 --yes\n"
+    "  trelctl watch --port /dev/ttyUSB0 --count 5 --json AppReadings:RealRPM\n");
 
 struct TOptions {
   std::string Port;
@@ -81,6 +85,10 @@ struct TOptions {
   std::map<std::string, std::string> ActionValues;
   std::map<std::string, bool> ActionFlags;
   TActionArgs ActionArgs;  // the data options that were given
+  // watch: the readings as typed, and --count / --interval when given.
+  std::vector<std::string> WatchNames;
+  std::string WatchCountText, WatchIntervalText;
+  std::optional<std::string> WatchCount, WatchInterval;
 };
 
 // The option groups a command takes.
@@ -89,6 +97,7 @@ enum TOptionGroup : unsigned {
   ogPort = 2,     // --port PATH | --search
   ogAnswers = 4,  // --yes | --no
   ogAction = 8,   // NAME and the action's data options
+  ogWatch = 16,   // NAME... --count N --interval MS
 };
 
 struct TOptionName {
@@ -97,8 +106,8 @@ struct TOptionName {
 };
 
 constexpr TOptionName kOptionNames[] = {
-    {"--json", ogJson},   {"--port", ogPort},  {"--search", ogPort},
-    {"--yes", ogAnswers}, {"--no", ogAnswers},
+    {"--json", ogJson},  {"--port", ogPort},   {"--search", ogPort},    {"--yes", ogAnswers},
+    {"--no", ogAnswers}, {"--count", ogWatch}, {"--interval", ogWatch},
 };
 
 // Command is false for the tool itself, which takes a command's options
@@ -130,6 +139,19 @@ void AddOptions(CLI::App& App, TOptions& Options, unsigned Groups, bool Command)
       else
         App.add_flag(option.Name, Options.ActionFlags[option.Name], Tr(option.Help));
     }
+  }
+  if (Groups & ogWatch) {
+    if (Command)
+      App.add_option("name", Options.WatchNames,
+                     Tr("the readings to show, with or without \"AppReadings:\", in the order "
+                        "given (default: every reading the ECU's release has)"));
+    App.add_option("--count", Options.WatchCountText,
+                   Tr("end after N lines (default: run until Ctrl-C)"))
+        ->type_name("N");
+    App.add_option("--interval", Options.WatchIntervalText,
+                   Tr("pause between two polls of the ECU in ms, 0 to 60000 (default: the "
+                      "program's)"))
+        ->type_name("MS");
   }
 }
 
@@ -347,6 +369,30 @@ int RunAction(const TOptions& Options) {
   return kExitDone;
 }
 
+int RunWatch(const TOptions& Options) {
+  const TWatchSelection selection = SelectWatchNames(Options.WatchNames);
+  if (!selection.Problem.empty()) return Fail(Options, kExitUsage, "usage", selection.Problem);
+  TWatchLimits limits;
+  if (const std::string problem =
+          ReadWatchLimits(Options.WatchCount, Options.WatchInterval, limits);
+      !problem.empty())
+    return Fail(Options, kExitUsage, "usage", problem);
+  if (Options.Port.empty() == !Options.Search)
+    return Fail(Options, kExitUsage, "usage", Tr("watch needs either --port PATH or --search"));
+
+  TPolicyUserInterface ui(Policy(Options));
+  TManager manager;
+  TModuleSet modules(manager);
+  if (const std::optional<int> failed = Connect(Options, manager, ui)) return *failed;
+  if (const std::optional<int> failed = RequireGasEcu(Options, modules)) return *failed;
+
+  // Which readings the firmware carries is known only now.
+  TWatchVariables found = FindWatchVariables(modules.ModuleTrel(), selection.Names);
+  if (!found.Problem.empty()) return Fail(Options, kExitUsage, "not-in-release", found.Problem);
+  return RunWatchLoop(manager, modules.ModuleTrel(),
+                      {std::move(found.Variables), limits, Options.Json});
+}
+
 struct TCommand {
   const char* Name;
   const char* Description;  // marked, translated when shown
@@ -373,6 +419,15 @@ const TCommand kCommands[] = {
      RunHistory},
     {"action", TrNoop("run a gas ECU action by name"), ogJson | ogPort | ogAnswers | ogAction,
      nullptr, RunAction},
+    {"watch", TrNoop("follow the gas ECU's readings live, one line per readings answer"),
+     ogJson | ogPort | ogAnswers | ogWatch,
+     TrNoop("On a terminal the readings are a table redrawn in place; otherwise each answer is "
+            "one line \"t=SECONDS NAME=VALUE UNIT ...\", with --json one JSON object "
+            "{\"t\", \"readings\": {NAME: {\"value\", \"text\", \"unit\"}}}. A lost device "
+            "is waited for. Exit codes: 0 --count lines printed or interrupted (Ctrl-C), 2 an "
+            "unknown reading, one the ECU's release does not have, or a bad number, 3 no gas ECU "
+            "answered, 4 the port cannot be used, 5 its identity could not be read."),
+     RunWatch},
 };
 
 // The help of action: its names and what asking means.
@@ -397,7 +452,7 @@ std::string CommandList() {
 
 // Whether Option takes a value as the next word.
 bool TakesValue(std::string_view Option) {
-  if (Option == "--port") return true;
+  if (Option == "--port" || Option == "--count" || Option == "--interval") return true;
   for (const TActionOption& option : ActionOptions())
     if (Option == option.Name) return option.Value != nullptr;
   return false;
@@ -497,6 +552,12 @@ int main(int argc, char** argv) {
       if (app.count(option.Name) + (given ? given->count() : 0) == 0) continue;
       options.ActionArgs[option.Name] = option.Value ? options.ActionValues[option.Name] : "";
     }
+    auto given = [&](const char* Name) {
+      const CLI::Option* option = sub->get_option_no_throw(Name);
+      return app.count(Name) + (option ? option->count() : 0) > 0;
+    };
+    if (given("--count")) options.WatchCount = options.WatchCountText;
+    if (given("--interval")) options.WatchInterval = options.WatchIntervalText;
     try {
       return command.Run(options);
     } catch (const EComPortError& e) {

@@ -1,0 +1,478 @@
+#include "Watch.h"
+
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <csignal>
+#include <deque>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "app/Manager.h"
+#include "app/Translator.h"
+#include "devices/TextFormat.h"
+#include "devices/gas_ecu/DevStateTrel.h"
+#include "devices/gas_ecu/ModuleTrel.h"
+#include "model/SectionName.h"
+#include "model/Variable.h"
+#include "model/VariableDescriptor.h"
+
+namespace trel::ctl {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How often the printing thread looks at the stop flag and the link while
+// no readings arrive (a lost device, a slow line).
+constexpr auto kWake = 100ms;
+// Samples the worker keeps while stdout does not take them (a pager that
+// waits): the oldest go first, the watch stays current.
+constexpr std::size_t kMaxPending = 256;
+constexpr long kMaxCount = 1000000000;
+constexpr long kMaxInterval = 60000;
+constexpr int kDefaultWidth = 80;
+// Blanks between two columns of the table.
+constexpr std::size_t kColumnGap = 3;
+
+std::string ReadingsPrefix() { return std::string(SectionName(snAppReadings)) + ":"; }
+
+std::string Lower(std::string_view Text) {
+  std::string lower(Text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower;
+}
+
+// "RealRPM" of "AppReadings:RealRPM".
+std::string_view BareName(std::string_view Name) {
+  const std::size_t colon = Name.find(':');
+  return colon == std::string_view::npos ? Name : Name.substr(colon + 1);
+}
+
+// Characters a terminal shows for Text: the units and the values' texts may
+// be translated, so count UTF-8 sequences rather than bytes.
+std::size_t DisplayWidth(std::string_view Text) {
+  return static_cast<std::size_t>(
+      std::count_if(Text.begin(), Text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// Text cut to Width characters, never inside a UTF-8 sequence.
+std::string CutToWidth(const std::string& Text, std::size_t Width) {
+  std::size_t shown = 0;
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    if ((Text[i] & 0xC0) == 0x80) continue;
+    if (shown++ == Width) return Text.substr(0, i);
+  }
+  return Text;
+}
+
+std::string PadRight(const std::string& Text, std::size_t Width) {
+  const std::size_t width = DisplayWidth(Text);
+  return width >= Width ? Text : Text + std::string(Width - width, ' ');
+}
+
+std::string PadLeft(const std::string& Text, std::size_t Width) {
+  const std::size_t width = DisplayWidth(Text);
+  return width >= Width ? Text : std::string(Width - width, ' ') + Text;
+}
+
+std::string Seconds(double Value) { return StrFormat("%.3f", Value); }
+
+// Up to Limit catalogue names that contain Typed (in any case), or the
+// first Limit when none does: what the user may have meant.
+std::string Suggestions(std::string_view Typed, std::size_t Limit) {
+  const std::string typed = Lower(BareName(Typed));
+  std::vector<std::string> names;
+  for (const TWatchName& name : WatchCatalogue())
+    if (!typed.empty() && Lower(BareName(name.Name)).find(typed) != std::string::npos &&
+        names.size() < Limit)
+      names.push_back(name.Name);
+  if (names.empty())
+    for (const TWatchName& name : WatchCatalogue()) {
+      if (names.size() == Limit) break;
+      names.push_back(name.Name);
+    }
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  return list;
+}
+
+// The catalogue's name for Typed: exact first, else the one that matches in
+// any case; nothing when none (or more than one) does.
+const TWatchName* FindCatalogueName(std::string_view Typed) {
+  std::string_view bare = Typed;
+  if (Lower(bare.substr(0, ReadingsPrefix().size())) == Lower(ReadingsPrefix()))
+    bare.remove_prefix(ReadingsPrefix().size());
+  const TWatchName* folded = nullptr;
+  int foldedCount = 0;
+  for (const TWatchName& name : WatchCatalogue()) {
+    if (BareName(name.Name) == bare) return &name;
+    if (Lower(BareName(name.Name)) == Lower(bare)) {
+      folded = &name;
+      ++foldedCount;
+    }
+  }
+  return foldedCount == 1 ? folded : nullptr;
+}
+
+std::string WholeOption(const std::string& Option, const std::string& Text, long Min, long Max,
+                        std::optional<long>& Value) {
+  long value = 0;
+  const auto [end, error] = std::from_chars(Text.data(), Text.data() + Text.size(), value);
+  if (Text.empty() || error != std::errc() || end != Text.data() + Text.size() || value < Min ||
+      value > Max)
+    return FormatMessage(Tr("%s takes a whole number from %s to %s, not '%s'"),
+                         {Option, std::to_string(Min), std::to_string(Max), Text});
+  Value = value;
+  return {};
+}
+
+// --- Ending on a signal ---------------------------------------------------------
+
+volatile std::sig_atomic_t GStopRequested = 0;
+
+extern "C" void RequestStop(int) { GStopRequested = 1; }
+
+// SIGINT and SIGTERM only raise the stop flag while the watch runs; the
+// printing thread sees it within kWake and ends after a whole line.
+class TStopSignals {
+ public:
+  TStopSignals() {
+    GStopRequested = 0;
+    struct sigaction action = {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, &FInterrupt);
+    sigaction(SIGTERM, &action, &FTerminate);
+  }
+  ~TStopSignals() {
+    sigaction(SIGINT, &FInterrupt, nullptr);
+    sigaction(SIGTERM, &FTerminate, nullptr);
+  }
+  TStopSignals(const TStopSignals&) = delete;
+  TStopSignals& operator=(const TStopSignals&) = delete;
+
+ private:
+  struct sigaction FInterrupt = {};
+  struct sigaction FTerminate = {};
+};
+
+// Blocks SIGINT and SIGTERM in this thread for the scope. A thread started
+// meanwhile keeps them blocked, so the poll worker's exchanges with the
+// device are never cut short by a Ctrl-C meant for the printing thread.
+class TStopSignalsBlocked {
+ public:
+  TStopSignalsBlocked() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, &FPrevious);
+  }
+  ~TStopSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &FPrevious, nullptr); }
+  TStopSignalsBlocked(const TStopSignalsBlocked&) = delete;
+  TStopSignalsBlocked& operator=(const TStopSignalsBlocked&) = delete;
+
+ private:
+  sigset_t FPrevious = {};
+};
+
+// --- Handing samples over ---------------------------------------------------------
+
+// Shared by the worker's callback and the printing thread; the callback
+// keeps it alive for as long as the manager may still call it.
+struct TSampleQueue {
+  std::mutex Lock;
+  std::condition_variable Ready;
+  std::deque<TWatchSample> Samples;
+};
+
+// --- Printing -----------------------------------------------------------------------
+
+int TerminalWidth() {
+  winsize size = {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return kDefaultWidth;
+}
+
+class TWatchPrinter {
+ public:
+  explicit TWatchPrinter(bool Json) : FJson(Json), FTerminal(!Json && ::isatty(STDOUT_FILENO)) {}
+
+  void Print(const TWatchSample& Sample) {
+    std::string text;
+    if (FJson) {
+      text = WatchJson(Sample).dump() + "\n";
+    } else if (!FTerminal) {
+      text = WatchLine(Sample) + "\n";
+    } else {
+      // Back over the table drawn last; each line clears what the longer
+      // one before it left, and whatever is below the new table goes.
+      if (FShownLines > 0) text = "\x1b[" + std::to_string(FShownLines) + "A\r";
+      const std::vector<std::string> lines = WatchTable(Sample, TerminalWidth(), FValueWidth);
+      for (const std::string& line : lines) text += line + "\x1b[K\n";
+      text += "\x1b[J";
+      FShownLines = lines.size();
+    }
+    std::cout << text << std::flush;
+  }
+
+  // A message went to the terminal under the table: the next table is
+  // drawn below it instead of over it.
+  void MessageShown() { FShownLines = 0; }
+
+ private:
+  bool FJson;
+  bool FTerminal;
+  std::size_t FShownLines = 0;
+  std::size_t FValueWidth = 0;
+};
+
+}  // namespace
+
+// --- Before connecting ---------------------------------------------------------
+
+const std::vector<TWatchName>& WatchCatalogue() {
+  // The user-interface state holds the device state's variables, then its
+  // own (the one-bit views of the readings' flag bytes among them).
+  static const std::vector<TWatchName> catalogue = [] {
+    std::vector<TWatchName> names;
+    auto add = [&names](const auto& Rows) {
+      for (const TVariableDescriptor& row : Rows)
+        if (row.Section == snAppReadings) names.push_back({DescriptorName(row), row.MinRelease});
+    };
+    add(kTrelStateVars);
+    add(kTrelUIVars);
+    return names;
+  }();
+  return catalogue;
+}
+
+TWatchSelection SelectWatchNames(const std::vector<std::string>& Given) {
+  TWatchSelection selection;
+  for (const std::string& typed : Given) {
+    const TWatchName* name = FindCatalogueName(typed);
+    if (!name) {
+      selection.Problem = FormatMessage(Tr("unknown reading '%s' (readings are named like %s)"),
+                                        {typed, Suggestions(typed, 6)});
+      selection.Names.clear();
+      return selection;
+    }
+    if (std::find(selection.Names.begin(), selection.Names.end(), name->Name) ==
+        selection.Names.end())
+      selection.Names.push_back(name->Name);
+  }
+  return selection;
+}
+
+std::string ReadWatchLimits(const std::optional<std::string>& Count,
+                            const std::optional<std::string>& Interval, TWatchLimits& Limits) {
+  if (Count)
+    if (std::string problem = WholeOption("--count", *Count, 1, kMaxCount, Limits.Count);
+        !problem.empty())
+      return problem;
+  if (Interval)
+    if (std::string problem =
+            WholeOption("--interval", *Interval, 0, kMaxInterval, Limits.Interval);
+        !problem.empty())
+      return problem;
+  return {};
+}
+
+// --- Once connected ----------------------------------------------------------------
+
+TWatchVariables FindWatchVariables(TModuleTrel& Module, const std::vector<std::string>& Names) {
+  TWatchVariables found;
+  const TUIStateTrel& state = Module.UIStateTrel();
+  const std::string section(SectionName(snAppReadings));
+  if (Names.empty()) {
+    for (TVariable* variable : state)
+      if (variable->Section() == section &&
+          Module.CheckMinReleaseVersion(variable->MinimumVersion()))
+        found.Variables.push_back(variable);
+    return found;
+  }
+  for (const std::string& name : Names) {
+    TVariable* variable = state.VariableByName(BareName(name));
+    if (!variable || variable->Section() != section) {
+      found.Problem = FormatMessage(Tr("unknown reading '%s' (readings are named like %s)"),
+                                    {name, Suggestions(name, 6)});
+      break;
+    }
+    // Older firmware leaves the reading out of its answer: its value would
+    // never change, which a fitter would take for the engine's.
+    if (!Module.CheckMinReleaseVersion(variable->MinimumVersion())) {
+      found.Problem = FormatMessage(
+          Tr("%s comes with release %s of the gas ECU firmware; the connected ECU has release %s"),
+          {name, variable->MinimumVersion(), Module.DeviceInfo().AppReleaseVersion().Formatted()});
+      break;
+    }
+    found.Variables.push_back(variable);
+  }
+  if (!found.Problem.empty()) found.Variables.clear();
+  return found;
+}
+
+TWatchValue WatchValueOf(const TVariable& Variable) {
+  TWatchValue value;
+  value.Name =
+      Variable.Section().empty() ? Variable.Name() : Variable.Section() + ":" + Variable.Name();
+  // Counts, codes and flag bytes are whole numbers; a script comparing a
+  // flag byte must not have to round.
+  if (dynamic_cast<const TDoubleVariable*>(&Variable))
+    value.Value = Variable.DoubleValue();
+  else if (dynamic_cast<const TStringVariable*>(&Variable))
+    value.Value = nullptr;
+  else
+    value.Value = Variable.IntValue();
+  value.Text = Variable.Formatted();
+  value.Unit = Variable.VarUnit();
+  return value;
+}
+
+nlohmann::ordered_json WatchJson(const TWatchSample& Sample) {
+  nlohmann::ordered_json readings = nlohmann::ordered_json::object();
+  for (const TWatchValue& value : Sample.Values)
+    readings[value.Name] = {{"value", value.Value}, {"text", value.Text}, {"unit", value.Unit}};
+  return {{"t", std::round(Sample.Seconds * 1000) / 1000}, {"readings", std::move(readings)}};
+}
+
+std::string WatchLine(const TWatchSample& Sample) {
+  std::string line = "t=" + Seconds(Sample.Seconds);
+  for (const TWatchValue& value : Sample.Values) {
+    line += " " + std::string(BareName(value.Name)) + "=" + value.Text;
+    if (!value.Unit.empty()) line += " " + value.Unit;
+  }
+  return line;
+}
+
+std::vector<std::string> WatchTable(const TWatchSample& Sample, int Width,
+                                    std::size_t& ValueWidth) {
+  // One character short of the width: a line that fills the last column
+  // leaves some terminals waiting to wrap, and the redraw would count wrong.
+  const std::size_t usable = static_cast<std::size_t>(std::max(Width - 1, 1));
+  std::size_t nameWidth = 0, unitWidth = 0;
+  for (const TWatchValue& value : Sample.Values) {
+    nameWidth = std::max(nameWidth, DisplayWidth(BareName(value.Name)));
+    ValueWidth = std::max(ValueWidth, DisplayWidth(value.Text));
+    unitWidth = std::max(unitWidth, DisplayWidth(value.Unit));
+  }
+  const std::size_t cellWidth = nameWidth + 1 + ValueWidth + (unitWidth > 0 ? 1 + unitWidth : 0);
+  const std::size_t columns =
+      std::max<std::size_t>(1, (usable + kColumnGap) / (cellWidth + kColumnGap));
+  const std::size_t count = Sample.Values.size();
+  const std::size_t rows = (count + columns - 1) / columns;
+
+  std::vector<std::string> lines{"t=" + Seconds(Sample.Seconds)};
+  for (std::size_t row = 0; row < rows; ++row) {
+    std::string line;
+    // Down the first column, then the next, as ls lists names.
+    for (std::size_t at = row; at < count; at += rows) {
+      const TWatchValue& value = Sample.Values[at];
+      if (!line.empty()) line += std::string(kColumnGap, ' ');
+      line += PadRight(std::string(BareName(value.Name)), nameWidth) + " " +
+              PadLeft(value.Text, ValueWidth);
+      if (unitWidth > 0) line += " " + PadRight(value.Unit, unitWidth);
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(CutToWidth(line, usable));
+  }
+  return lines;
+}
+
+int RunWatchLoop(TManager& Manager, TModuleTrel& Module, const TWatchRun& Run) {
+  const auto queue = std::make_shared<TSampleQueue>();
+  const auto start = std::chrono::steady_clock::now();
+  // Only answers decoded from now on count: the first line shows the
+  // first fresh set of values, not what connecting left.
+  Manager.SetOnRecorderSample(
+      [queue, &Module, variables = Run.Variables, start, seen = Module.ReadingsCount()]() mutable {
+        // On the worker, under the manager's section, right after the poll
+        // step: nothing writes the values while they are copied.
+        const std::uint64_t count = Module.ReadingsCount();
+        if (count == seen) return;
+        seen = count;
+        TWatchSample sample;
+        sample.Seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        {
+          std::lock_guard vars(TVariable::AtomicSection());
+          for (const TVariable* variable : variables)
+            sample.Values.push_back(WatchValueOf(*variable));
+        }
+        {
+          std::lock_guard lock(queue->Lock);
+          if (queue->Samples.size() >= kMaxPending) queue->Samples.pop_front();
+          queue->Samples.push_back(std::move(sample));
+        }
+        queue->Ready.notify_one();
+      });
+  Manager.SetThreadOptions(ThreadOption(optRealVariables));
+  if (Run.Limits.Interval)
+    Manager.TimerThread().SetInterval(static_cast<int>(*Run.Limits.Interval));
+
+  TWatchPrinter printer(Run.Json);
+  auto note = [&printer](const std::string& Text) {
+    std::cerr << Text << "\n" << std::flush;
+    printer.MessageShown();
+  };
+  const TStopSignals signals;
+  {
+    const TStopSignalsBlocked blocked;
+    Manager.StartTimerThread();
+  }
+  note(FormatMessage(Tr("Watching the readings on %s (%s shown), Ctrl-C ends"),
+                     {Manager.Port().ComDevice(), std::to_string(Run.Variables.size())}));
+
+  long printed = 0;
+  auto done = [&] {
+    return GStopRequested != 0 || (Run.Limits.Count && printed >= *Run.Limits.Count);
+  };
+  int lostSeen = Manager.SessionTotals().LostConnections;
+  bool away = false;
+  while (!done()) {
+    std::deque<TWatchSample> ready;
+    {
+      std::unique_lock lock(queue->Lock);
+      queue->Ready.wait_for(lock, kWake,
+                            [&] { return !queue->Samples.empty() || GStopRequested != 0; });
+      ready.swap(queue->Samples);
+    }
+    for (const TWatchSample& sample : ready) {
+      if (done()) break;
+      printer.Print(sample);
+      ++printed;
+    }
+    // The worker reconnects by itself; say once that the values stand
+    // still, and again when they move on.
+    const bool there = Manager.DeviceCompatible() && !Manager.InitCommunicationInProgress() &&
+                       Module.ModuleCompatible();
+    const int lost = Manager.SessionTotals().LostConnections;
+    if (!away && (!there || lost != lostSeen)) {
+      note(Tr("connection lost, waiting for the device"));
+      away = true;
+    }
+    lostSeen = lost;
+    if (away && there) {
+      note(Tr("the device is back, watching again"));
+      away = false;
+    }
+  }
+  Manager.StopTimers();
+  // The worker must be gone before the variables and the module it copies
+  // from are.
+  Manager.Shutdown();
+  return 0;
+}
+
+}  // namespace trel::ctl
