@@ -314,6 +314,18 @@ bool TComMultiPort::WriteCommState() {
   return ok;
 }
 
+void TComMultiPort::AwaitTheRest(std::size_t Missing) const {
+  // Ten bits a byte at the port's rate, less a little so that the read
+  // after it finds the bytes already there rather than waiting for the last.
+  const unsigned rate = ComBaudRateToNumber(FBaudRate);
+  int queued = 0;
+  if (::ioctl(FHandle, FIONREAD, &queued) == 0 && queued > 0)
+    Missing -= std::min(Missing, static_cast<std::size_t>(queued));
+  if (rate == 0 || Missing < 2) return;
+  const auto wait = std::chrono::microseconds((Missing - 1) * 10'000'000 / rate);
+  if (wait >= std::chrono::milliseconds(1)) std::this_thread::sleep_for(wait);
+}
+
 bool TComMultiPort::SystemRead(std::uint8_t* Buffer, std::size_t Count, std::size_t& Got) {
   static const TComMultiPortTimeouts kDefaults;
   const TComMultiPortTimeouts& t = FUseTimeouts ? FTimeouts : kDefaults;
@@ -359,11 +371,20 @@ bool TComMultiPort::SystemRead(std::uint8_t* Buffer, std::size_t Count, std::siz
 bool TComMultiPort::ReadInto(std::uint8_t* Buffer, std::size_t Count, std::size_t& ReadNum) {
   ReadNum = 0;
   if (!IsOpen()) return false;
+  bool awaited = false;
   while (ReadNum < Count) {
-    const std::size_t ask = FReadOneByte ? 1 : Count - ReadNum;
+    // One byte a call until the answer has begun; then the rest arrives at
+    // the line's pace, and waking for each byte of it would cost a system
+    // call and a thread switch a byte: wait for it as a whole and take what
+    // is there in one call.
+    const std::size_t ask = FReadOneByte && !awaited ? 1 : Count - ReadNum;
     std::size_t got = 0;
     const bool ok = SystemRead(Buffer + ReadNum, ask, got);
     ReadNum += got;
+    if (ok && got > 0 && ReadNum < Count && !awaited) {
+      AwaitTheRest(Count - ReadNum);
+      awaited = true;
+    }
     if (!ok) {
       Log(DBG_INFO, FormatPlain("  ReadData error %d: %s", errno, SystemMessage(errno).c_str()));
       return false;

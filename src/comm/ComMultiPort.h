@@ -192,6 +192,8 @@ class TComMultiPort : public IComChannel {
   void DropLock();
   // One read of up to Count bytes with the read time-outs; false on failure.
   bool SystemRead(std::uint8_t* Buffer, std::size_t Count, std::size_t& Got);
+  // Sleeps for about the time Missing bytes take on the line.
+  void AwaitTheRest(std::size_t Missing) const;
   bool ReadInto(std::uint8_t* Buffer, std::size_t Count, std::size_t& ReadNum);
   bool WriteAll(const std::uint8_t* Buffer, std::size_t Count, std::size_t& Written);
   void LogRead(std::span<const std::uint8_t> Bytes, std::size_t Requested);

@@ -44,6 +44,19 @@ void TVariableList::Add(TVariable* Variable) {
   }
   FVariablesList.push_back(Variable);
   FIndexByName.emplace(Variable->Name(), FVariablesList.size() - 1);
+  const std::lock_guard hold(FSectionIndexLock);
+  FSectionIndex.clear();
+}
+
+const std::vector<int>& TVariableList::SectionIndexes(std::string_view Section) const {
+  const std::lock_guard hold(FSectionIndexLock);
+  if (FSectionIndex.empty()) {
+    for (int i = 0; i < VariableCount(); ++i)
+      FSectionIndex[FVariablesList[static_cast<std::size_t>(i)]->Section()].push_back(i);
+  }
+  static const std::vector<int> kNone;
+  const auto it = FSectionIndex.find(std::string(Section));
+  return it == FSectionIndex.end() ? kNone : it->second;
 }
 
 void TVariableList::Append(const TVariableList& Other, int StartIdx, int EndIdx) {
@@ -119,11 +132,11 @@ void TVariableList::InternalCopyFrom(TVariableList& Other, std::string_view Cate
   const bool fromDevice = CopyOptions.Has(vcopyFromDevState);
   const TVariableReasonChange reason = refresh ? vcCopyRefresh : vcCopyData;
   const int count = std::min(VariableCount(), Other.VariableCount());
-  for (int i = 0; i < count; ++i) {
+  auto copy = [&](int i) {
     TVariable& source = *Other.Variables(i);
     TVariable& target = *Variables(i);
     const bool kindSelected = source.ReadOnly() ? readings : parameters;
-    if (!kindSelected || (!Category.empty() && source.Section() != Category)) continue;
+    if (!kindSelected) return;
     // The marks are tested and changed under the same lock as the bytes: a
     // fitter's edit (TGlobalUIState::EditVariable) lands wholly before or
     // wholly after this step, never between the test and the store.
@@ -131,12 +144,20 @@ void TVariableList::InternalCopyFrom(TVariableList& Other, std::string_view Cate
     // Only what travels to the device stops being an unsent edit; edits in
     // sections not copied keep their mark (and survive the copy back).
     if (toDevice) source.SetDirty(false);
-    if (fromDevice && target.Dirty() && !refresh) continue;
+    if (fromDevice && target.Dirty() && !refresh) return;
     // An edit the copy writes over is gone: its mark goes too (before the
     // listeners hear of the new value), or every later copy from the device
     // would skip the variable for good.
     target.SetDirty(false);
     target.SetRawData(source.RawData(), reason, true);
+  };
+  if (Category.empty()) {
+    for (int i = 0; i < count; ++i) copy(i);
+    return;
+  }
+  for (int i : Other.SectionIndexes(Category)) {
+    if (i >= count) break;
+    copy(i);
   }
 }
 

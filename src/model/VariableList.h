@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -108,8 +109,15 @@ class TVariableList {
   // The user-interface state copies to and from its device state list.
   friend class TGlobalUIState;
 
+  // The indexes of the variables of Section, in list order. Sections are
+  // fixed with the names, so the index is built once (again after an Add)
+  // and kept: a poll copies one section many times a second.
+  const std::vector<int>& SectionIndexes(std::string_view Section) const;
+
   std::vector<TVariable*> FVariablesList;
   std::unordered_map<std::string_view, std::size_t> FIndexByName;
+  mutable std::mutex FSectionIndexLock;
+  mutable std::unordered_map<std::string, std::vector<int>> FSectionIndex;
   bool FOwnsObjects;
 };
 
