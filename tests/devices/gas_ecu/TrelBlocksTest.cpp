@@ -266,10 +266,12 @@ TEST_F(IdleModelReadingsTest, GasTimesComeFromTheModelWhenItCanSay) {
     std::vector<std::pair<std::uint16_t, std::uint16_t>> Model;
     std::uint8_t SystemState;
     std::int32_t Ticks;
+    std::uint8_t ModelOptions = 0x02;  // auto-verification on
   } cases[] = {
       // a = (4 ms, 5 ms): 2 x 5 / 4 + 1 = 3.5 ms, 654.5 ticks to even.
       {"the model's time", {{0, 187}, {748, 935}}, 3, 654},
       {"on gas the ECU's own time", {{0, 187}, {748, 935}}, 5, 0x0100},
+      {"auto-verification off: the ECU's own time", {{0, 187}, {748, 935}}, 3, 0x0100, 0x01},
       {"no model point in use", {}, 3, 0x0100},
       {"a point without petrol time", {{0, 187}, {0, 935}}, 3, 0x0100},
       {"beyond sixteen bits", {{0, 187}, {1, 60000}}, 3, 0x0100},
@@ -277,6 +279,7 @@ TEST_F(IdleModelReadingsTest, GasTimesComeFromTheModelWhenItCanSay) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
     SetModel(c.Model);
+    Module.DevStateTrel().Var(tvModelBitOptions).SetRawData(TRawData{c.ModelOptions}, true);
     Manager.Errors.clear();
     ASSERT_TRUE(ReadReadings(c.SystemState)) << testing::PrintToString(Manager.Errors);
     EXPECT_EQ(GasTicks(), c.Ticks);
