@@ -145,6 +145,7 @@ TModuleTrel::TModuleTrel(IModuleManager& Manager, IModuleLogic& Logic, TBaseProt
   TTrelIdentTexts::InstallOn(*FDeviceInfo);
   InstallBaudRateTexts();
   BuildActionAnswers();
+  InstallConfigRules();
 }
 
 TModuleTrel::~TModuleTrel() = default;

@@ -278,7 +278,18 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelSt
   void PrepareFileSections(TSectionNames& Sections) override;
   void ReadInitParameters() override;
   void TimerThreadWorkStep() override;
-  void WriteAllParameters(TDataTransferOptions DataOptions) override { (void)DataOptions; }
+  // Writes the groups of settings the options name; a failing step does not
+  // stop the others (the session errors tell of it).
+  void WriteAllParameters(TDataTransferOptions DataOptions) override;
+  // The settings and the model written as they stand, then the collected
+  // maps cleared on the ECU.
+  void SetFactorySettings() override;
+  // The standard values of the sections given (all when none) into the
+  // user-interface state; nothing is sent.
+  void SetStandardSettings(const TSectionNames& Sections) override;
+  // The firing order as "1 - 3 - 4 - 2", "Not detected yet" or "Invalid
+  // sequence"; Incomplete tells that some position had no cylinder.
+  std::string GetIgnitionSequenceString(bool& Incomplete) const;
 
   // ---- What the state's rules ask
   bool StateModuleCompatible() const override { return ModuleCompatible(); }
@@ -331,6 +342,16 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelSt
   bool EveryMapCorrsValuesBlock(int Bank, bool Write);
   bool Table25(const TBlockLayout& Layout, std::string Name, std::uint8_t Read,
                std::optional<std::uint8_t> Write, TSectionName Section);
+  // The standard model into the user-interface state.
+  void SetStandardModel();
+  // The user-interface state's rules on configuration changes.
+  void InstallConfigRules();
+  void SetFlag(TTrelUIVar Flag, bool Value);
+  void ApplyGasInjectorDrive();
+  void ApplyTurboRanges();
+  void ApplyRpmCorrectionRange();
+  void UpdateInjectorsCorrActive();
+  void UpdatePanelRgbPreview();
   bool UIFlag(TTrelUIVar View) const;
   // Runs Read when Flag is set and the group's gate is open; a failure is
   // reported and closes the gate for a while. True when Read ran and

@@ -127,4 +127,46 @@ bool TModuleTrel::WriteCalibrationParams(const TSectionNames& Sections) {
                         Sections));
 }
 
+void TModuleTrel::WriteAllParameters(TDataTransferOptions DataOptions) {
+  const bool all = DataOptions.Contains(dtoAllOptions);
+  if (all || DataOptions.Contains(dtoSettings)) {
+    WriteConfiguration(kTrelConfigurationSections);
+    WriteCalibrationParams(kTrelCalibrationSections);
+    WriteCorrections();
+    WriteDiagnosticParams(kTrelDiagnosticSections);
+    WriteEepromErrors();
+    WriteAdaptCorrsB1();
+    if (CheckMinReleaseVersion("B")) {
+      WriteMapCorrsRanges();
+      WriteMapCorrsValuesB1();
+      WriteMapCorrsValuesB2();
+    }
+    if (CheckMinReleaseVersion("C")) {
+      WriteOBDAdaptTableB1();
+      WriteOBDAdaptTableB2();
+    }
+  }
+  if (all || DataOptions.Contains(dtoModel)) {
+    WriteModel();
+    WriteCalibrationParams({snAppCalibrModel});
+  }
+  if (all || DataOptions.Contains(dtoPetrolMaps)) {
+    WriteMapPetrol();
+    WriteRpmMapPetrol();
+  }
+  // The gas maps only when everything goes, with the test writes.
+  if (all) {
+    TestWriteMapGas();
+    TestWriteRpmMapGas();
+  }
+}
+
+void TModuleTrel::SetFactorySettings() {
+  WriteAllParameters({dtoSettings, dtoModel});
+  DoAction(doACT_APP_clearMapPetrol);
+  DoAction(doACT_APP_clearMapGas);
+  DoAction(doACT_APP_clearAllPetrolRpmMaps);
+  DoAction(doACT_APP_clearAllGasRpmMaps);
+}
+
 }  // namespace trel
