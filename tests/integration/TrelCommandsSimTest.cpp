@@ -722,7 +722,7 @@ TEST(TrelReadingsStamp, TheReadingsRequestCarriesThisPcsIdentity) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, TrelCommandsTest,
-                         ::testing::Values('A', 'B', 'D', 'F', 'J', 'K'),
+                         ::testing::Values('A', 'B', 'D', 'E', 'F', 'J', 'K'),
                          [](const auto& info) { return std::string(1, info.param); });
 
 }  // namespace

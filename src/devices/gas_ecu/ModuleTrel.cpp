@@ -386,19 +386,30 @@ bool TModuleTrel::GetGasInjEffTestReadings() {
                                  kTrelGasInjTestLayout, 0, {snAppReadings, snAppGasInjTest}));
 }
 
+namespace {
+// The panel block holds panel variables only: its exchange copies no other
+// section, or a write after a refused configuration block would take the
+// user's other edits for sent.
+TSectionNames PanelSections(const TSectionNames& Sections) {
+  return Sections.Contains(snAppPanel) ? TSectionNames{snAppPanel} : TSectionNames{};
+}
+}  // namespace
+
 bool TModuleTrel::ReadConfigRGBPanel(const TSectionNames& Sections) {
   if (!CheckMinReleaseVersion(kRgbPanelFrom)) return false;
   return RunSession(BlockSession("Decode_ReadConfigRGBPanel", cmdTrelReadConfigRGBPanel,
-                                 kTrelRgbPanelLayout, kTrelRgbPanelMinimum, Sections));
+                                 kTrelRgbPanelLayout, kTrelRgbPanelMinimum,
+                                 PanelSections(Sections)));
 }
 
 bool TModuleTrel::WriteConfigRGBPanel(const TSectionNames& Sections) {
   if (!CheckMinReleaseVersion(kRgbPanelFrom)) return false;
+  const TSectionNames panel = PanelSections(Sections);
   return RunSession(
       WriteBlockSession(cmdTrelWriteConfigRGBPanel, kTrelRgbPanelLayout,
                         BlockSession("Decode_ReadConfigRGBPanel", cmdTrelWriteConfigRGBPanel,
-                                     kTrelRgbPanelLayout, kTrelRgbPanelMinimum, Sections),
-                        Sections));
+                                     kTrelRgbPanelLayout, kTrelRgbPanelMinimum, panel),
+                        panel));
 }
 
 bool TModuleTrel::ChangeBaudRate(std::uint8_t Code) {

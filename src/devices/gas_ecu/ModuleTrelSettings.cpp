@@ -107,11 +107,10 @@ bool TModuleTrel::WriteConfiguration(const TSectionNames& Sections) {
                         BlockSession("Decode_ReadConfiguration", cmdTrelWriteConfiguration,
                                      kTrelConfigurationLayout, kConfigurationMinimum, Sections),
                         Sections));
-  if (!CheckMinReleaseVersion("J")) return configuration;
-  // A configuration the ECU refused is not written because the panel block
-  // after it was.
-  const bool panel = WriteConfigRGBPanel(Sections);
-  return configuration && panel;
+  // The panel block goes only after a configuration the ECU took: one write
+  // the fitter sees fail is one to repeat whole, every edit still unsent.
+  if (!configuration || !CheckMinReleaseVersion("J")) return configuration;
+  return WriteConfigRGBPanel(Sections);
 }
 
 bool TModuleTrel::ReadCalibrationParams(const TSectionNames& Sections) {

@@ -288,7 +288,8 @@ TEST_F(IdleModelReadingsTest, GasTimesComeFromTheModelWhenItCanSay) {
 }
 
 // From release J the configuration write is followed by the RGB panel's;
-// the write succeeded only when both did, whichever failed.
+// the write succeeded only when both did, whichever failed, and a refused
+// configuration block keeps every edit unsent.
 TEST_F(IdentifiedTrelTest, AConfigurationWriteSucceedsOnlyWhenBothBlocksAreTaken) {
   ASSERT_TRUE(IdentifyAs(1, APP_TREL_STD, 'K'));
   const struct {
@@ -304,10 +305,27 @@ TEST_F(IdentifiedTrelTest, AConfigurationWriteSucceedsOnlyWhenBothBlocksAreTaken
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
     Device.Then(c.ConfigurationTaken ? Answer(0x08, configuration) : Answer(0x08, Bytes{0}));
-    Device.Then(c.PanelTaken ? Answer(0x30, panel) : Answer(0x30, Bytes{0}));
+    // After a refused configuration the panel block is not sent at all.
+    if (c.ConfigurationTaken)
+      Device.Then(c.PanelTaken ? Answer(0x30, panel) : Answer(0x30, Bytes{0}));
+    const std::size_t sent = Device.Requests.size();
     Manager.Errors.clear();
+    // The user's edit; the ECU's answers above hold 0 cylinders.
+    TVariable& edited = Module.UIStateTrel().Var(tvConfigCylindersCount);
+    TVariable& device = Module.DevStateTrel().Var(tvConfigCylindersCount);
+    device.SetRawData(TRawData{4}, true);
+    edited.SetIntValue(6);
+    edited.SetDirty(true);
     EXPECT_EQ(Module.WriteConfiguration(kTrelConfigurationSections), c.Written);
     EXPECT_EQ(Manager.Errors.empty(), c.Written);
+    // A short answer is no confirmation: the device state stays as the ECU
+    // last told, the edit stays and stays unsent.
+    EXPECT_EQ(Device.Requests.size() - sent, c.ConfigurationTaken ? 2u : 1u);
+    if (!c.ConfigurationTaken) {
+      EXPECT_EQ(device.IntValue(), 4);
+      EXPECT_EQ(edited.IntValue(), 6);
+      EXPECT_TRUE(edited.Dirty());
+    }
   }
 }
 
