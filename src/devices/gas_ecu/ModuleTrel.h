@@ -342,8 +342,10 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelSt
   bool EveryMapCorrsValuesBlock(int Bank, bool Write);
   bool Table25(const TBlockLayout& Layout, std::string Name, std::uint8_t Read,
                std::optional<std::uint8_t> Write, TSectionName Section);
-  // The standard model into the user-interface state.
+  // The standard model and corrections-map ranges into the user-interface
+  // state.
   void SetStandardModel();
+  void SetStandardMapCorrRanges();
   // The user-interface state's rules on configuration changes.
   void InstallConfigRules();
   void SetFlag(TTrelUIVar Flag, bool Value);

@@ -2,6 +2,7 @@
 // state when the fitter asks for them, section by section. Nothing reaches
 // the ECU until the settings are written.
 
+#include <cmath>
 #include <initializer_list>
 #include <utility>
 
@@ -84,6 +85,7 @@ void TModuleTrel::SetStandardSettings(const TSectionNames& Sections) {
       FUIState.Var(c.Table, i * cpFieldCount + cpValue)
           .SetDoubleValue(c.Values.size() > i ? *(c.Values.begin() + i) : 0);
   }
+  if (wanted(snAppMapCorrsRanges)) SetStandardMapCorrRanges();
   if (wanted(snAppErrors)) {
     for (int e : kErrorsReaction1)
       FUIState.Var(tvEepromError, static_cast<std::size_t>(e) * eeFieldCount + eeAction)
@@ -91,6 +93,38 @@ void TModuleTrel::SetStandardSettings(const TSectionNames& Sections) {
     for (int e : kErrorsReaction2)
       FUIState.Var(tvEepromError, static_cast<std::size_t>(e) * eeFieldCount + eeAction)
           .SetIntValue(2);
+  }
+}
+
+void TModuleTrel::SetStandardMapCorrRanges() {
+  // Type 1: petrol injection time on the rows (0, 2 .. 22 ms), engine speed
+  // on the columns (500 .. 6000 r/min); in steps of each bank's axes.
+  struct TBank {
+    TTrelStateVar Type, RangeX, RangeY, LocalX, LocalY, StepX, StepY;
+  };
+  const TBank banks[] = {
+      {tvConfigMapCorrsBank1MapCorrsType, tvConfigMapCorrsBank1RangeX, tvConfigMapCorrsBank1RangeY,
+       tvConfigMapCorrsBank1LocalRangeX, tvConfigMapCorrsBank1LocalRangeY,
+       tvConfigMapCorrsBank1MapRangeXStep, tvConfigMapCorrsBank1MapRangeYStep},
+      {tvConfigMapCorrsBank2MapCorrsType, tvConfigMapCorrsBank2RangeX, tvConfigMapCorrsBank2RangeY,
+       tvConfigMapCorrsBank2LocalRangeX, tvConfigMapCorrsBank2LocalRangeY,
+       tvConfigMapCorrsBank2MapRangeXStep, tvConfigMapCorrsBank2MapRangeYStep},
+  };
+  auto raw = [](double Local, double Step) {
+    return Step == 0 ? 0 : static_cast<int>(std::lround(Local / Step)) & 0xFF;
+  };
+  for (const TBank& b : banks) {
+    FUIState.Var(b.Type).SetIntValue(1);
+    const double stepX = FUIState.Var(b.StepX).DoubleValue();
+    const double stepY = FUIState.Var(b.StepY).DoubleValue();
+    for (std::size_t i = 0; i < 12; ++i) {
+      const double x = 2.0 * static_cast<double>(i);
+      const double y = 500.0 * static_cast<double>(i + 1);
+      FUIState.Var(b.LocalX, i).SetDoubleValue(x);
+      FUIState.Var(b.LocalY, i).SetDoubleValue(y);
+      FUIState.Var(b.RangeX, i).SetIntValue(raw(x, stepX));
+      FUIState.Var(b.RangeY, i).SetIntValue(raw(y, stepY));
+    }
   }
 }
 

@@ -202,6 +202,13 @@ TEST_F(TrelConfigurationTest, StandardSettingsChangeOnlyTheSectionsAsked) {
   EXPECT_NEAR(Ui(tvCorrPsys, 18 * cpFieldCount + cpRange).DoubleValue(), 2.5, 1e-9);
   EXPECT_NEAR(Ui(tvCorrPcol, 18 * cpFieldCount + cpRange).DoubleValue(), 2.0, 1e-9);
   EXPECT_EQ(Ui(tvCorrRpm, 18 * cpFieldCount + cpRange).IntValue(), 9500);
+  // The corrections map: petrol time on the rows, engine speed on the
+  // columns, in steps of 0.1 ms and 100 r/min, the same in both banks.
+  for (TTrelStateVar x : {tvConfigMapCorrsBank1RangeX, tvConfigMapCorrsBank2RangeX})
+    EXPECT_EQ(Ui(x, 11).IntValue(), 220);
+  for (TTrelStateVar y : {tvConfigMapCorrsBank1RangeY, tvConfigMapCorrsBank2RangeY})
+    EXPECT_EQ(Ui(y, 11).IntValue(), 60);
+  EXPECT_EQ(Ui(tvConfigMapCorrsBank2MapCorrsType).IntValue(), 1);
 }
 
 }  // namespace
