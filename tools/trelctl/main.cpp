@@ -6,6 +6,7 @@
 //   trelctl history --port PATH [--json]
 //   trelctl action NAME --port PATH [data options] [--json] [--yes | --no]
 //   trelctl watch --port PATH [--count N] [--interval MS] [--json] [NAME...]
+//   trelctl config show|get|set|reset ... --port PATH [--json] [--yes | --no]
 //
 // Options may stand before or after the command's name. Data goes to
 // stdout, progress and failures to stderr (one line "trelctl: ..."); with
@@ -19,6 +20,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -26,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Config.h"
 #include "DeviceCommands.h"
 #include "Output.h"
 #include "Session.h"
@@ -38,6 +41,7 @@
 #include "comm/PortList.h"
 #include "devices/bootloader/ModuleBootloader.h"
 #include "devices/gas_ecu/ModuleTrel.h"
+#include "model/Variable.h"
 
 namespace {
 
@@ -45,8 +49,9 @@ using namespace trel;
 using namespace trel::ctl;
 
 constexpr int kExitDone = 0;
-// 1 is kept for commands that compare or read files: a difference found, or
-// an invalid input file.
+// A difference found (config: the ECU holds another value than the one
+// written), or an invalid input file.
+constexpr int kExitDifference = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitNoDevice = 3;
 constexpr int kExitPortError = 4;
@@ -72,7 +77,8 @@ constexpr const char* kExamplesHelp = TrNoop(
     "  trelctl history --port /dev/ttyUSB0\n"
     "  trelctl action buzzerBeep --port /dev/ttyUSB0 --yes\n"
     "  trelctl action setNextInspection --distance 15000 --port /dev/ttyUSB0 --yes\n"
-    "  trelctl watch --port /dev/ttyUSB0 --count 5 --json AppReadings:RealRPM\n");
+    "  trelctl watch --port /dev/ttyUSB0 --count 5 --json AppReadings:RealRPM\n"
+    "  trelctl config set ConfigCylindersCount=6 --port /dev/ttyUSB0 --yes\n");
 
 struct TOptions {
   std::string Port;
@@ -89,6 +95,8 @@ struct TOptions {
   std::vector<std::string> WatchNames;
   std::string WatchCountText, WatchIntervalText;
   std::optional<std::string> WatchCount, WatchInterval;
+  // config: what to do, then its words (sections, names, NAME=VALUE).
+  std::vector<std::string> ConfigWords;
 };
 
 // The option groups a command takes.
@@ -98,6 +106,7 @@ enum TOptionGroup : unsigned {
   ogAnswers = 4,  // --yes | --no
   ogAction = 8,   // NAME and the action's data options
   ogWatch = 16,   // NAME... --count N --interval MS
+  ogConfig = 32,  // what to do and its words
 };
 
 struct TOptionName {
@@ -153,6 +162,11 @@ void AddOptions(CLI::App& App, TOptions& Options, unsigned Groups, bool Command)
                       "program's)"))
         ->type_name("MS");
   }
+  if ((Groups & ogConfig) && Command)
+    App.add_option("words", Options.ConfigWords,
+                   Tr("show [SECTION...], get NAME..., set NAME=VALUE..., or reset standard "
+                      "[SECTION...] | reset factory"))
+        ->type_name("WHAT");
 }
 
 // Prints Text as the one failure line (and the JSON object with --json).
@@ -393,6 +407,207 @@ int RunWatch(const TOptions& Options) {
                       {std::move(found.Variables), limits, Options.Json});
 }
 
+// --- config ---------------------------------------------------------------------
+
+// Opens the port, connects and checks that the gas ECU's application
+// answered, then runs Body; the exit code of a failure (already printed),
+// or Body's.
+int WithGasEcu(const TOptions& Options,
+               const std::function<int(TManager&, TModuleTrel&, IUserInterface&)>& Body) {
+  if (Options.Port.empty() == !Options.Search)
+    return Fail(Options, kExitUsage, "usage", Tr("config needs either --port PATH or --search"));
+  TPolicyUserInterface ui(Policy(Options));
+  TManager manager;
+  TModuleSet modules(manager);
+  if (const std::optional<int> failed = Connect(Options, manager, ui)) return *failed;
+  if (const std::optional<int> failed = RequireGasEcu(Options, modules)) return *failed;
+  return Body(manager, modules.ModuleTrel(), ui);
+}
+
+std::string ReleaseOf(TModuleTrel& Module) {
+  return Module.DeviceInfo().AppReleaseVersion().Formatted();
+}
+
+// Prints Object with the failure added (--json) and the failure line.
+int FailWith(const TOptions& Options, nlohmann::ordered_json Object, int Code,
+             const std::string& Reason, const std::string& Text) {
+  if (Options.Json) {
+    AddFailure(Object, Code, Reason, Text);
+    std::cout << Object.dump(2) << "\n";
+  }
+  TOptions quiet = Options;
+  quiet.Json = false;  // the object above carries the failure
+  return Fail(quiet, Code, Reason, Text);
+}
+
+// Prints the values read for show and get.
+int PrintSettings(const TOptions& Options, TManager& Manager, TModuleTrel& Module,
+                  const std::vector<TVariable*>& Variables) {
+  if (Options.Json)
+    std::cout << ConfigJson(Manager.Port().ComDevice(), ReleaseOf(Module), Variables).dump(2)
+              << "\n";
+  else
+    std::cout << ConfigText(Variables);
+  return kExitDone;
+}
+
+int RunConfigShow(const TOptions& Options, const std::vector<std::string>& Words) {
+  const TConfigSectionSelection selection = SelectConfigSections(Words);
+  if (!selection.Problem.empty()) return Fail(Options, kExitUsage, "usage", selection.Problem);
+  return WithGasEcu(Options, [&](TManager& manager, TModuleTrel& trel, IUserInterface&) {
+    if (const std::string problem = ReadSettingsBlocks(manager, trel); !problem.empty())
+      return Fail(Options, kExitDeviceRefused, "device-error", problem);
+    return PrintSettings(Options, manager, trel, SectionParameters(trel, selection.Sections));
+  });
+}
+
+int RunConfigGet(const TOptions& Options, const std::vector<std::string>& Words) {
+  if (Words.empty())
+    return Fail(Options, kExitUsage, "usage", Tr("config get needs the names of parameters"));
+  const TConfigSelection selection = SelectConfigNames(Words);
+  if (!selection.Problem.empty()) return Fail(Options, kExitUsage, "usage", selection.Problem);
+  return WithGasEcu(Options, [&](TManager& manager, TModuleTrel& trel, IUserInterface&) {
+    // Which parameters the firmware carries is known only now.
+    const TConfigVariables found = FindConfigVariables(trel, selection.Names);
+    if (!found.Problem.empty()) return Fail(Options, kExitUsage, "not-in-release", found.Problem);
+    if (const std::string problem = ReadSettingsBlocks(manager, trel); !problem.empty())
+      return Fail(Options, kExitDeviceRefused, "device-error", problem);
+    return PrintSettings(Options, manager, trel, found.Variables);
+  });
+}
+
+// Asks on stderr whether to write; the tool's policy answers (No unless
+// --yes).
+bool ConfirmWrite(IUserInterface& UI, const std::string& Question, const std::string& Lines) {
+  TMessageBoxRequest box;
+  box.Text = Question;
+  box.Type = TMsgDlgType::mtConfirmation;
+  box.Buttons = TMsgDlgButtons::mbYesNo;
+  box.DefaultButton = mrNo;
+  std::cerr << box.Text << "\n" << Lines;
+  const bool yes = UI.ShowMessageBox(box) == mrYes;
+  std::cerr << (yes ? Tr("answer: yes (--yes)") : Tr("answer: no (--yes writes them)")) << "\n";
+  return yes;
+}
+
+// The end of set and reset once the edit is in the user-interface state:
+// ask, write the blocks it touches, read them back and compare. Factory
+// instead of the writes runs the factory settings.
+int FinishEdit(const TOptions& Options, TManager& Manager, TModuleTrel& Module, IUserInterface& UI,
+               TConfigEdit& Edit, bool Factory) {
+  const std::string port = Manager.Port().ComDevice();
+  const std::string release = ReleaseOf(Module);
+  auto report = [&](bool Written) { return ConfigChangesJson(port, release, Edit, Written); };
+  if (Edit.Changes().empty() && !Factory) {
+    std::cerr << Tr("nothing to write: the ECU holds these values already") << "\n";
+    if (Options.Json) std::cout << report(false).dump(2) << "\n";
+    return kExitDone;
+  }
+  const std::string question =
+      Factory ? Tr("Write the settings as they stand and clear the collected maps on the ECU? "
+                   "It changes the device.")
+              : FormatMessage(Tr("Write %s changed settings to the ECU? It changes the device."),
+                              {std::to_string(Edit.Changes().size())});
+  if (!ConfirmWrite(UI, question, ConfigChangeLines(Edit.Changes())))
+    return FailWith(Options, report(false), kExitNotConfirmed, "not-confirmed",
+                    Tr("the settings were not written: not confirmed (--yes writes them)"));
+  if (Factory) {
+    const std::size_t before = static_cast<std::size_t>(Manager.GetSessionCommandErrorsCount());
+    Module.SetFactorySettings();
+    const std::vector<std::string> errors = Manager.SessionCommandErrors();
+    if (errors.size() > before)
+      return FailWith(Options, report(false), kExitDeviceRefused, "device-error",
+                      Tr("the factory settings were not written whole") + ": " + errors[before]);
+  } else if (const std::string problem = Edit.Write(Manager); !problem.empty()) {
+    return FailWith(Options, report(false), kExitDeviceRefused, "device-error", problem);
+  }
+  if (const std::string problem = Edit.ReadBack(Manager); !problem.empty())
+    return FailWith(Options, report(true), kExitDeviceRefused, "read-back", problem);
+  if (Factory) std::cerr << Tr("factory settings written, the collected maps cleared") << "\n";
+  if (!Edit.AllTaken()) {
+    for (const TConfigChange& change : Edit.Changes())
+      if (!change.Taken)
+        std::cerr << "trelctl: "
+                  << FormatMessage(Tr("the ECU did not take %s = %s: it holds %s"),
+                                   {change.Name, change.New, change.ReadBack.value_or("?")})
+                  << "\n";
+    return FailWith(Options, report(true), kExitDifference, "not-taken",
+                    Tr("some values were written but the ECU holds others"));
+  }
+  if (Options.Json)
+    std::cout << report(true).dump(2) << "\n";
+  else
+    std::cout << ConfigChangesText(Edit.Changes());
+  return kExitDone;
+}
+
+int RunConfigSet(const TOptions& Options, const std::vector<std::string>& Words) {
+  const TConfigAssignments assignments = ParseConfigAssignments(Words);
+  if (!assignments.Problem.empty()) return Fail(Options, kExitUsage, "usage", assignments.Problem);
+  return WithGasEcu(Options, [&](TManager& manager, TModuleTrel& trel, IUserInterface& ui) {
+    if (const std::string problem = ReadSettingsBlocks(manager, trel); !problem.empty())
+      return Fail(Options, kExitDeviceRefused, "device-error", problem);
+    TConfigEdit edit(trel);
+    // Nothing is sent before every value was taken: a refused one ends the
+    // command with the device as it was.
+    for (const TConfigAssignment& assignment : assignments.Items)
+      if (const std::string problem = edit.Set(assignment); !problem.empty())
+        return Fail(Options, kExitUsage, "bad-value", problem);
+    edit.CollectChanges(false);
+    return FinishEdit(Options, manager, trel, ui, edit, false);
+  });
+}
+
+int RunConfigReset(const TOptions& Options, const std::vector<std::string>& Words) {
+  const std::string kind = Words.empty() ? std::string() : Words.front();
+  if (kind != "standard" && kind != "factory")
+    return Fail(Options, kExitUsage, "usage",
+                Tr("config reset needs standard [SECTION...] or factory"));
+  const std::vector<std::string> sectionWords(Words.begin() + 1, Words.end());
+  const bool factory = kind == "factory";
+  // The factory settings write every group whole: a section cannot be
+  // chosen.
+  if (factory && !sectionWords.empty())
+    return Fail(Options, kExitUsage, "usage", Tr("config reset factory takes no sections"));
+  const TConfigSectionSelection selection = SelectConfigSections(sectionWords);
+  if (!selection.Problem.empty()) return Fail(Options, kExitUsage, "usage", selection.Problem);
+  return WithGasEcu(Options, [&](TManager& manager, TModuleTrel& trel, IUserInterface& ui) {
+    const std::string problem =
+        factory ? ReadFactoryGroups(manager, trel) : ReadSettingsBlocks(manager, trel);
+    if (!problem.empty()) return Fail(Options, kExitDeviceRefused, "device-error", problem);
+    TConfigEdit edit(trel);
+    // The standard values come into the user-interface state only; the
+    // factory settings write all of them, a standard reset those asked for.
+    trel.SetStandardSettings(factory || sectionWords.empty() ? TSectionNames{}
+                                                             : selection.Sections);
+    edit.CollectChanges(true);
+    return FinishEdit(Options, manager, trel, ui, edit, factory);
+  });
+}
+
+int RunConfig(const TOptions& Options) {
+  struct TConfigCommand {
+    const char* Name;
+    int (*Run)(const TOptions&, const std::vector<std::string>&);
+  };
+  static const TConfigCommand commands[] = {
+      {"show", RunConfigShow},
+      {"get", RunConfigGet},
+      {"set", RunConfigSet},
+      {"reset", RunConfigReset},
+  };
+  const std::string what = Options.ConfigWords.empty() ? std::string() : Options.ConfigWords[0];
+  for (const TConfigCommand& command : commands)
+    if (what == command.Name)
+      return command.Run(Options, std::vector<std::string>(Options.ConfigWords.begin() + 1,
+                                                           Options.ConfigWords.end()));
+  if (what.empty())
+    return Fail(Options, kExitUsage, "usage",
+                Tr("config needs what to do: show, get, set or reset"));
+  return Fail(Options, kExitUsage, "usage",
+              FormatMessage(Tr("unknown config command '%s' (show, get, set, reset)"), {what}));
+}
+
 struct TCommand {
   const char* Name;
   const char* Description;  // marked, translated when shown
@@ -428,6 +643,21 @@ const TCommand kCommands[] = {
             "unknown reading, one the ECU's release does not have, or a bad number, 3 no gas ECU "
             "answered, 4 the port cannot be used, 5 its identity could not be read."),
      RunWatch},
+    {"config", TrNoop("show and change the gas ECU's configuration and calibration parameters"),
+     ogJson | ogPort | ogAnswers | ogConfig,
+     TrNoop("config show [SECTION...] prints every parameter of the configuration and "
+            "calibration sections the ECU's release has (SECTION: AppBasic or basic, any case); "
+            "config get NAME... those named, with or without their section. config set "
+            "NAME=VALUE... checks every value against the parameter's range, shows what changes "
+            "(old -> new), asks first and writes only with --yes, each block touched once, then "
+            "reads back. config reset standard [SECTION...] puts in the program's standard "
+            "values and writes them the same way; config reset factory writes the settings as "
+            "they stand and clears the collected maps. Exit codes: 0 done, 1 the ECU holds "
+            "another value than the one written, 2 an unknown section or name, one the ECU's "
+            "release does not have, a bad or refused value, 3 no gas ECU answered, 4 the port "
+            "cannot be used, 5 its identity could not be read, 6 the ECU refused a read or "
+            "write or its answer could not be read, 7 not confirmed: nothing was sent."),
+     RunConfig},
 };
 
 // The help of action: its names and what asking means.
