@@ -15,7 +15,6 @@
 namespace trel::sim {
 
 namespace {
-constexpr size_t LogLimit = 20000;
 constexpr auto PartialFrameTimeout = std::chrono::milliseconds(200);
 constexpr int PollMs = 20;
 
@@ -85,6 +84,11 @@ std::vector<TLogEntry> TSimulator::Log() const {
   return {FLog.begin(), FLog.end()};
 }
 
+TSimulator::TTotals TSimulator::Totals() const {
+  std::lock_guard lock(FMutex);
+  return {FExchanges, FFaultyExchanges, FFaultCounts};
+}
+
 unsigned TSimulator::Baud() const {
   std::lock_guard lock(FMutex);
   return FBaud;
@@ -129,9 +133,11 @@ void TSimulator::Loop() {
     const auto now = TClock::now();
     {
       std::lock_guard lock(FMutex);
-      if (FOptions.RealTime) FEcu.Advance(std::chrono::duration<double>(now - FLastAdvance).count());
+      if (FOptions.RealTime)
+        FEcu.Advance(std::chrono::duration<double>(now - FLastAdvance).count());
       FLastAdvance = now;
-      const bool quiet = now - FLastFrame > std::chrono::duration<double>(FOptions.ReturnTo9600After);
+      const bool quiet =
+          now - FLastFrame > std::chrono::duration<double>(FOptions.ReturnTo9600After);
       if (FRateChanged && quiet && FEcu.ReturnTo9600Allowed()) {
         FBaud = FBaud ? 9600 : 0;
         FRateChanged = false;
@@ -183,21 +189,29 @@ void TSimulator::Serve(const TRequest& request) {
       entry.Note = "foreign";
     } else if (FBaud && terminalBaud && terminalBaud != FBaud) {
       // At another line speed the device would see garbage.
-      entry.Note = "line speed " + std::to_string(terminalBaud) + " instead of " + std::to_string(FBaud);
+      entry.Note =
+          "line speed " + std::to_string(terminalBaud) + " instead of " + std::to_string(FBaud);
     } else {
       faults = FFaults.Pick(request.Command());
       // A request lost on the wire never reaches the device.
       auto answer = HasFault(faults, TFaultKind::Silence) ? std::nullopt : FEcu.Handle(request);
       if (answer) entry.Answer = FFaults.Shape(*answer, faults);
       newBaud = FEcu.TakeBaudChange();
-      for (const auto& f : faults) entry.Note += (entry.Note.empty() ? "" : " ") + std::string(TFaultPlan::Name(f.Kind));
+      for (const auto& f : faults) {
+        entry.Note += (entry.Note.empty() ? "" : " ") + std::string(TFaultPlan::Name(f.Kind));
+        ++FFaultCounts[std::string(TFaultPlan::Name(f.Kind))];
+      }
+      if (!faults.empty()) ++FFaultyExchanges;
     }
+    ++FExchanges;
     FLog.push_back(entry);
-    if (FLog.size() > LogLimit) FLog.pop_front();
+    if (FLog.size() > FOptions.LogLimit) FLog.pop_front();
     baud = FBaud;
   }
   unsigned arg = 0;
-  if (HasFault(faults, TFaultKind::Delay, &arg) && !Pause(std::chrono::milliseconds(arg ? arg : 300))) return;
+  if (HasFault(faults, TFaultKind::Delay, &arg) &&
+      !Pause(std::chrono::milliseconds(arg ? arg : 300)))
+    return;
   if (entry.Answer.empty()) return;
   // The request took its wire time to arrive before the device could answer.
   if (baud && !Pause(std::chrono::duration<double>(10.0 * request.Bytes.size() / baud))) return;
@@ -271,13 +285,14 @@ void TSimulator::OpenControl() {
   if (FOptions.ControlPath.size() >= sizeof address.sun_path)
     throw std::invalid_argument("control socket path too long");
   std::strcpy(address.sun_path, FOptions.ControlPath.c_str());
-  struct stat st{};
+  struct stat st {};
   if (::lstat(address.sun_path, &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(address.sun_path);
   if (::bind(FListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(FListen, 4) != 0) {
     const int error = errno;
     CloseFd(FListen);
-    throw std::system_error(error, std::generic_category(), "control socket " + FOptions.ControlPath);
+    throw std::system_error(error, std::generic_category(),
+                            "control socket " + FOptions.ControlPath);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -33,13 +34,14 @@ struct TSimOptions {
   // Wire rate for pacing; 0: answers leave at once. With a rate the device
   // also understands only a port set to its current rate.
   unsigned Baud = 0;
-  std::string Faults;        // fault list, see Faults.h
-  uint64_t Seed = 1;         // for the faults and the engine's noise
-  std::string LinkPath;      // symbolic link to the terminal (optional)
-  std::string ControlPath;   // Unix socket of the control channel (optional)
-  bool RealTime = true;      // the engine follows the clock; otherwise only "advance" moves it
-  bool DemoRevs = true;      // the engine revs now and then by itself
+  std::string Faults;            // fault list, see Faults.h
+  uint64_t Seed = 1;             // for the faults and the engine's noise
+  std::string LinkPath;          // symbolic link to the terminal (optional)
+  std::string ControlPath;       // Unix socket of the control channel (optional)
+  bool RealTime = true;          // the engine follows the clock; otherwise only "advance" moves it
+  bool DemoRevs = true;          // the engine revs now and then by itself
   double ReturnTo9600After = 5;  // seconds of silence before a changed rate falls back
+  std::size_t LogLimit = 20000;  // exchanges the log keeps (the latest)
 };
 
 class TSimulator {
@@ -71,6 +73,14 @@ class TSimulator {
 
   std::vector<TLogEntry> Log() const;
   unsigned Baud() const;
+  // Everything served since construction (the log keeps only the latest):
+  // requests, and the faults applied by kind.
+  struct TTotals {
+    std::uint64_t Exchanges = 0;
+    std::uint64_t FaultyExchanges = 0;  // with one fault or more
+    std::map<std::string, std::uint64_t> Faults;
+  };
+  TTotals Totals() const;
 
  private:
   using TClock = std::chrono::steady_clock;
@@ -98,6 +108,9 @@ class TSimulator {
   TGasEcu FEcu;
   TFaultPlan FFaults;
   std::deque<TLogEntry> FLog;
+  std::uint64_t FExchanges = 0;
+  std::uint64_t FFaultyExchanges = 0;
+  std::map<std::string, std::uint64_t> FFaultCounts;
   unsigned FBaud;
   bool FRateChanged = false;
 
