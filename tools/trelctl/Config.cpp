@@ -6,6 +6,7 @@
 #include <functional>
 #include <unordered_set>
 
+#include "Names.h"
 #include "app/Manager.h"
 #include "app/Translator.h"
 #include "devices/gas_ecu/DevStateTrel.h"
@@ -17,19 +18,6 @@
 namespace trel::ctl {
 
 namespace {
-
-std::string Lower(std::string_view Text) {
-  std::string lower(Text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
-
-// "ConfigCylindersCount" of "AppBasic:ConfigCylindersCount".
-std::string_view BareName(std::string_view Name) {
-  const std::size_t colon = Name.find(':');
-  return colon == std::string_view::npos ? Name : Name.substr(colon + 1);
-}
 
 std::string InSection(const TVariable& Variable) {
   return Variable.Section() + ":" + Variable.Name();
@@ -359,10 +347,8 @@ TConfigVariables FindConfigVariables(TModuleTrel& Module, const std::vector<std:
     }
     // Older firmware has no place for it in its blocks: a value shown or
     // set would be the program's alone.
-    if (!Module.CheckMinReleaseVersion(variable->MinimumVersion())) {
-      found.Problem = FormatMessage(
-          Tr("%s comes with release %s of the gas ECU firmware; the connected ECU has release %s"),
-          {name, variable->MinimumVersion(), Module.DeviceInfo().AppReleaseVersion().Formatted()});
+    if (std::string lacks = ReleaseLacks(Module, *variable, name); !lacks.empty()) {
+      found.Problem = std::move(lacks);
       break;
     }
     found.Variables.push_back(variable);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "Names.h"
 #include "app/Manager.h"
 #include "app/Translator.h"
 #include "devices/TextFormat.h"
@@ -20,13 +21,6 @@ constexpr int kHistoryEntries = 5;
 
 // ECU timer ticks a millisecond: the longest time 16 bits of ticks carry.
 constexpr double kMaxTicksMs = 65535.0 / 187.0;
-
-std::string Lower(std::string_view Text) {
-  std::string lower(Text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
 
 std::string_view ShortName(std::string_view Name) {
   return Name.starts_with(kActionPrefix) ? Name.substr(kActionPrefix.size()) : Name;

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "Names.h"
 #include "app/Manager.h"
 #include "app/Translator.h"
 #include "devices/TextFormat.h"
@@ -44,19 +45,6 @@ constexpr int kDefaultWidth = 80;
 constexpr std::size_t kColumnGap = 3;
 
 std::string ReadingsPrefix() { return std::string(SectionName(snAppReadings)) + ":"; }
-
-std::string Lower(std::string_view Text) {
-  std::string lower(Text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
-
-// "RealRPM" of "AppReadings:RealRPM".
-std::string_view BareName(std::string_view Name) {
-  const std::size_t colon = Name.find(':');
-  return colon == std::string_view::npos ? Name : Name.substr(colon + 1);
-}
 
 // Characters a terminal shows for Text: the units and the values' texts may
 // be translated, so count UTF-8 sequences rather than bytes.
@@ -311,10 +299,8 @@ TWatchVariables FindWatchVariables(TModuleTrel& Module, const std::vector<std::s
     }
     // Older firmware leaves the reading out of its answer: its value would
     // never change, which a fitter would take for the engine's.
-    if (!Module.CheckMinReleaseVersion(variable->MinimumVersion())) {
-      found.Problem = FormatMessage(
-          Tr("%s comes with release %s of the gas ECU firmware; the connected ECU has release %s"),
-          {name, variable->MinimumVersion(), Module.DeviceInfo().AppReleaseVersion().Formatted()});
+    if (std::string lacks = ReleaseLacks(Module, *variable, name); !lacks.empty()) {
+      found.Problem = std::move(lacks);
       break;
     }
     found.Variables.push_back(variable);
