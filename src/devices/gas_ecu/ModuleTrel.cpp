@@ -300,20 +300,25 @@ TCommandSession TModuleTrel::BlockSession(std::string Name, std::uint8_t Command
   return session;
 }
 
+void TModuleTrel::EncodeAndReport(TRequestBuilder& Request, const TBlockLayout& Layout,
+                                  const std::string& SessionName) {
+  // The variables hold their values to their limits already; what is left
+  // is a value wider than its place on the wire, which goes out as the
+  // nearest value the place holds and is reported, never wrapped.
+  for (const TLayoutClip& clip : EncodeBlock(Request, Layout, FDevState.Vars(), Release()))
+    RegisterSessionError(StrFormat("[Trel] Prepare_%s: %s = %lld sent as %lld",
+                                   SessionName.substr(SessionName.find('_') + 1).c_str(),
+                                   clip.Variable.c_str(), static_cast<long long>(clip.Value),
+                                   static_cast<long long>(clip.Sent)));
+}
+
 TCommandSession TModuleTrel::WriteBlockSession(std::uint8_t Command,
                                                const TBlockLayout& WriteLayout,
                                                TCommandSession Read, TSectionNames Sent) {
   Read.Sent = std::move(Sent);
   Read.Prepare = [this, Command, &WriteLayout, name = Read.Name] {
     TRequestBuilder request(Protocol()->PreambPC(), Command);
-    // The variables hold their values to their limits already; what is left
-    // is a value wider than its place on the wire, which goes out as the
-    // nearest value the place holds and is reported, never wrapped.
-    for (const TLayoutClip& clip : EncodeBlock(request, WriteLayout, FDevState.Vars(), Release()))
-      RegisterSessionError(StrFormat("[Trel] Prepare_%s: %s = %lld sent as %lld",
-                                     name.substr(name.find('_') + 1).c_str(), clip.Variable.c_str(),
-                                     static_cast<long long>(clip.Value),
-                                     static_cast<long long>(clip.Sent)));
+    EncodeAndReport(request, WriteLayout, name);
     return request.Finish();
   };
   return Read;

@@ -25,6 +25,7 @@
 
 namespace trel {
 
+class TRequestBuilder;
 class TSupportedDevices;
 
 // Firmware and PC software do not fit: the ECU asks for a newer program.
@@ -314,6 +315,11 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelSt
   // A read of a block laid out by Layout into the device state.
   TCommandSession BlockSession(std::string Name, std::uint8_t Command, const TBlockLayout& Layout,
                                std::size_t Minimum, TSectionNames Received);
+  // Appends Layout's bytes from the device state; a value wider than its
+  // place is sent at the nearest value it holds and reported as an error
+  // of the session named SessionName.
+  void EncodeAndReport(TRequestBuilder& Request, const TBlockLayout& Layout,
+                       const std::string& SessionName);
   // A write of Layout's block, answered and decoded like its read.
   TCommandSession WriteBlockSession(std::uint8_t Command, const TBlockLayout& WriteLayout,
                                     TCommandSession Read, TSectionNames Sent);

@@ -49,6 +49,7 @@ void TModuleTrel::SubstituteModelGasTimes(TAnswerDecoder& Reader) {
   const std::size_t start = Reader.StartOffset();
   Reader.Seek(start + kPanelOutputsAt);
   const std::uint8_t panel = Reader.Byte();
+  Reader.Seek(start + kSystemStateAt);
   const std::uint8_t state = Reader.Byte();
   Reader.Seek(start + kStateFlags3At);
   const std::uint8_t flags3 = Reader.Byte();

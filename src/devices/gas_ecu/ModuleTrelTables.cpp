@@ -62,11 +62,7 @@ TCommandSession TModuleTrel::TableWriteSession(std::uint8_t Command, std::uint8_
   Read.Prepare = [this, Command, Block, &Layout, Trailer = std::move(Trailer), name = Read.Name] {
     TRequestBuilder request(Protocol()->PreambPC(), Command);
     request.Byte(Block);
-    for (const TLayoutClip& clip : EncodeBlock(request, Layout, FDevState.Vars(), Release()))
-      RegisterSessionError(StrFormat("[Trel] Prepare_%s: %s = %lld sent as %lld",
-                                     name.substr(name.find('_') + 1).c_str(), clip.Variable.c_str(),
-                                     static_cast<long long>(clip.Value),
-                                     static_cast<long long>(clip.Sent)));
+    EncodeAndReport(request, Layout, name);
     if (Trailer) request.Byte(Trailer());
     return request.Finish();
   };
