@@ -62,10 +62,11 @@ function(trel_check_layers_free_of_qt)
   endforeach()
 endfunction()
 
-# trel_add_test_suite(<name> <folder> DEPS <targets...>)
-# One GoogleTest executable per folder of tests/.
+# trel_add_test_suite(<name> <folder> DEPS <targets...> [ENVIRONMENT <NAME=value>])
+# One GoogleTest executable per folder of tests/. ENVIRONMENT is set for
+# every case the suite lists (one variable).
 function(trel_add_test_suite name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ENVIRONMENT" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT sources)
@@ -79,6 +80,10 @@ function(trel_add_test_suite name folder)
     TREL_BINARY_DIR="${CMAKE_BINARY_DIR}"
     TREL_RUNTIME_DIR="${TREL_RUNTIME_DIR}")
   trel_warnings(${name})
+  set(properties TIMEOUT 120)
+  if(ARG_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT ${ARG_ENVIRONMENT})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120)
+                       PROPERTIES ${properties})
 endfunction()
