@@ -50,6 +50,20 @@ std::string TrelUpgraderFileExtension(int BootMainVersion) {
   }
 }
 
+TModuleSelection SelectModulesForTrel(int ApplicationType, int SupportedModules,
+                                      bool ReleaseAtLeastC) {
+  TModuleSelection selection;
+  if (!ReleaseAtLeastC) {
+    selection.Adapters = true;
+    return selection;
+  }
+  const int t = ApplicationType;
+  selection.OBDOnTrel = (t == 3 || t == 4) && (SupportedModules & 0x01) != 0;
+  selection.AIOOnTrel = (t == 2 || t == 3 || t == 4) && (SupportedModules & 0x02) != 0;
+  selection.Adapters = t == 1 || t == 2;
+  return selection;
+}
+
 TModuleSet::TModuleSet(TManager& Manager, TSupportedDevices* Catalogue)
     : FManager(Manager), FUIState(Manager.AtomicSection()) {
   for (const TProtocolEntry& entry : kProtocols) {
@@ -119,6 +133,9 @@ void TModuleSet::ReconfigureModules(const std::string& ModuleName, bool ShortSel
     if (ShortSelect || !trel.ModuleCompatible()) return;
     trel.DeviceInfo().SetUpgraderFileExtension(
         TrelUpgraderFileExtension(trel.DevStateTrel().Var(tvTestAppCompatBootVersion).IntValue()));
+    FSelection = SelectModulesForTrel(trel.DevStateTrel().Var(tvTestAppApplicationType).IntValue(),
+                                      trel.DevStateTrel().Var(tvTestAppSupportedModules).IntValue(),
+                                      trel.CheckTestMinReleaseVersion("C"));
     return;
   }
   if (PlannedModule(ModuleName)) return;

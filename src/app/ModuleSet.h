@@ -11,6 +11,7 @@
 // ReconfigureModules as they are written; their protocols exist already.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -69,6 +70,19 @@ inline constexpr std::array<TProtocolEntry, prCount> kProtocols = {{
 // Firmware file pattern of the gas ECU by its bootloader's main version.
 std::string TrelUpgraderFileExtension(int BootMainVersion);
 
+// Which modules take part beside an identified gas ECU.
+struct TModuleSelection {
+  bool OBDOnTrel = false;  // OBD readings through the gas ECU
+  bool AIOOnTrel = false;  // analog in/out through the gas ECU
+  bool Adapters = false;   // the OBD adapter and the first-generation adapter, under the gas ECU
+  bool operator==(const TModuleSelection&) const = default;
+};
+
+// From the gas ECU's application type and supported-modules bits; a
+// release before "C" knows neither and gets the adapters.
+TModuleSelection SelectModulesForTrel(int ApplicationType, int SupportedModules,
+                                      bool ReleaseAtLeastC);
+
 class TModuleSet : public IModuleLogic, public IManagerLogic {
  public:
   // Creates protocols and modules, merges the states, and becomes the
@@ -83,6 +97,10 @@ class TModuleSet : public IModuleLogic, public IManagerLogic {
   TBaseProtocol& Protocol(TProtocolId Id) const { return *FProtocols[Id]; }
   TModuleTrel& ModuleTrel() const { return *FModuleTrel; }
   TModuleBootloader& ModuleBootloader() const { return *FModuleBootloader; }
+
+  // The decision of the last identification of a gas ECU. The modules it
+  // names join the set as they are written; until then it is only kept.
+  TModuleSelection ModuleSelection() const { return FSelection; }
 
   // The main timer's part of a queued settings write: reading the finished
   // flag lets the manager run the next queued write, and the user's edits
@@ -105,6 +123,8 @@ class TModuleSet : public IModuleLogic, public IManagerLogic {
   void ResetValuesForConnection() override;
   void ResetIdentityForConnection() override;
   TGlobalUIState* UIState() override { return &FUIState; }
+  bool AdapterStandalone() const override { return FAdapterStandalone; }
+  void SetAdapterStandalone(bool Value) { FAdapterStandalone = Value; }
 
  private:
   TManager& FManager;
@@ -112,6 +132,8 @@ class TModuleSet : public IModuleLogic, public IManagerLogic {
   std::array<std::unique_ptr<TBaseProtocol>, prCount> FProtocols;
   std::unique_ptr<TModuleTrel> FModuleTrel;
   std::unique_ptr<TModuleBootloader> FModuleBootloader;
+  TModuleSelection FSelection;
+  std::atomic<bool> FAdapterStandalone{false};
 };
 
 }  // namespace trel

@@ -1,0 +1,254 @@
+#include "app/Logic.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "app/Common.h"
+#include "app/Translator.h"
+#include "app/UserInterface.h"
+#include "devices/bootloader/ModuleBootloader.h"
+#include "devices/gas_ecu/ModuleTrel.h"
+#include "model/Variable.h"
+
+namespace trel {
+
+namespace {
+
+// The sections a factory reset leaves as they are: who the devices are.
+TSectionNames FactoryResetSections() {
+  TSectionNames sections;
+  for (std::size_t i = 0; i < kSectionNameCount; ++i)
+    sections.Include(static_cast<TSectionName>(i));
+  for (const TSectionName kept : {snUnknown, snDevInfo, snBootInfo, snAppInfo, snAdapterInfo})
+    sections.Exclude(kept);
+  return sections;
+}
+
+std::string Upper(std::string Text) {
+  std::transform(Text.begin(), Text.end(), Text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return Text;
+}
+
+}  // namespace
+
+TLogic::TLogic(TManager& Manager, TCommon& Common, TSupportedDevices* Catalogue)
+    : TBaseLogic(&Common.UserInterface()),
+      FManager(Manager),
+      FCommon(Common),
+      FCatalogue(Catalogue) {
+  Initialize();
+  // Every change of a user-interface variable, on whichever thread, marks
+  // the bindings of that variable; the main timer applies them.
+  UIState().SetOnVariableChange(
+      [this](TVariable* Variable) { Bindings().MarkBindingsForUpdate(Variable); });
+  UIState().SetOnModified([this](const TUIStateChange& Change) { UIStateModified(Change); });
+  Bindings().Context().EditVariable = [this](TVariable& Variable,
+                                             const std::function<void(TVariable&)>& Write) {
+    UIState().EditVariable(Variable, Write);
+  };
+  Bindings().Context().OnRefusedValue = [this](TBinding&, const std::exception&) {
+    if (OnBeep) OnBeep();
+  };
+  Prepare();
+}
+
+TLogic::~TLogic() {
+  // No worker may reach a module or a binding that is going away.
+  FManager.Shutdown();
+}
+
+void TLogic::Initialize() {
+  FModules = std::make_unique<TModuleSet>(FManager, FCatalogue);
+  UIState().SetDoubleNotifyChanges(true);
+}
+
+void TLogic::Prepare() {
+  for (const std::string& argument : FArguments)
+    if (Upper(argument) == "-ADAPTERONLY") SetAdapterStandalone(true);
+}
+
+void TLogic::Start() {
+  SetStandardSettings({});
+  UIState().CopyToDevState(TVariableCopyOptions(vcopyReadOnly) | vcopyWriteOnly);
+  ForceBindingEvents("");
+  UIState().SetModified(false);
+  UIState().SetCheckNotifyVariableChange([this](bool Value, TVariable* Variable) {
+    return IsNotifyVariableChangeAllowed(Value, Variable);
+  });
+  SetSendUIStateChange(true);
+}
+
+void TLogic::Finalize() { FManager.Shutdown(); }
+
+void TLogic::ReconfigureModules(const std::string& Sender, bool ShortSelectDevice) {
+  FModules->ReconfigureModules(Sender, ShortSelectDevice);
+}
+
+void TLogic::SetAdapterStandalone(bool Value) {
+  if (FManager.TimerThread().Enabled())
+    throw LogicException("ERROR: Disable TimerThread before changing AdapterStandalone!!!");
+  TBaseLogic::SetAdapterStandalone(Value);
+  FModules->SetAdapterStandalone(Value);
+  Modules().ModuleTrel().SetEnabled(!Value);
+  FManager.SetDefaultModuleName(Value ? "Adapter" : "");
+}
+
+void TLogic::InitPort(const std::string& Port, bool AutoOpen, bool ClearValues) {
+  if (OnInitPort) OnInitPort(Port);
+  FManager.InitPort(Port, AutoOpen, ClearValues);
+}
+
+void TLogic::SetNeutralDeviceState() {
+  TModuleTrel& trel = Modules().ModuleTrel();
+  if (!trel.ModuleCompatible()) return;
+  const std::lock_guard lock(FManager.AtomicSection());
+  trel.DoAction(doACT_APP_toPetrolImmediately);
+  // The fitter's window stays alive while the ECU switches over.
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    FCommon.UserInterface().ProcessMessages();
+  }
+  trel.DoAction(doACT_APP_clearAllErrors);
+}
+
+// --- Settings.
+
+void TLogic::SetStandardSettings(const TSectionNames& Sections) {
+  {
+    const std::lock_guard variables(TVariable::AtomicSection());
+    if (Sections.Empty())
+      UIState().ResetDefaultValues("");
+    else
+      Sections.ForEach([this](TSectionName s) { UIState().ResetDefaultValues(SectionName(s)); });
+  }
+  FManager.SetStandardSettings(Sections);
+}
+
+bool TLogic::ResetFactorySettings(bool AskQuestion) {
+  if (AskQuestion &&
+      !FCommon.YesNoQuestion(Tr("Caution! Program will write default settings into device. Save?"),
+                             {}, false, true))
+    return false;
+  const bool cursor = ShowWaitCursor();
+  try {
+    SetNeutralDeviceState();
+    SetStandardSettings(FactoryResetSections());
+    {
+      const std::lock_guard lock(FManager.AtomicSection());
+      UIState().CopyToDevState(vcopyWriteOnly);
+      FManager.SetFactorySettings();
+    }
+    ForceRefreshUI();
+  } catch (...) {
+    RestoreCursor(cursor);
+    throw;
+  }
+  RestoreCursor(cursor);
+  return true;
+}
+
+void TLogic::ForceRefreshUI() {
+  {
+    const std::lock_guard lock(FManager.AtomicSection());
+    UIState().SetRefreshAllVariables(true);
+    UIState().CopyFromDevState(TVariableCopyOptions(vcopyReadOnly) | vcopyWriteOnly);
+    UIState().SetRefreshAllVariables(false);
+  }
+  ForceBindingEvents("");
+  UIState().SetModified(false);
+}
+
+void TLogic::RefreshAfterLoadConfig() {
+  ProcessBindingEvents("");
+  const bool prevent = UIState().PreventCopyFromDevState();
+  UIState().SetPreventCopyFromDevState(true);
+  UpdateActivePage(true);
+  UIState().SetPreventCopyFromDevState(prevent);
+  if (IBasePage* page = GetActivePage()) page->UpdateCyclicValues();
+  if (IBaseView* view = GetActiveView()) UpdateActiveView(*view, true);
+  if (OnAfterLoadConfig) OnAfterLoadConfig();
+}
+
+void TLogic::WriteLoadedConfigToDevice(TDataTransferOptions Options) {
+  const bool cursor = ShowWaitCursor();
+  FManager.SetWritingSettingsToDevice(true);
+  if (OnShowStatusLabels) OnShowStatusLabels();
+  try {
+    SetNeutralDeviceState();
+    {
+      const std::lock_guard lock(FManager.AtomicSection());
+      FManager.WriteAllParameters(Options);
+    }
+    ForceRefreshUI();
+    UpdateActivePage(true);
+  } catch (...) {
+    FManager.SetWritingSettingsToDevice(false);
+    RestoreCursor(cursor);
+    throw;
+  }
+  FManager.SetWritingSettingsToDevice(false);
+  RestoreCursor(cursor);
+}
+
+// --- Authorisation.
+
+bool TLogic::GasEcuLocked() const {
+  const TModuleTrel& trel = Modules().ModuleTrel();
+  return trel.ModuleCompatible() &&
+         const_cast<TModuleTrel&>(trel).UIStateTrel().UIVar(tuRealDeviceIsLocked).IntValue() != 0;
+}
+
+bool TLogic::AuthorizedAction() const { return FManager.Connected() && !GasEcuLocked(); }
+
+bool TLogic::AuthorizedStandardAction() const {
+  return AuthorizedAction() || FManager.OffLineMode();
+}
+
+bool TLogic::SkipBecauseOfInjTestOrUpdate() const {
+  // The firmware update joins here with the bootloader's transfer.
+  return Modules().ModuleTrel().WorkTypeGasInjsEfficiencyTestActive();
+}
+
+// --- Auto-save and user-interface changes.
+
+bool TLogic::IsAutoSaveAllowed() const {
+  return FAutoSaveChanges && FManager.DeviceCompatible() && !FManager.BootloaderMode() &&
+         !FManager.OffLineMode();
+}
+
+bool TLogic::IsNotifyVariableChangeAllowed(bool, TVariable*) const { return true; }
+
+void TLogic::UIStateModified(const TUIStateChange& Change) {
+  if (FAutoSaveChanges && Change.Variable) {
+    const std::lock_guard variables(TVariable::AtomicSection());
+    Change.Variable->SetDirty(true);
+  }
+  if (SendUIStateChange() && OnUIStateChange) OnUIStateChange(Change);
+}
+
+// --- Timers.
+
+void TLogic::SetMainTimer(std::function<bool()> Enabled, std::function<void(bool)> SetEnabled) {
+  FMainTimerEnabled = std::move(Enabled);
+  FSetMainTimerEnabled = std::move(SetEnabled);
+}
+
+bool TLogic::StopTimerMain() {
+  const bool running = FMainTimerEnabled && FMainTimerEnabled();
+  if (running && FSetMainTimerEnabled) FSetMainTimerEnabled(false);
+  return running;
+}
+
+bool TLogic::StopTimerThread() { return FManager.StopTimers(); }
+
+void TLogic::RestoreTimerMain(bool WasRunning) {
+  if (WasRunning && FSetMainTimerEnabled) FSetMainTimerEnabled(true);
+}
+
+void TLogic::RestoreTimerThread(bool WasRunning) { FManager.RestoreTimers(WasRunning); }
+
+}  // namespace trel

@@ -1,0 +1,162 @@
+#pragma once
+
+// The application logic of this product: the single object between the
+// device modules and the screen. It owns the module set (protocols,
+// modules and the user-interface state), keeps the pages of the main window
+// and switches between them, runs the settings buttons of the active page,
+// and frames long operations. Pages declare their bindings through it.
+//
+// The front end connects the events below; the logic itself shows only the
+// boxes the fitter must answer (through TCommon).
+//
+// Threads: everything here runs on the user-interface thread. The device
+// side is reached under the manager's section, taken before the variables'
+// section, never the other way round.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/BaseLogic.h"
+#include "app/ModuleSet.h"
+
+namespace trel {
+
+class TCommon;
+class TSupportedDevices;
+
+enum class TAutoSaveState : std::uint8_t { asUnchanged, asEnabled, asDisabled };
+
+class TLogic : public TBaseLogic {
+ public:
+  // Creates the module set on Manager (Initialize) and prepares the logic.
+  TLogic(TManager& Manager, TCommon& Common, TSupportedDevices* Catalogue = nullptr);
+  ~TLogic() override;
+
+  TManager& Manager() const { return FManager; }
+  TModuleSet& Modules() const { return *FModules; }
+  TGlobalUIState& UIState() const { return FModules->GlobalUIState(); }
+
+  // --- Events for the front end.
+  // Where a page's contents go and in which view area it lives.
+  std::function<void(IBasePage& Page, IBindControl*& Destination, int& ViewIndex)>
+      OnBasePageCreateParams;
+  // Moves a registered page's contents into its destination.
+  std::function<void(const TBasePageInfo& Info)> OnMovePageContents;
+  std::function<void(const std::string& Port)> OnInitPort;
+  std::function<void(const TUIStateChange& Change)> OnUIStateChange;
+  std::function<bool()> OnCanChangePage;
+  std::function<void()> OnAfterLoadConfig;
+  std::function<void()> OnUpdateFeaturesPanelAfterChangePage;
+  // Checks the named action in its group (the page's menu entry).
+  std::function<void(const std::string& Action)> OnCheckAction;
+  // The controller refreshes its read/write/standard actions.
+  std::function<void(bool CheckSupport)> OnUpdateSettingsActions;
+  // A message box to the user: "ChangePage error, ..." and the like.
+  std::function<void(const std::string& Text)> OnShowError;
+  std::function<void()> OnBeep;
+
+  // The main timer of the front end (none in a tool).
+  void SetMainTimer(std::function<bool()> Enabled, std::function<void(bool)> SetEnabled);
+  // The program's arguments, examined by Prepare.
+  void SetArguments(std::vector<std::string> Arguments) { FArguments = std::move(Arguments); }
+
+  // --- Life cycle and modules.
+  void Initialize() override;
+  void Prepare() override;
+  void Start() override;
+  void Finalize() override;
+  void ReconfigureModules(const std::string& Sender, bool ShortSelectDevice) override;
+  void SetAdapterStandalone(bool Value) override;
+  void InitPort(const std::string& Port, bool AutoOpen, bool ClearValues) override;
+  void SetNeutralDeviceState() override;
+
+  // --- Settings.
+  void SetStandardSettings(const TSectionNames& Sections) override;
+  // Asks first when AskQuestion; false when the fitter said No.
+  bool ResetFactorySettings(bool AskQuestion);
+  // The device-side state into the user-interface state, every binding
+  // updated, nothing left marked as modified.
+  void ForceRefreshUI();
+  void RefreshAfterLoadConfig() override;
+  void WriteLoadedConfigToDevice(TDataTransferOptions Options) override;
+
+  // --- Authorisation.
+  bool AuthorizedAction() const override;
+  bool AuthorizedStandardAction() const override;
+  bool SkipBecauseOfInjTestOrUpdate() const;
+  bool GasEcuLocked() const;
+
+  // --- Auto-save.
+  bool GetAutoSaveChanges() const { return FAutoSaveChanges; }
+  void SetAutoSaveChanges(bool Value) { FAutoSaveChanges = Value; }
+  TAutoSaveState AutoSaveState() const { return FAutoSaveState; }
+  void SetAutoSaveState(TAutoSaveState Value) { FAutoSaveState = Value; }
+  // Changes go to the device by themselves: auto-save is on and a device
+  // that takes settings is connected.
+  bool IsAutoSaveAllowed() const;
+  bool IsNotifyVariableChangeAllowed(bool Value, TVariable* Variable) const;
+  void UIStateModified(const TUIStateChange& Change) override;
+
+  // --- Timers.
+  bool StopTimerMain() override;
+  bool StopTimerThread() override;
+  void RestoreTimerMain(bool WasRunning) override;
+  void RestoreTimerThread(bool WasRunning) override;
+
+  // --- Pages and views (LogicPages.cpp).
+  void CreateBasePage(IBasePage& Page) override;
+  void SelectPage(std::string_view PageName, int ViewIndex, const std::string& Action);
+  bool CanChangePage(bool& AllowChange);
+  bool CheckPageModifications();
+  void ChangePage(std::string_view PageName, int ViewIndex, const std::string& Action);
+  void ChangeView(int ViewIndex, bool& AllowChange);
+  void UpdateActivePage(bool PageActive);
+  void UpdateActiveView(IBaseView& View, bool ViewActive);
+  void RegisterView(IBaseView& View);
+  void UnregisterView(IBaseView& View);
+  virtual IBasePage* GetActivePage() const;
+  virtual int GetActivePageIndex() const { return FActiveIndex; }
+  virtual int GetActivePageViewIndex() const;
+  virtual IBaseView* GetActiveView() const;
+  const std::vector<TBasePageInfo>& BasePages() const { return FBasePages; }
+  IBasePage* CurrentPage(int ViewIndex) const;
+  void AllPagesInitDependencies();
+  void AllPagesCleanDependencies();
+  virtual void AllPagesPrepareControls(IControlResizer* AHelper);
+  void AllPagesRetranslateUI();
+  void AllPagesUpdateGUIToHardware();
+  void AllPagesUpdateUI();
+
+  // --- Settings buttons of the active view or page.
+  bool CheckSettingsAction(TSettingsButton Button);
+  bool PerformSettingsAction(TSettingsButton Button);
+  void UpdateSettingsActions(bool CheckSupport);
+
+ private:
+  int FindPage(std::string_view PageName) const;
+  IBaseView* ActiveTarget() const;
+  void ShowError(const std::string& Text);
+
+  TManager& FManager;
+  TCommon& FCommon;
+  TSupportedDevices* FCatalogue;
+  std::unique_ptr<TModuleSet> FModules;
+  std::vector<std::string> FArguments;
+  std::function<bool()> FMainTimerEnabled;
+  std::function<void(bool)> FSetMainTimerEnabled;
+
+  bool FAutoSaveChanges = false;
+  TAutoSaveState FAutoSaveState = TAutoSaveState::asUnchanged;
+
+  std::vector<TBasePageInfo> FBasePages;
+  std::vector<IBasePage*> FCurrentPages;  // by view index
+  int FActiveIndex = -1;
+  int FActiveIndexLast = -1;
+  bool FChangingPage = false;
+  std::vector<IBaseView*> FBaseViews;  // the last one is the active view
+};
+
+}  // namespace trel
