@@ -2,6 +2,7 @@
 
 #include "app/Common.h"
 #include "app/IdentifyReport.h"
+#include "app/Logic.h"
 #include "app/Manager.h"
 #include "app/ModuleSet.h"
 #include "app/Translator.h"
@@ -33,21 +34,30 @@ std::string IdentityText(const TIdentifyReport& Report) {
 
 }  // namespace
 
-TConnectionMonitor::TConnectionMonitor(TModuleSet& Modules, TCommon& Common,
-                                       TFormMainTrelMorlo& Window, QObject* parent)
+TConnectionMonitor::TConnectionMonitor(TLogic& Logic, TCommon& Common, TFormMainTrelMorlo& Window,
+                                       QObject* parent)
     : QObject(parent),
-      FModules(Modules),
-      FManager(Modules.Manager()),
+      FLogic(Logic),
+      FModules(Logic.Modules()),
+      FManager(Logic.Manager()),
       FCommon(Common),
       FWindow(Window) {
   // A fresh connection asks the warranty question again.
   FManager.SetCommon(&FCommon);
   FMainTimer.setInterval(kMainTimerMs);
   connect(&FMainTimer, &QTimer::timeout, this, &TConnectionMonitor::Tick);
+  FLogic.SetMainTimer([this] { return FMainTimer.isActive(); },
+                      [this](bool On) { On ? FMainTimer.start() : FMainTimer.stop(); });
+  FWindow.OnBindingErrorsClicked = [this] {
+    FLogic.Bindings().SetRaiseBindingErrors(!FLogic.Bindings().RaiseBindingErrors());
+    ShowBindingErrors();
+  };
 }
 
 TConnectionMonitor::~TConnectionMonitor() {
   FMainTimer.stop();
+  FLogic.SetMainTimer(nullptr, nullptr);
+  FWindow.OnBindingErrorsClicked = nullptr;
   FManager.Shutdown();
 }
 
@@ -72,6 +82,15 @@ void TConnectionMonitor::Tick() {
   FModules.AcknowledgeSettingsWrite();
   if (FManager.GetSessionCommunicationErrorsFound()) AskAboutSessionErrors();
   if (FManager.OfflineFallbackDue()) OfferOffLine();
+  // What the worker changed since the last tick, on the page in view.
+  const IBasePage* page = FLogic.GetActivePage();
+  FLogic.ProcessBindingEvents(page ? page->PageName() : std::string());
+  ShowBindingErrors();
+}
+
+void TConnectionMonitor::ShowBindingErrors() {
+  const TBindingRegistry& bindings = FLogic.Bindings();
+  FWindow.ShowBindingErrors(bindings.BindingErrorsVisible(), bindings.BindingErrorsCaption());
 }
 
 void TConnectionMonitor::AskAboutSessionErrors() {

@@ -7,6 +7,7 @@
 namespace trel {
 class TCommon;
 class TManager;
+class TLogic;
 class TModuleSet;
 }  // namespace trel
 
@@ -17,11 +18,13 @@ class TFormMainTrelMorlo;
 // The main timer's connection duties, until the full controller exists:
 // opens the configured port, starts the poll worker, and every tick turns
 // the manager's read-and-clear flags into what the fitter sees (status bar,
-// session error list, the off-line question). It never blocks on the worker.
+// session error list, the off-line question) and applies the bindings that
+// changed. It never blocks on the worker. The logic stops and restores this
+// timer around long operations.
 class TConnectionMonitor : public QObject {
   Q_OBJECT
  public:
-  TConnectionMonitor(TModuleSet& Modules, TCommon& Common, TFormMainTrelMorlo& Window,
+  TConnectionMonitor(TLogic& Logic, TCommon& Common, TFormMainTrelMorlo& Window,
                      QObject* parent = nullptr);
   ~TConnectionMonitor() override;
 
@@ -34,7 +37,9 @@ class TConnectionMonitor : public QObject {
   void OfferOffLine();
   void AskAboutSessionErrors();
   void Reconnect();
+  void ShowBindingErrors();
 
+  TLogic& FLogic;
   TModuleSet& FModules;
   TManager& FManager;
   TCommon& FCommon;

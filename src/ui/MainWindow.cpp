@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 
@@ -14,9 +15,17 @@ namespace trel::ui {
 TFormMainTrelMorlo::TFormMainTrelMorlo(QWidget* parent)
     : QMainWindow(parent),
       FConnectionLabel(new QLabel(this)),
+      FBindingErrorsButton(new QPushButton(this)),
       FConnectionText(TrNoop("Not connected")) {
   resize(1024, 700);
   statusBar()->addWidget(FConnectionLabel);
+  // A developer's aid, as the program writes it (not translated).
+  FBindingErrorsButton->setFlat(true);
+  FBindingErrorsButton->hide();
+  statusBar()->addPermanentWidget(FBindingErrorsButton);
+  connect(FBindingErrorsButton, &QPushButton::clicked, this, [this] {
+    if (OnBindingErrorsClicked) OnBindingErrorsClicked();
+  });
   Retranslate();
 }
 
@@ -24,6 +33,11 @@ void TFormMainTrelMorlo::SetConnectionText(std::string text, std::string detail)
   FConnectionText = std::move(text);
   FConnectionDetail = std::move(detail);
   FConnectionLabel->setText(QString::fromStdString(Tr(FConnectionText) + FConnectionDetail));
+}
+
+void TFormMainTrelMorlo::ShowBindingErrors(bool Visible, const std::string& Caption) {
+  if (Visible) FBindingErrorsButton->setText(QString::fromStdString(Caption));
+  FBindingErrorsButton->setVisible(Visible);
 }
 
 std::string TFormMainTrelMorlo::ConnectionLabelText() const {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 
 #include "app/Common.h"
 
 class QLabel;
+class QPushButton;
 
 namespace trel {
 class TConfig;
@@ -33,6 +35,11 @@ class TFormMainTrelMorlo : public QMainWindow, public ITranslatable {
   // it closes).
   void StorePlacement();
 
+  // The button that reports failed control updates: shown only while
+  // there are some; pressing it runs OnBindingErrorsClicked.
+  void ShowBindingErrors(bool Visible, const std::string& Caption);
+  std::function<void()> OnBindingErrorsClicked;
+
   std::string ClassName() const override { return "TFormMainTrelMorlo"; }
   void Retranslate() override;
 
@@ -42,6 +49,7 @@ class TFormMainTrelMorlo : public QMainWindow, public ITranslatable {
  private:
   TConfig* FConfig = nullptr;
   QLabel* FConnectionLabel;
+  QPushButton* FBindingErrorsButton;
   std::string FConnectionText;
   std::string FConnectionDetail;
 };

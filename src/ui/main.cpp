@@ -2,17 +2,20 @@
 #include <QCommandLineParser>
 #include <QTimer>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/AppFolders.h"
 #include "app/Common.h"
 #include "app/Config.h"
+#include "app/Logic.h"
 #include "app/Manager.h"
-#include "app/ModuleSet.h"
 #include "app/Translator.h"
 #include "app/UserLocale.h"
 #include "app/VariableTexts.h"
 #include "ui/ConnectionMonitor.h"
 #include "ui/MainWindow.h"
+#include "ui/QtBindControls.h"
 #include "ui/QtUserInterface.h"
 
 namespace {
@@ -101,10 +104,23 @@ int main(int argc, char* argv[]) {
   }
 
   trel::TManager manager;
-  trel::TModuleSet modules(manager);
+  trel::TLogic logic(manager, common);
+  {
+    std::vector<std::string> arguments;
+    for (const QString& argument : QCoreApplication::arguments())
+      arguments.push_back(argument.toStdString());
+    logic.SetArguments(std::move(arguments));
+    logic.Prepare();
+  }
+  // The adapters of bound widgets; a widget that goes takes its bindings along.
+  trel::ui::TQtBindControls bindControls;
+  bindControls.OnControlDestroyed = [&logic](trel::IBindControl& control) {
+    logic.Bindings().ForgetControl(control);
+  };
   // The variables' texts follow the language from now on.
-  trel::TVariableTexts variableTexts(common, modules.GlobalUIState());
-  trel::ui::TConnectionMonitor monitor(modules, common, window);
+  trel::TVariableTexts variableTexts(common, logic.UIState());
+  trel::ui::TConnectionMonitor monitor(logic, common, window);
+  logic.Start();
   if (config.FOfflineMode && options.Port.isEmpty())
     manager.SetOffLineMode(true);
   else
