@@ -13,6 +13,7 @@
 
 #include "app/BaseView.h"
 #include "app/BindingRegistry.h"
+#include "app/EventEngine.h"
 #include "devices/BaseModule.h"
 
 namespace trel {
@@ -94,6 +95,8 @@ class TBaseLogic {
 
   // --- Bindings (see TBindingRegistry).
   TBindingRegistry& Bindings() { return FBindings; }
+  // Handlers and bindings shared by pages with controls of the same names.
+  TEventEngine& EventEngine() { return FEventEngine; }
   TBinding& Bind(TVariable& Variable, IBindControl& Control, std::string_view PropertyName,
                  TBindOptions Options, std::string_view EventName = {},
                  std::string_view Category = {}) {
@@ -123,6 +126,7 @@ class TBaseLogic {
 
  private:
   TBindingRegistry FBindings;
+  TEventEngine FEventEngine{FBindings};
   bool FAdapterStandalone = false;
   bool FSendUIStateChange = false;
   bool FBusy = false;

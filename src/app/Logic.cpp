@@ -17,6 +17,9 @@ namespace trel {
 
 namespace {
 
+// The catalogue of the extra descriptions of the variables.
+constexpr const char* kHintsTextDomain = "Trelhints";
+
 // The sections a factory reset leaves as they are: who the devices are.
 TSectionNames FactoryResetSections() {
   TSectionNames sections;
@@ -57,6 +60,7 @@ TLogic::TLogic(TManager& Manager, TCommon& Common, TSupportedDevices* Catalogue)
 }
 
 TLogic::~TLogic() {
+  FCommon.UnTranslate(*this);
   // No worker may reach a module or a binding that is going away.
   FManager.Shutdown();
 }
@@ -192,6 +196,19 @@ void TLogic::WriteLoadedConfigToDevice(TDataTransferOptions Options) {
   }
   FManager.SetWritingSettingsToDevice(false);
   RestoreCursor(cursor);
+}
+
+void TLogic::UpdateBindingsForExtraHints(bool ShowExtraHints) {
+  // A translator of its own, so the program's texts keep their catalogue.
+  TTranslator hints;
+  hints.Select(FCommon.LocaleDir(), kHintsTextDomain, FCommon.GetLanguage());
+  Bindings().UpdateBindingsForExtraHints(
+      ShowExtraHints, [&hints](const std::string& Text) { return hints.Translate(Text); });
+}
+
+void TLogic::SetShowExtraHints(bool Value) {
+  FShowExtraHints = Value;
+  UpdateBindingsForExtraHints(Value);
 }
 
 // --- Authorisation.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/BaseLogic.h"
+#include "app/Common.h"
 #include "app/ModuleSet.h"
 
 namespace trel {
@@ -29,7 +30,7 @@ class TSupportedDevices;
 
 enum class TAutoSaveState : std::uint8_t { asUnchanged, asEnabled, asDisabled };
 
-class TLogic : public TBaseLogic {
+class TLogic : public TBaseLogic, public ITranslatable {
  public:
   // Creates the module set on Manager (Initialize) and prepares the logic.
   TLogic(TManager& Manager, TCommon& Common, TSupportedDevices* Catalogue = nullptr);
@@ -88,6 +89,21 @@ class TLogic : public TBaseLogic {
   bool AuthorizedStandardAction() const override;
   bool SkipBecauseOfInjTestOrUpdate() const;
   bool GasEcuLocked() const;
+
+  // --- Extra hints (the bindings' part is TBindingRegistry's).
+  // Once, when every page is built.
+  void PrepareBindingsForExtraHints() { Bindings().PrepareBindingsForExtraHints(); }
+  // After a language change and when the option changes: the extra
+  // descriptions come from their own catalogue ("Trelhints"); without one in
+  // the current language they stay in English.
+  void UpdateBindingsForExtraHints(bool ShowExtraHints);
+  static std::string FormatHTMLHint(std::string_view Text) { return trel::FormatHTMLHint(Text); }
+  // Whether the extra descriptions are shown (an application setting).
+  void SetShowExtraHints(bool Value);
+  // The hints follow the language: register the logic with Common after
+  // the variables' own texts, so that the hints are set last.
+  std::string ClassName() const override { return "TLogic"; }
+  void Retranslate() override { UpdateBindingsForExtraHints(FShowExtraHints); }
 
   // --- Auto-save.
   bool GetAutoSaveChanges() const { return FAutoSaveChanges; }
@@ -148,6 +164,7 @@ class TLogic : public TBaseLogic {
   std::function<bool()> FMainTimerEnabled;
   std::function<void(bool)> FSetMainTimerEnabled;
 
+  bool FShowExtraHints = true;
   bool FAutoSaveChanges = false;
   TAutoSaveState FAutoSaveState = TAutoSaveState::asUnchanged;
 

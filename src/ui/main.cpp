@@ -121,6 +121,11 @@ int main(int argc, char* argv[]) {
   trel::TVariableTexts variableTexts(common, logic.UIState());
   trel::ui::TConnectionMonitor monitor(logic, common, window);
   logic.Start();
+  // The pages are built: the extra descriptions become the controls' hints,
+  // in the language shown, set after the variables' own texts.
+  logic.PrepareBindingsForExtraHints();
+  logic.SetShowExtraHints(config.FShowExtraHints);
+  common.Translate(logic);
   if (config.FOfflineMode && options.Port.isEmpty())
     manager.SetOffLineMode(true);
   else
