@@ -302,6 +302,12 @@ void TBindingRegistry::MarkAllBindingsForUpdate(std::string_view PageName) {
       if (CategoryMatches(*b, PageName)) b->MarkForUpdate();
 }
 
+void TBindingRegistry::MarkSectionBindingsForUpdate(std::string_view Section) {
+  const std::lock_guard lock(FLock);
+  for (const auto& info : FBoundVars)
+    if (info->Variable()->Section() == Section) info->SetChanged(true);
+}
+
 void TBindingRegistry::RefreshVariables(const TVariableList& List, bool Notify,
                                         TSectionName Section) {
   const std::string section = std::string(SectionName(Section));

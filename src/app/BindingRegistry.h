@@ -72,6 +72,8 @@ class TBindingRegistry {
   // Stops after the control's first binding.
   void ForceBindingEvent(IBindControl& Control);
   void MarkAllBindingsForUpdate(std::string_view PageName);
+  // Any thread: marks the bindings of every variable of a section.
+  void MarkSectionBindingsForUpdate(std::string_view Section);
   // Bound variables that List also holds (by name), of Section or of any
   // section for snUnknown (the empty name): refreshed, and with Notify marked.
   void RefreshVariables(const TVariableList& List, bool Notify, TSectionName Section);

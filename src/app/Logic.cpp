@@ -53,6 +53,10 @@ TLogic::TLogic(TManager& Manager, TCommon& Common, TSupportedDevices* Catalogue)
                                              const std::function<void(TVariable&)>& Write) {
     UIState().EditVariable(Variable, Write);
   };
+  // A copy from the device that asks for it refreshes its section's controls.
+  Modules().OnRefreshBindings = [this](std::string_view Section) {
+    Bindings().MarkSectionBindingsForUpdate(Section);
+  };
   Bindings().Context().OnRefusedValue = [this](TBinding&, const std::exception&) {
     if (OnBeep) OnBeep();
   };

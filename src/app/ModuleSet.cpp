@@ -95,6 +95,8 @@ TModuleSet::~TModuleSet() {
 
 void TModuleSet::CopyFromDevState(TSectionName Section, TVariableCopyOptions Options) {
   FUIState.CopyFromDevState(SectionName(Section), Options);
+  if (Options.Has(vcopyRefreshBindings) && OnRefreshBindings)
+    OnRefreshBindings(SectionName(Section));
 }
 
 void TModuleSet::CopySectionsFromDevState(const TSectionNames& Sections,

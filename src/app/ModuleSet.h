@@ -13,8 +13,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/Manager.h"
 #include "comm/BaseProtocol.h"
@@ -107,6 +109,10 @@ class TModuleSet : public IModuleLogic, public IManagerLogic {
   // count as sent. A connection sequence in progress leaves the flag for a
   // later tick. True when a finished write was taken.
   bool AcknowledgeSettingsWrite();
+
+  // Called after a copy from the device state asked for its section's
+  // bindings to refresh their controls (vcopyRefreshBindings).
+  std::function<void(std::string_view Section)> OnRefreshBindings;
 
   // IModuleLogic.
   void CopyFromDevState(TSectionName Section, TVariableCopyOptions Options) override;

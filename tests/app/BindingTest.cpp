@@ -390,6 +390,19 @@ TEST_F(BindingTest, CategoriesComeFromThePageAndFilterUpdates) {
   EXPECT_EQ(onPage.Writes, 1);
 }
 
+TEST_F(BindingTest, ASectionRefreshMarksOnlyThatSectionsBindings) {
+  TWordVariable& idle = *TWordVariable::CreateParam(&vars, "AppBasic:IdleRpm", 800, "rpm");
+  TFakeControl a("A", "TLabel", TControlKind::ckOther, &page);
+  TFakeControl b("B", "TLabel", TControlKind::ckOther, &page);
+  a.AddProperty("Caption", TPropertyKind::pkText);
+  b.AddProperty("Caption", TPropertyKind::pkText);
+  TBinding& basic = registry.Bind(idle, a, "Caption", {boReadOnly, boFormatted});
+  TBinding& other = registry.Bind(word, b, "Caption", {boReadOnly, boFormatted});
+  registry.MarkSectionBindingsForUpdate("AppBasic");
+  EXPECT_TRUE(basic.RequiresUpdate());
+  EXPECT_FALSE(other.RequiresUpdate());
+}
+
 TEST_F(BindingTest, UpdateErrorsAreCountedLoggedAndRaisedOnlyWhenAsked) {
   TFakeControl label("Label", "TLabel", TControlKind::ckOther, &page);
   label.AddProperty("Caption", TPropertyKind::pkText);
