@@ -11,6 +11,10 @@
 // ever cleared by the update that applies it. The registry's own lock is a
 // leaf: nothing else is taken while it is held, so marking from inside a
 // variable's notification (under the variables' section) cannot deadlock.
+// An update holds the variables' section while it sets the control: code
+// that runs from a control's change signal must not take the manager's
+// section (it ranks before the variables'); the bindings' own handlers
+// ignore changes made by an update.
 
 #include <cstdint>
 #include <functional>

@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "app/BaseLogic.h"
@@ -133,6 +135,24 @@ class TLogic : public TBaseLogic, public ITranslatable {
   void UpdateActiveView(IBaseView& View, bool ViewActive);
   void RegisterView(IBaseView& View);
   void UnregisterView(IBaseView& View);
+  // A dialog-like window made once (a Reference already set is left
+  // alone), translated, and registered as a view when it is one; CloseForm
+  // undoes all of it and clears the Reference.
+  template <class TForm, class... TArgs>
+  TForm& CreateForm(std::unique_ptr<TForm>& Reference, TArgs&&... Args) {
+    if (Reference) return *Reference;
+    Reference = std::make_unique<TForm>(std::forward<TArgs>(Args)...);
+    if constexpr (std::is_base_of_v<ITranslatable, TForm>) FCommon.Translate(*Reference);
+    if constexpr (std::is_base_of_v<IBaseView, TForm>) RegisterView(*Reference);
+    return *Reference;
+  }
+  template <class TForm>
+  void CloseForm(std::unique_ptr<TForm>& Reference) {
+    if (!Reference) return;
+    if constexpr (std::is_base_of_v<IBaseView, TForm>) UnregisterView(*Reference);
+    if constexpr (std::is_base_of_v<ITranslatable, TForm>) FCommon.UnTranslate(*Reference);
+    Reference.reset();
+  }
   virtual IBasePage* GetActivePage() const;
   virtual int GetActivePageIndex() const { return FActiveIndex; }
   virtual int GetActivePageViewIndex() const;

@@ -263,6 +263,25 @@ TEST(Pages, SettingsButtonsActOnTheActivePageAndAutoSaveOnlyQueues) {
   EXPECT_TRUE(rig.Manager.GetPendingSettingsWrite());
 }
 
+TEST(Pages, AViewIsTheTargetOfTheSettingsButtonsWhileItIsOpen) {
+  TPagesRig rig;
+  rig.Logic.ChangePage("PageConfig", 0, "");
+  struct TFakeView : TFakePage {
+    TFakeView() : TFakePage("ViewInjectorTest") {}
+  };
+  std::unique_ptr<TFakeView> view;
+  TFakeView& opened = rig.Logic.CreateForm(view);
+  EXPECT_EQ(&rig.Logic.CreateForm(view), &opened);  // made once
+  EXPECT_EQ(rig.Logic.GetActiveView(), &opened);
+  rig.Logic.PerformSettingsAction(sbRead);
+  EXPECT_EQ(opened.Calls.back(), "settings 0");
+  rig.Logic.CloseForm(view);
+  EXPECT_EQ(view, nullptr);
+  EXPECT_EQ(rig.Logic.GetActiveView(), nullptr);
+  rig.Logic.PerformSettingsAction(sbRead);
+  EXPECT_EQ(rig.Config.Calls.back(), "settings 0");
+}
+
 // --- Bindings fed by the device.
 
 TEST(LogicBindings, ReadingsPolledOnTheWorkerReachTheControlOnTheNextPass) {
