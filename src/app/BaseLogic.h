@@ -6,9 +6,11 @@
 // product's logic (TLogic) fills. There is one logic object; the first one
 // created is the global one that pages and modules reach.
 
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/BaseView.h"
@@ -19,8 +21,13 @@
 namespace trel {
 
 class IUserInterface;
-class TIniFile;
+class TSettingsFileText;
 class TVariable;
+
+// The header lines of a settings file, in order.
+using TSettingsHeader = std::vector<std::pair<std::string, std::string>>;
+// The gas ECU's and the adapter's release letters (upper case, may be empty).
+using TReleaseVersions = std::array<std::string, 2>;
 
 class LogicException : public std::runtime_error {
  public:
@@ -53,18 +60,18 @@ class TBaseLogic {
 
   // --- Settings-file hooks, in the order a save and a load call them.
   virtual void BeforeSaveConfig() {}
-  virtual void WriteConfigHeader(TIniFile& /*Ini*/) {}
-  // Versions: the gas ECU's and the adapter's release letters.
-  virtual bool SkipVariableWhileSaving(const std::vector<std::string>& /*Versions*/,
+  virtual void WriteConfigHeader(TSettingsHeader& /*Info*/) {}
+  virtual bool SkipVariableWhileSaving(const TReleaseVersions& /*Versions*/,
                                        const TVariable& /*Variable*/) {
     return false;
   }
-  virtual bool CheckConfigHeader(TIniFile& /*Ini*/, std::vector<std::string>& /*CurrentDevice*/,
+  virtual bool CheckConfigHeader(const TSettingsFileText& /*File*/,
+                                 std::vector<std::string>& /*CurrentDevice*/,
                                  std::vector<std::string>& /*ProgramFirmware*/,
                                  std::vector<std::string>& /*FileDevice*/) {
     return true;
   }
-  virtual bool SkipVariableWhileLoading(const std::vector<std::string>& Versions,
+  virtual bool SkipVariableWhileLoading(const TReleaseVersions& Versions,
                                         const TVariable& Variable) {
     return SkipVariableWhileSaving(Versions, Variable);
   }

@@ -13,6 +13,7 @@
 // side is reached under the manager's section, taken before the variables'
 // section, never the other way round.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "app/BaseLogic.h"
 #include "app/Common.h"
 #include "app/ModuleSet.h"
+#include "app/SettingsFile.h"
 
 namespace trel {
 
@@ -85,6 +87,37 @@ class TLogic : public TBaseLogic, public ITranslatable {
   void ForceRefreshUI();
   void RefreshAfterLoadConfig() override;
   void WriteLoadedConfigToDevice(TDataTransferOptions Options) override;
+
+  // --- Settings files (LogicConfig.cpp).
+  // Writes the selected sections of the user-interface state with the
+  // header; the file is replaced whole or not at all. Throws
+  // ESettingsFileError (a catalogue fault) or EIniFileError (the file
+  // cannot be written), both with a message for the fitter.
+  void SaveConfig(const std::filesystem::path& FileName, const TSectionNames& Sections,
+                  const TReleaseVersions& Versions);
+  // Loads the selected sections into the user-interface state, asks what
+  // the Part's questions ask and, when agreed, writes them to the device;
+  // true when the values were loaded and accepted. Question replaces
+  // "Load configuration into device?"; either skip flag leaves it out.
+  bool LoadConfig(const std::filesystem::path& FileName, const TSectionNames& Sections,
+                  TDataTransferOptions Options, const TReleaseVersions& Versions,
+                  const std::string& Question = {}, bool SkipQuestion = false,
+                  bool SkipQuestion2 = false);
+  // What the last load found in its file.
+  const TSettingsLoadReport& LastLoadReport() const { return FLastLoadReport; }
+  // The release letters of the connected (or last identified) devices.
+  TReleaseVersions ReleaseVersions() const;
+  // The sections a save or a full load covers now: those of the modules
+  // that answered, or every module's when a full load runs off-line.
+  TSectionNames ConfigSections(bool FullLoad) const;
+  // "<program description> <firmware version>", as the file's Device key.
+  std::string CurrentDeviceText() const;
+  void WriteConfigHeader(TSettingsHeader& Info) override;
+  bool SkipVariableWhileSaving(const TReleaseVersions& Versions,
+                               const TVariable& Variable) override;
+  bool CheckConfigHeader(const TSettingsFileText& File, std::vector<std::string>& CurrentDevice,
+                         std::vector<std::string>& ProgramFirmware,
+                         std::vector<std::string>& FileDevice) override;
 
   // --- Authorisation.
   bool AuthorizedAction() const override;
@@ -175,6 +208,8 @@ class TLogic : public TBaseLogic, public ITranslatable {
   int FindPage(std::string_view PageName) const;
   IBaseView* ActiveTarget() const;
   void ShowError(const std::string& Text);
+  std::vector<std::string> ProductInfoLines() const;
+  bool TakeFileValues(const TSettingsFileText& File, const TSectionNames& Sections);
 
   TManager& FManager;
   TCommon& FCommon;
@@ -194,6 +229,7 @@ class TLogic : public TBaseLogic, public ITranslatable {
   int FActiveIndexLast = -1;
   bool FChangingPage = false;
   std::vector<IBaseView*> FBaseViews;  // the last one is the active view
+  TSettingsLoadReport FLastLoadReport;
 };
 
 }  // namespace trel

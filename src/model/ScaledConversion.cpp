@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -217,6 +218,7 @@ void TScaledConversion::Install(TVariable& Variable, TOutOfRange Policy,
   Variable.SetCarriedLimits(
       MinValue(), MaxValue(),
       AllOnesDisabled ? DisabledValue() : std::numeric_limits<double>::quiet_NaN());
+  Variable.SetScaledConversion(std::make_shared<const TScaledConversion>(*this));
 }
 
 }  // namespace trel

@@ -19,6 +19,7 @@ namespace trel {
 
 class TVariableList;
 class TBoolVariable;
+struct TScaledConversion;
 
 // Programming errors of variables and variable lists (a variable created
 // twice, raw data of a wrong length, a value the raw bytes cannot hold).
@@ -220,6 +221,12 @@ class TVariable {
   void SetAfterChangeRule(TAfterChangeSide Side, TVariableEvent Rule);
   const TVariableStringEvent& OnStringChange() const { return FOnStringChange; }
   void SetOnStringChange(TVariableStringEvent Handler) { FOnStringChange = std::move(Handler); }
+  // The scaled conversion the raw bytes carry (installed with it), or null:
+  // what a settings file needs to write the value without losing a step.
+  const std::shared_ptr<const TScaledConversion>& ScaledConversion() const { return FScaled; }
+  void SetScaledConversion(std::shared_ptr<const TScaledConversion> Value) {
+    FScaled = std::move(Value);
+  }
   const TValueVersionValidation& OnValidateValue() const { return FOnValidateValue; }
   void SetOnValidateValue(TValueVersionValidation Handler) {
     FOnValidateValue = std::move(Handler);
@@ -349,6 +356,7 @@ class TVariable {
   TVariableStringEvent FOnStringChange;
   TValueToColorConversion FOnValueToColor;
   TValueVersionValidation FOnValidateValue;
+  std::shared_ptr<const TScaledConversion> FScaled;
 };
 
 }  // namespace trel

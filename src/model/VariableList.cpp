@@ -79,6 +79,7 @@ void TVariableList::SyncEvents(TVariableList& Other) {
     const TVariable& theirs = *Other.Variables(i);
     mine.SetRawConversion(theirs.OnRawToValue(), theirs.OnValueToRaw());
     mine.TakeLimits(theirs);
+    mine.SetScaledConversion(theirs.ScaledConversion());
     mine.SetOnValueToString(theirs.OnValueToString());
   }
 }

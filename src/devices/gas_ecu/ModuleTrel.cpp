@@ -96,6 +96,9 @@ constexpr TSectionName kFileSections[] = {
     snAppAdaptCorrsB1,
     snAppOBDAdaptTableB1,
     snAppOBDAdaptTableB2,
+    // The diagnostic tests' settings (the emergency starts allowed) belong
+    // to the car like the rest: a unit restored from a file must not differ.
+    snAppDiagnTests,
 };
 
 // Splits "1.2.3.4" into four numbers; missing or unreadable parts are 0.
@@ -543,6 +546,12 @@ void TModuleTrel::InitCommunication() {
 
 void TModuleTrel::PrepareFileSections(TSectionNames& Sections) {
   for (TSectionName section : kFileSections) Sections.Include(section);
+}
+
+TSectionNames TModuleTrel::FileSections() {
+  TSectionNames sections;
+  for (TSectionName section : kFileSections) sections.Include(section);
+  return sections;
 }
 
 }  // namespace trel

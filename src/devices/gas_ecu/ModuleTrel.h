@@ -203,6 +203,8 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelSt
   };
 
   // ---- Actions
+  // The sections a settings file of the gas ECU holds.
+  static TSectionNames FileSections();
   bool DoAction(std::uint8_t Param) override;
   bool DoAction(TDoActionTrel Action) { return DoAction(static_cast<std::uint8_t>(Action)); }
 

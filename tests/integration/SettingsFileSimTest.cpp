@@ -1,0 +1,298 @@
+// Settings files through the application logic with the simulator behind
+// it: a save and a load give every byte back, the header checks and the
+// questions around a load, and files that are no settings files.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "../app/TempDir.h"
+#include "SimRig.h"
+#include "app/Common.h"
+#include "app/Logic.h"
+#include "app/SettingsFile.h"
+#include "app/SystemShell.h"
+#include "app/UserInterface.h"
+#include "devices/gas_ecu/ModuleTrel.h"
+#include "model/BoolVariable.h"
+#include "model/Formatting.h"
+#include "model/Variable.h"
+
+namespace trel::test {
+namespace {
+
+// Answers every box by a rule of the test and keeps the texts shown.
+class TScriptedUI : public IUserInterface {
+ public:
+  std::function<TModalResult(const TMessageBoxRequest&)> Answer;
+  std::vector<std::string> Texts;
+  TModalResult ShowMessageBox(const TMessageBoxRequest& Request) override {
+    Texts.push_back(Request.Text);
+    if (Answer) return Answer(Request);
+    return Request.Buttons == TMsgDlgButtons::mbOK ? mrOk : Request.DefaultButton;
+  }
+  std::optional<std::string> ShowInputBox(const TInputBoxRequest&) override { return std::nullopt; }
+  bool Shown(std::string_view Part) const {
+    return std::any_of(Texts.begin(), Texts.end(),
+                       [&](const std::string& t) { return t.find(Part) != std::string::npos; });
+  }
+};
+
+struct TConfigRig {
+  TConfigRig() {
+    ShortTimeouts(Manager);
+    roots.ProgramDir = roots.ProgramFilesDir = dir / "prog";
+    roots.ProgramName = "trelmorlo";
+    TVersionInfo version;
+    version.FileDescription = "VESK Workshop";
+    version.ProductName = "Trel Workshop";
+    version.FileVersion = "1.0.0.0";
+    version.InternalName = "20261201";
+    Common.SetVersionInfo(version);
+  }
+  void Connect(sim::TSimulator& Sim) {
+    Logic.InitPort(Sim.PortPath(), true, true);
+    ASSERT_TRUE(Manager.DeviceCompatible());
+  }
+  std::filesystem::path Write(const std::string& Name, const std::string& Text) const {
+    const std::filesystem::path file = dir / Name;
+    std::ofstream(file, std::ios::binary) << Text;
+    return file;
+  }
+  bool Load(const std::filesystem::path& File, TDataTransferOptions Options = {dtoAllOptions}) {
+    return Logic.LoadConfig(File, Logic.ConfigSections(true), Options, Logic.ReleaseVersions());
+  }
+  TVariable& Var(std::string_view Name) const { return *Logic.UIState().VariableByName(Name); }
+
+  TTempDir dir;
+  TAppFolderRoots roots;
+  TScriptedUI UI;
+  TNullSystemShell Shell;
+  TCommon Common{UI, Shell, roots};
+  TManager Manager;
+  TLogic Logic{Manager, Common};
+};
+
+// Requests that change the gas ECU: settings writes and actions.
+int DeviceWrites(const sim::TSimulator& Sim) {
+  static const std::set<std::uint8_t> writes = {0x04, 0x08, 0x0A, 0x0C, 0x0E, 0x11, 0x13, 0x16,
+                                                0x17, 0x19, 0x1B, 0x1E, 0x23, 0x2B, 0x2C, 0x30};
+  int count = 0;
+  for (const auto& entry : Sim.Log())
+    if (entry.Request.size() > 2 && writes.contains(entry.Request[2])) ++count;
+  return count;
+}
+
+std::string Hex(const TRawData& Bytes) {
+  std::string text;
+  for (const std::uint8_t b : Bytes) text += FormatPlain("%.2X", b);
+  return text;
+}
+
+// The raw bytes of every setting a file of this firmware holds, by name.
+std::map<std::string, TRawData> SettingsBytes(TLogic& Logic) {
+  std::map<std::string, TRawData> bytes;
+  const TSectionNames sections = Logic.ConfigSections(false);
+  const std::string release = Logic.ReleaseVersions()[0];
+  for (const TVariable* v : Logic.UIState()) {
+    const auto section = SectionFromName(v->Section());
+    if (v->MinimumVersion().size() == 1 && release < v->MinimumVersion()) continue;
+    if (SettableFromFile(*v) && section && sections.Contains(*section))
+      bytes[v->Name()] = TRawData(v->RawData().begin(), v->RawData().end());
+  }
+  return bytes;
+}
+
+TEST(SettingsFileSim, ASavedFileGivesEveryByteBack) {
+  for (const sim::TRelease release : {'A', 'E', 'K'}) {
+    SCOPED_TRACE(release);
+    auto sim = StartSim(release);
+    TConfigRig rig;
+    rig.Connect(*sim);
+    const auto saved = SettingsBytes(rig.Logic);
+    ASSERT_GT(saved.size(), 100u);
+    const std::filesystem::path file = rig.dir / "car.xsf";
+    rig.Logic.SaveConfig(file, rig.Logic.ConfigSections(false), rig.Logic.ReleaseVersions());
+
+    // Every setting changed on the device: the lowest bit of each.
+    {
+      const std::lock_guard lock(rig.Manager.AtomicSection());
+      for (const auto& [name, bytes] : saved) {
+        TVariable& v = rig.Var(name);
+        if (auto* flag = dynamic_cast<TBoolVariable*>(&v); flag && flag->Source()) continue;
+        TRawData changed = bytes;
+        changed.back() ^= 0x01;
+        v.SetRawData(changed, false);
+      }
+      rig.Logic.UIState().CopyToDevState(vcopyWriteOnly);
+      rig.Manager.WriteAllParameters({dtoAllOptions});
+    }
+    ASSERT_TRUE(rig.Load(file));
+    // What the device holds now, read back.
+    {
+      const std::lock_guard lock(rig.Manager.AtomicSection());
+      rig.Manager.ReadInitParameters();
+    }
+    rig.Logic.ForceRefreshUI();
+    int differing = 0;
+    for (const auto& [name, bytes] : SettingsBytes(rig.Logic))
+      if (saved.at(name) != bytes && ++differing < 10)
+        ADD_FAILURE() << name << " was " << Hex(saved.at(name)) << ", is " << Hex(bytes);
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+TEST(SettingsFileSim, HeaderProblemsAreToldAndNothingReachesTheDevice) {
+  struct TCase {
+    const char* Name;
+    const char* Info;
+    bool Loads;
+    const char* Told;
+  };
+  const TCase cases[] = {
+      {"no product, no device", "", false, "Missing product and device info."},
+      {"two-word device", "Device=VESK 4.4K\r\nProduct=Trel Workshop\r\n", false,
+       "Incorrect device info."},
+      {"save date only", "SaveDate=2020-01-01\r\n", true,
+       "Found configuration file for unknown product."},
+      {"other product", "Device=OTHER Tool 4.4K r3\r\nProduct=X\r\n", true,
+       "Found configuration file for different product:"},
+      {"newer program",
+       "Device=VESK Workshop 4.4K r3\r\nProduct=X\r\nSoftVersion=9.0.0.0 20991231\r\n", true,
+       "* Selected file contains settings saved in newer program: [9.0.0.0 20991231]"},
+  };
+  auto sim = StartSim('K');
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TConfigRig rig;
+    rig.Connect(*sim);
+    // Questions: yes to going on, no to writing into the device.
+    rig.UI.Answer = [](const TMessageBoxRequest& r) {
+      if (r.Text.find("Load configuration into device?") != std::string::npos) return mrNo;
+      return r.Buttons == TMsgDlgButtons::mbOK ? mrOk : mrYes;
+    };
+    const int writes = DeviceWrites(*sim);
+    const auto file = rig.Write(
+        "h.xsf", std::string("[Info]\r\n") + c.Info + "[AppBasic]\r\nConfigCylindersCount=4\r\n");
+    EXPECT_FALSE(rig.Load(file));  // in every case the device is not written
+    EXPECT_TRUE(rig.UI.Shown(c.Told));
+    EXPECT_EQ(rig.UI.Shown("Load configuration into device?"), c.Loads);
+    EXPECT_EQ(rig.UI.Shown("Error while reading configuration file."), !c.Loads);
+    EXPECT_EQ(DeviceWrites(*sim), writes);
+  }
+}
+
+TEST(SettingsFileSim, UnknownKeysAreListedTenAtATime) {
+  auto sim = StartSim('K');
+  TConfigRig rig;
+  rig.Connect(*sim);
+  std::string text = "[Info]\r\nDevice=VESK Workshop 4.4K r3\r\nProduct=X\r\n[AppBasic]\r\n";
+  for (int i = 0; i < 12; ++i) text += "Gone" + std::to_string(i) + "=1\r\n";
+  rig.UI.Answer = [](const TMessageBoxRequest& r) {
+    return r.Text.find("Load configuration") != std::string::npos ? mrNo : mrYes;
+  };
+  EXPECT_FALSE(rig.Load(rig.Write("u.xsf", text)));
+  const auto question = std::find_if(rig.UI.Texts.begin(), rig.UI.Texts.end(), [](const auto& t) {
+    return t.starts_with("Unrecognized or obsolete parameters found:");
+  });
+  ASSERT_NE(question, rig.UI.Texts.end());
+  EXPECT_NE(question->find("\r\nGone9\r\n(2 more...)\r\n\r\nContinue?"), std::string::npos);
+  EXPECT_EQ(question->find("Gone10"), std::string::npos);
+  // Declining the device write is no error.
+  EXPECT_FALSE(rig.UI.Shown("Error while reading configuration file."));
+}
+
+TEST(SettingsFileSim, AModelLoadLeavesTheRestAndAFullLoadResetsWhatTheFileLacks) {
+  auto sim = StartSim('K');
+  TConfigRig rig;
+  rig.Connect(*sim);
+  TVariable& cylinders = rig.Var("ConfigCylindersCount");
+  const std::int32_t standard = cylinders.DefaultInt();
+  const std::int32_t changed = standard == 6 ? 4 : 6;
+  {
+    const std::lock_guard lock(rig.Manager.AtomicSection());
+    cylinders.SetIntValue(changed);
+    rig.Logic.UIState().CopyToDevState(vcopyWriteOnly);
+    rig.Manager.WriteAllParameters({dtoSettings});
+  }
+  const auto file = rig.Write("m.xsf",
+                              "[Info]\r\nDevice=VESK Workshop 4.4K r3\r\nProduct=X\r\n"
+                              "[AppModel]\r\n");
+  ASSERT_TRUE(rig.Logic.LoadConfig(file, ModelSections(), {dtoModel}, rig.Logic.ReleaseVersions(),
+                                   "Save model to device?"));
+  EXPECT_TRUE(rig.UI.Shown("Save model to device?"));
+  EXPECT_EQ(cylinders.IntValue(), changed);
+  ASSERT_TRUE(rig.Load(file));
+  EXPECT_EQ(cylinders.IntValue(), standard);
+}
+
+TEST(SettingsFileSim, ANewerSettingIsLeftOutOnlyWhenTheDeviceIsKnown) {
+  auto sim = StartSim('K');
+  TConfigRig rig;
+  TVariable& cylinders = rig.Var("ConfigCylindersCount");
+  cylinders.SetMinimumVersion("L");
+  const auto saved = [&] {
+    const std::filesystem::path file = rig.dir / "n.xsf";
+    rig.Logic.SaveConfig(file, TrelSettingsSections(), rig.Logic.ReleaseVersions());
+    return TSettingsFileText::Load(file).Value("AppBasic", "ConfigCylindersCount").has_value();
+  };
+  EXPECT_TRUE(saved());  // nothing known about the device
+  rig.Connect(*sim);
+  EXPECT_FALSE(saved());
+}
+
+TEST(SettingsFileSim, AnOffLineLoadNeverAsksAboutTheDevice) {
+  TConfigRig rig;
+  rig.Manager.SetOffLineMode(true);
+  const auto file = rig.Write("o.xsf",
+                              "[Info]\r\nDevice=VESK Workshop 4.4K r3\r\nProduct=X\r\n"
+                              "[AppBasic]\r\nConfigCylindersCount=5\r\n");
+  ASSERT_TRUE(rig.Load(file));
+  EXPECT_EQ(rig.Var("ConfigCylindersCount").IntValue(), 5);
+  EXPECT_FALSE(rig.UI.Shown("Load configuration into device?"));
+  EXPECT_TRUE(rig.UI.Shown("Configuration WILL NOT be loaded into device!"));
+}
+
+TEST(SettingsFileSim, FilesThatAreNoSettingsFilesChangeNothing) {
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    const char* Told;
+  };
+  const std::string header = "[Info]\r\nDevice=VESK Workshop 4.4K r3\r\nProduct=X\r\n";
+  std::string garbage(3000, '\0');
+  for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>(i * 131 % 256);
+  const TCase cases[] = {
+      {"binary garbage", garbage, "Missing product and device info."},
+      {"a 10 MB line", header + "[AppBasic]\r\nConfigCylindersCount=" + std::string(10 << 20, '7'),
+       "is not a settings file."},
+      {"no Info", "[AppBasic]\r\nConfigCylindersCount=5\r\n", "Missing product and device info."},
+      {"duplicated keys",
+       header + "[AppBasic]\r\nConfigCylindersCount=5\r\nConfigCylindersCount=6\r\n",
+       "the key ConfigCylindersCount is repeated"},
+      {"NUL in a value",
+       header + "[AppBasic]\r\nConfigCylindersCount=5" + std::string(1, '\0') + "\r\n",
+       "the line holds control characters"},
+      {"line break in a value", header + "[AppBasic]\r\nConfigCylindersCount=5\r7\r\n",
+       "the line holds control characters"},
+  };
+  auto sim = StartSim('K');
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TConfigRig rig;
+    rig.Connect(*sim);
+    rig.UI.Answer = [](const TMessageBoxRequest& r) {
+      return r.Buttons == TMsgDlgButtons::mbOK ? mrOk : mrNo;
+    };
+    const std::int32_t before = rig.Var("ConfigCylindersCount").IntValue();
+    const int writes = DeviceWrites(*sim);
+    EXPECT_FALSE(rig.Load(rig.Write("x.xsf", c.Text)));
+    EXPECT_TRUE(rig.UI.Shown(c.Told));
+    EXPECT_EQ(rig.Var("ConfigCylindersCount").IntValue(), before);
+    EXPECT_EQ(DeviceWrites(*sim), writes);
+  }
+}
+
+}  // namespace
+}  // namespace trel::test
