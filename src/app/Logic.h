@@ -103,6 +103,16 @@ class TLogic : public TBaseLogic, public ITranslatable {
                   TDataTransferOptions Options, const TReleaseVersions& Versions,
                   const std::string& Question = {}, bool SkipQuestion = false,
                   bool SkipQuestion2 = false);
+  // A built-in settings file of the resource folder (FileName as the
+  // program's tables name it). ResetFirmware first resets the device to its
+  // factory settings (asking); without it the load needs an authorised
+  // action. True when loaded; FileName is then the last file used.
+  bool LoadConfigResource(const std::string& FileName, bool ResetFirmware,
+                          TDataTransferOption LoadOption);
+  // The note a save gets when its sections cannot make a useful file (no
+  // basic gas ECU settings, unless the adapter works alone); empty if none.
+  std::string SavedSectionsNote(const TSectionNames& Sections) const;
+  const std::string& LastConfigFileName() const { return FLastConfigFileName; }
   // What the last load found in its file.
   const TSettingsLoadReport& LastLoadReport() const { return FLastLoadReport; }
   // The release letters of the connected (or last identified) devices.
@@ -230,6 +240,7 @@ class TLogic : public TBaseLogic, public ITranslatable {
   bool FChangingPage = false;
   std::vector<IBaseView*> FBaseViews;  // the last one is the active view
   TSettingsLoadReport FLastLoadReport;
+  std::string FLastConfigFileName;
 };
 
 }  // namespace trel

@@ -395,4 +395,35 @@ bool TLogic::LoadConfig(const std::filesystem::path& FileName, const TSectionNam
   return result;
 }
 
+bool TLogic::LoadConfigResource(const std::string& FileName, bool ResetFirmware,
+                                TDataTransferOption LoadOption) {
+  // No built-in file is configured for this product.
+  if (FileName.empty()) {
+    if (OnBeep) OnBeep();
+    return false;
+  }
+  const std::filesystem::path file = FCommon.AppRelativeResourcePath(FileName);
+  std::error_code missing;
+  if (!std::filesystem::is_regular_file(file, missing)) {
+    FCommon.WarningMessage(Tr("Error while reading configuration file.") + kCrLf + kCrLf +
+                           FileName + " - " + Tr("file not found!"));
+    return false;
+  }
+  if (ResetFirmware) {
+    if (!ResetFactorySettings(true)) return false;
+  } else if (!AuthorizedAction()) {
+    if (OnBeep) OnBeep();
+    return false;
+  }
+  const bool loaded =
+      LoadConfig(file, ConfigSections(true), {LoadOption}, ReleaseVersions(), {}, true);
+  if (loaded) FLastConfigFileName = FileName;
+  return loaded;
+}
+
+std::string TLogic::SavedSectionsNote(const TSectionNames& Sections) const {
+  if (AdapterStandalone() || Sections.Contains(snAppBasic)) return {};
+  return Tr("Saved file is probably invalid");
+}
+
 }  // namespace trel

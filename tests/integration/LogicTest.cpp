@@ -43,15 +43,20 @@ class TFakePage : public IBasePage {
   std::string FName;
 };
 
+TAppFolderRoots RootsIn(const std::filesystem::path& Dir) {
+  TAppFolderRoots roots;
+  roots.ProgramDir = roots.ProgramFilesDir = Dir / "prog";
+  roots.ProgramName = "trelmorlo";
+  return roots;
+}
+
 struct TLogicRig {
   explicit TLogicRig(TPolicyUserInterface::TPolicy Policy = TPolicyUserInterface::TPolicy::Yes)
       : UI(Policy) {
     ShortTimeouts(Manager);
-    roots.ProgramDir = roots.ProgramFilesDir = dir / "prog";
-    roots.ProgramName = "trelmorlo";
   }
   TTempDir dir;
-  TAppFolderRoots roots;
+  TAppFolderRoots roots = RootsIn(dir.Path());
   TPolicyUserInterface UI;
   TNullSystemShell Shell;
   TCommon Common{UI, Shell, roots};

@@ -39,11 +39,16 @@ class TScriptedUI : public IUserInterface {
   }
 };
 
+TAppFolderRoots RootsIn(const std::filesystem::path& Dir) {
+  TAppFolderRoots roots;
+  roots.ProgramDir = roots.ProgramFilesDir = Dir / "prog";
+  roots.ProgramName = "trelmorlo";
+  return roots;
+}
+
 struct TConfigRig {
   TConfigRig() {
     ShortTimeouts(Manager);
-    roots.ProgramDir = roots.ProgramFilesDir = dir / "prog";
-    roots.ProgramName = "trelmorlo";
     TVersionInfo version;
     version.FileDescription = "VESK Workshop";
     version.ProductName = "Trel Workshop";
@@ -66,7 +71,7 @@ struct TConfigRig {
   TVariable& Var(std::string_view Name) const { return *Logic.UIState().VariableByName(Name); }
 
   TTempDir dir;
-  TAppFolderRoots roots;
+  TAppFolderRoots roots = RootsIn(dir.Path());
   TScriptedUI UI;
   TNullSystemShell Shell;
   TCommon Common{UI, Shell, roots};
@@ -252,6 +257,33 @@ TEST(SettingsFileSim, AnOffLineLoadNeverAsksAboutTheDevice) {
   EXPECT_EQ(rig.Var("ConfigCylindersCount").IntValue(), 5);
   EXPECT_FALSE(rig.UI.Shown("Load configuration into device?"));
   EXPECT_TRUE(rig.UI.Shown("Configuration WILL NOT be loaded into device!"));
+}
+
+TEST(SettingsFileSim, BuiltInFilesLoadWithoutTheDeviceQuestion) {
+  auto sim = StartSim('K');
+  TConfigRig rig;
+  int beeps = 0;
+  rig.Logic.OnBeep = [&] { ++beeps; };
+  EXPECT_FALSE(rig.Logic.LoadConfigResource("", false, dtoSettings));
+  EXPECT_EQ(beeps, 1);
+  EXPECT_FALSE(rig.Logic.LoadConfigResource("Default.xsf", false, dtoSettings));
+  EXPECT_TRUE(
+      rig.UI.Shown("Error while reading configuration file.\r\n\r\nDefault.xsf - file not found!"));
+  std::filesystem::create_directories(rig.dir / "prog" / "Resource");
+  rig.Write("prog/Resource/_Default.xsf",
+            "[Info]\r\nDevice=VESK Workshop 4.4K r3\r\nProduct=X\r\n"
+            "[AppBasic]\r\nConfigCylindersCount=6\r\n");
+  EXPECT_FALSE(rig.Logic.LoadConfigResource("Default.xsf", false, dtoSettings));  // not connected
+  EXPECT_EQ(beeps, 2);
+  rig.Connect(*sim);
+  rig.UI.Texts.clear();
+  ASSERT_TRUE(rig.Logic.LoadConfigResource("Default.xsf", false, dtoSettings));
+  EXPECT_EQ(rig.Var("ConfigCylindersCount").IntValue(), 6);
+  EXPECT_FALSE(rig.UI.Shown("Load configuration into device?"));
+  EXPECT_EQ(rig.Logic.LastConfigFileName(), "Default.xsf");
+
+  EXPECT_EQ(rig.Logic.SavedSectionsNote({snAppModel}), "Saved file is probably invalid");
+  EXPECT_EQ(rig.Logic.SavedSectionsNote(TrelSettingsSections()), "");
 }
 
 TEST(SettingsFileSim, FilesThatAreNoSettingsFilesChangeNothing) {
