@@ -245,6 +245,30 @@ TEST(SettingsFileSim, ANewerSettingIsLeftOutOnlyWhenTheDeviceIsKnown) {
   EXPECT_TRUE(saved());  // nothing known about the device
   rig.Connect(*sim);
   EXPECT_FALSE(saved());
+  // A release list for more devices than there are is a catalogue fault.
+  cylinders.SetMinimumVersion("C/D/E");
+  try {
+    saved();
+    ADD_FAILURE() << "saved";
+  } catch (const ESettingsFileError& e) {
+    EXPECT_STREQ(e.what(), "Unsupported length of AppRelease in SkipVariableWhileSaving");
+  }
+}
+
+TEST(SettingsFileSim, SavingOverAFileLeavesNothingOfIt) {
+  TConfigRig rig;
+  const auto file = rig.Write("old.xsf",
+                              "[Foreign]\r\nKey=1\r\n[AppBasic]\r\nConfigCylindersCount=8\r\n"
+                              "OldKey=3\r\n[Info]\r\nDevice=OLD\r\n");
+  rig.Logic.SaveConfig(file, {snAppBasic}, rig.Logic.ReleaseVersions());
+  const TSettingsFileText saved = TSettingsFileText::Load(file);
+  ASSERT_GE(saved.Sections().size(), 2u);
+  EXPECT_EQ(saved.Sections()[0].Name, "Info");
+  EXPECT_EQ(saved.Sections()[1].Name, "AppBasic");
+  EXPECT_EQ(saved.Sections().size(), 2u);
+  EXPECT_EQ(saved.Value("AppBasic", "OldKey"), std::nullopt);
+  EXPECT_EQ(saved.Value("Info", "Device"), "VESK Workshop 4.0K r0");  // off-line, never connected
+  EXPECT_TRUE(saved.Problems().empty());
 }
 
 TEST(SettingsFileSim, AnOffLineLoadNeverAsksAboutTheDevice) {
