@@ -21,6 +21,8 @@ std::string ParentText(const IBindControl* Control) {
   return FormatPlain("Parent = %s:%s", parent->Name(), parent->ClassName());
 }
 
+}  // namespace
+
 std::string ControlNameOrEmpty(const IBindControl* Control) {
   if (!Control) return {};
   try {
@@ -36,8 +38,6 @@ std::string ExceptionClassName(const std::exception& E) {
       abi::__cxa_demangle(typeid(E).name(), nullptr, nullptr, &status), std::free);
   return status == 0 && name ? name.get() : typeid(E).name();
 }
-
-}  // namespace
 
 TBinding::TBinding(IBindControl* Control, TVariable* Variable, std::string Category,
                    std::string PropertyName, IBindObject* Instance, int Property,
@@ -147,44 +147,25 @@ void TBinding::Unhook() {
 
 void TIntArrayBinding::SetArray(std::span<const std::int32_t> Table, std::int32_t DefaultValue) {
   FTabInteger.assign(Table.begin(), Table.end());
-  FDefaultIndex = -1;
-  for (std::size_t i = 0; i < FTabInteger.size(); ++i) {
-    if (FTabInteger[i] == DefaultValue) {
-      FDefaultIndex = static_cast<int>(i);
-      break;
-    }
-  }
+  FDefaultIndex = TableIndexOf<std::int32_t>(FTabInteger, DefaultValue);
   if (FDefaultIndex < 0)
     throw EBindingError(
         FormatPlain("Default value (%d) not found in passed IntArray", DefaultValue));
 }
 
 int TIntArrayBinding::TablePosition() const {
-  const std::int32_t value = Variable()->IntValue();
-  for (std::size_t i = 0; i < FTabInteger.size(); ++i)
-    if (FTabInteger[i] == value) return static_cast<int>(i);
-  return -1;
+  return TableIndexOf<std::int32_t>(FTabInteger, Variable()->IntValue());
 }
 
 void TIntArrayBinding::StoreTableEntry(int Position) {
-  const auto size = static_cast<int>(FTabInteger.size());
-  std::int32_t value = 0;
-  if (Position >= 0 && Position < size)
-    value = FTabInteger[Position];
-  else if (FDefaultIndex >= 0 && FDefaultIndex < size)
-    value = FTabInteger[FDefaultIndex];
+  const std::int32_t value =
+      TableEntryOrDefault<std::int32_t>(FTabInteger, Position, FDefaultIndex);
   Store([value](TVariable& v) { v.SetIntValue(value); });
 }
 
 void TDoubleArrayBinding::SetArray(std::span<const double> Table, double DefaultValue) {
   FTabDouble.assign(Table.begin(), Table.end());
-  FDefaultIndex = -1;
-  for (std::size_t i = 0; i < FTabDouble.size(); ++i) {
-    if (FTabDouble[i] == DefaultValue) {
-      FDefaultIndex = static_cast<int>(i);
-      break;
-    }
-  }
+  FDefaultIndex = TableIndexOf<double>(FTabDouble, DefaultValue);
   if (FDefaultIndex < 0)
     throw EBindingError(
         FormatPlain("Default value (%.2f) not found in passed DoubleArray", DefaultValue));
@@ -197,12 +178,7 @@ int TDoubleArrayBinding::TablePosition() const {
 }
 
 void TDoubleArrayBinding::StoreTableEntry(int Position) {
-  const auto size = static_cast<int>(FTabDouble.size());
-  double value = 0;
-  if (Position >= 0 && Position < size)
-    value = FTabDouble[Position];
-  else if (FDefaultIndex >= 0 && FDefaultIndex < size)
-    value = FTabDouble[FDefaultIndex];
+  const double value = TableEntryOrDefault<double>(FTabDouble, Position, FDefaultIndex);
   Store([value](TVariable& v) { v.SetDoubleValue(value); });
 }
 

@@ -170,6 +170,28 @@ class TDoubleArrayBinding : public TBinding {
   int FDefaultIndex = -1;
 };
 
+// The control's name, or empty when it has none or cannot tell it.
+std::string ControlNameOrEmpty(const IBindControl* Control);
+// The class of an exception as its type is named in the code.
+std::string ExceptionClassName(const std::exception& E);
+
+// The position of Value in Table, -1 when absent.
+template <class T>
+int TableIndexOf(std::span<const T> Table, T Value) {
+  for (std::size_t i = 0; i < Table.size(); ++i)
+    if (Table[i] == Value) return static_cast<int>(i);
+  return -1;
+}
+// The entry at Position; outside the table the entry at DefaultIndex, or 0
+// when that is outside too.
+template <class T>
+T TableEntryOrDefault(std::span<const T> Table, int Position, int DefaultIndex) {
+  const auto size = static_cast<int>(Table.size());
+  if (Position >= 0 && Position < size) return Table[Position];
+  if (DefaultIndex >= 0 && DefaultIndex < size) return Table[DefaultIndex];
+  return T{0};
+}
+
 // Position of Value in Table, equality tested after adding 900 to both
 // (so that values near zero compare like the rest); -1 when absent.
 int DoubleTablePosition(std::span<const double> Table, double Value);

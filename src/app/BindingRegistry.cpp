@@ -1,9 +1,6 @@
 #include "app/BindingRegistry.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
-#include <typeinfo>
 
 #include "app/ExecutionHistory.h"
 #include "model/Formatting.h"
@@ -15,15 +12,6 @@ namespace trel {
 namespace {
 
 constexpr const char* kLogSource = "BaseAppLogic";
-
-std::string SafeName(const IBindControl* Control) {
-  if (!Control) return {};
-  try {
-    return Control->Name();
-  } catch (const std::exception&) {
-    return {};
-  }
-}
 
 bool HasAncestor(const IBindControl* Control, const IBindControl& Parent) {
   for (const IBindControl* p = Control ? Control->Parent() : nullptr; p; p = p->Parent())
@@ -49,7 +37,7 @@ TResolvedProperty ResolveProperty(IBindControl& Control, std::string_view Path) 
     const int index = current->PropertyIndex(part);
     if (index < 0)
       throw EBindingError(FormatPlain("Not found property %s for control %s (%s)", part,
-                                      SafeName(&Control), Control.ClassName()));
+                                      ControlNameOrEmpty(&Control), Control.ClassName()));
     if (dot == std::string_view::npos) {
       result = {current, index, part};
       return result;
@@ -59,14 +47,6 @@ TResolvedProperty ResolveProperty(IBindControl& Control, std::string_view Path) 
       throw EBindingError(FormatPlain("Error: empty property value for property %s", part));
     start = dot + 1;
   }
-}
-
-std::string ExceptionClassName(const std::exception& E) {
-  int status = 0;
-  char* name = abi::__cxa_demangle(typeid(E).name(), nullptr, nullptr, &status);
-  std::string text = status == 0 && name ? name : typeid(E).name();
-  std::free(name);
-  return text;
 }
 
 }  // namespace
@@ -105,7 +85,7 @@ TVariableBindInfo& TBindingRegistry::InfoFor(TVariable& Variable) {
 
 void TBindingRegistry::CheckDuplicate(const TVariableBindInfo& Info, const IBindControl& Control,
                                       std::string_view PropertyName, TBindOptions Options) const {
-  const std::string control = SafeName(&Control);
+  const std::string control = ControlNameOrEmpty(&Control);
   const std::string& variable = Info.Variable()->Name();
   for (const auto& existing : Info.Bindings()) {
     if (existing->Control() != &Control) continue;
@@ -248,7 +228,7 @@ void TBindingRegistry::UpdateBoundControl(TBinding& Binding) {
 
 void TBindingRegistry::Update(TBinding& Binding, const char* Source) {
   if (FLogUpdates)
-    FLog(FormatPlain("%s: %s <= %s", Source, SafeName(Binding.Control()),
+    FLog(FormatPlain("%s: %s <= %s", Source, ControlNameOrEmpty(Binding.Control()),
                      Binding.Variable()->Name()));
   UpdateBoundControl(Binding);
 }
@@ -330,17 +310,8 @@ void SetComboIndex(IBindControl& Combo, int Index) {
   const int property = Combo.PropertyIndex("ItemIndex");
   if (property < 0)
     throw EBindingError(FormatPlain("Not found property %s for control %s (%s)", "ItemIndex",
-                                    SafeName(&Combo), Combo.ClassName()));
+                                    ControlNameOrEmpty(&Combo), Combo.ClassName()));
   Combo.SetInt(property, Index);
-}
-
-template <class T>
-T EntryAtComboIndex(const IBindControl& Combo, int DefaultIndex, std::span<const T> Table) {
-  const auto size = static_cast<int>(Table.size());
-  const int index = Combo.ItemIndex();
-  if (index >= 0 && index < size) return Table[index];
-  if (DefaultIndex >= 0 && DefaultIndex < size) return Table[DefaultIndex];
-  return T{0};
 }
 
 }  // namespace
@@ -352,14 +323,13 @@ void TBindingRegistry::UpdateComboUsingTabIndex(IBindControl& Combo, const TVari
 
 void TBindingRegistry::UpdateComboUsingTabIndex(IBindControl& Combo, const TVariable& Variable,
                                                 std::span<const std::int32_t> Table) {
-  const auto found = std::find(Table.begin(), Table.end(), Variable.IntValue());
-  SetComboIndex(Combo, found == Table.end() ? -1 : static_cast<int>(found - Table.begin()));
+  SetComboIndex(Combo, TableIndexOf(Table, Variable.IntValue()));
 }
 
 void TBindingRegistry::ChangeVariableUsingComboIndex(IBindControl& Combo, TVariable& Variable,
                                                      int DefaultIndex,
                                                      std::span<const double> Table) {
-  const double value = EntryAtComboIndex(Combo, DefaultIndex, Table);
+  const double value = TableEntryOrDefault(Table, Combo.ItemIndex(), DefaultIndex);
   if (FContext.EditVariable)
     FContext.EditVariable(Variable, [value](TVariable& v) { v.SetDoubleValue(value); });
   else
@@ -369,7 +339,7 @@ void TBindingRegistry::ChangeVariableUsingComboIndex(IBindControl& Combo, TVaria
 void TBindingRegistry::ChangeVariableUsingComboIndex(IBindControl& Combo, TVariable& Variable,
                                                      int DefaultIndex,
                                                      std::span<const std::int32_t> Table) {
-  const std::int32_t value = EntryAtComboIndex(Combo, DefaultIndex, Table);
+  const std::int32_t value = TableEntryOrDefault(Table, Combo.ItemIndex(), DefaultIndex);
   if (FContext.EditVariable)
     FContext.EditVariable(Variable, [value](TVariable& v) { v.SetIntValue(value); });
   else
@@ -463,10 +433,10 @@ std::string DefaultBindingCategory(const IBindControl& Control) {
   for (const IBindControl* p = Control.Parent(); p; p = p->Parent()) {
     const TControlKind kind = p->Kind();
     if (kind == TControlKind::ckPage) {
-      std::string name = SafeName(p);
+      std::string name = ControlNameOrEmpty(p);
       if (!name.empty()) return name;
     }
-    if (kind == TControlKind::ckMainWindow) return SafeName(p);
+    if (kind == TControlKind::ckMainWindow) return ControlNameOrEmpty(p);
   }
   return {};
 }

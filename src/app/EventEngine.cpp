@@ -33,19 +33,6 @@ struct TEventEngine::TEventInfo {
   std::vector<IBindControl*> TargetFields;
 };
 
-namespace {
-
-std::string NameOf(const IBindControl* Control) {
-  if (!Control) return {};
-  try {
-    return Control->Name();
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
-}  // namespace
-
 // --- The container.
 
 TBaseEvents::TBaseEvents(TEventEngine& Engine, std::string Name)
@@ -66,7 +53,7 @@ IBindControl* TBaseEvents::Find(std::string_view Name) const {
       FEngine.FCurrentEngine == this ? FEngine.FindAssigned(nullptr) : nullptr;
   if (!running) return nullptr;
   for (IBindControl* field : running->TargetFields)
-    if (NameOf(field) == Name) return field;
+    if (ControlNameOrEmpty(field) == Name) return field;
   return nullptr;
 }
 
@@ -218,7 +205,7 @@ void TEventEngine::WireEvents(IBindControl& Target, std::span<IBindControl* cons
   // reach a variable.)
   for (IBindControl* field : Fields) AssignEvents(Target, *field);
   for (IBindControl* field : Fields) {
-    const std::string name = NameOf(field);
+    const std::string name = ControlNameOrEmpty(field);
     for (const auto& info : FBindingInfos) {
       if (info->ControlName != name) continue;
       if (field->ClassName() != info->ControlClass)
@@ -233,7 +220,7 @@ void TEventEngine::WireEvents(IBindControl& Target, std::span<IBindControl* cons
 }
 
 void TEventEngine::AssignEvents(IBindControl& Target, IBindControl& Field) {
-  const std::string name = NameOf(&Field);
+  const std::string name = ControlNameOrEmpty(&Field);
   // Every event the containers declared for a control of this name (not
   // only the first one: a control with two handlers gets both).
   const std::size_t count = FEventInfos.size();
@@ -286,7 +273,7 @@ void TEventEngine::BeginEvent(TBaseEvents& Container, IBindControl* Sender) {
     FCurrentEngine = nullptr;
     FCurrentSender = nullptr;
     throw EBindingError(
-        FormatPlain("BeginEvent was unable to find TEventInfo for %s", NameOf(Sender)));
+        FormatPlain("BeginEvent was unable to find TEventInfo for %s", ControlNameOrEmpty(Sender)));
   }
   FCurrentTarget = info->Target;
 }
@@ -300,7 +287,7 @@ void TEventEngine::EndEvent(TBaseEvents& Container, IBindControl* Sender) {
     throw EBindingError("EndEvent called with incorrect parameters");
   if (!FindAssigned(Sender))
     throw EBindingError(
-        FormatPlain("EndEvent was unable to find TEventInfo for %s", NameOf(Sender)));
+        FormatPlain("EndEvent was unable to find TEventInfo for %s", ControlNameOrEmpty(Sender)));
   FCurrentEngine = nullptr;
   FCurrentSender = nullptr;
   FCurrentTarget = nullptr;

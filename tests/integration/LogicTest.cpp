@@ -43,20 +43,13 @@ class TFakePage : public IBasePage {
   std::string FName;
 };
 
-TAppFolderRoots RootsIn(const std::filesystem::path& Dir) {
-  TAppFolderRoots roots;
-  roots.ProgramDir = roots.ProgramFilesDir = Dir / "prog";
-  roots.ProgramName = "trelmorlo";
-  return roots;
-}
-
 struct TLogicRig {
   explicit TLogicRig(TPolicyUserInterface::TPolicy Policy = TPolicyUserInterface::TPolicy::Yes)
       : UI(Policy) {
     ShortTimeouts(Manager);
   }
   TTempDir dir;
-  TAppFolderRoots roots = RootsIn(dir.Path());
+  TAppFolderRoots roots = ProgramRootsIn(dir.Path());
   TPolicyUserInterface UI;
   TNullSystemShell Shell;
   TCommon Common{UI, Shell, roots};

@@ -39,13 +39,6 @@ class TScriptedUI : public IUserInterface {
   }
 };
 
-TAppFolderRoots RootsIn(const std::filesystem::path& Dir) {
-  TAppFolderRoots roots;
-  roots.ProgramDir = roots.ProgramFilesDir = Dir / "prog";
-  roots.ProgramName = "trelmorlo";
-  return roots;
-}
-
 struct TConfigRig {
   TConfigRig() {
     ShortTimeouts(Manager);
@@ -71,7 +64,7 @@ struct TConfigRig {
   TVariable& Var(std::string_view Name) const { return *Logic.UIState().VariableByName(Name); }
 
   TTempDir dir;
-  TAppFolderRoots roots = RootsIn(dir.Path());
+  TAppFolderRoots roots = ProgramRootsIn(dir.Path());
   TScriptedUI UI;
   TNullSystemShell Shell;
   TCommon Common{UI, Shell, roots};

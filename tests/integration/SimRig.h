@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/AppFolders.h"
 #include "app/Manager.h"
 #include "app/ModuleSet.h"
 #include "comm/Checksum.h"
@@ -40,6 +41,14 @@ struct TRig {
   TManager Manager;
   TModuleSet Set{Manager};
 };
+
+// Program folders below Dir, for a TCommon of a test.
+inline TAppFolderRoots ProgramRootsIn(const std::filesystem::path& Dir) {
+  TAppFolderRoots roots;
+  roots.ProgramDir = roots.ProgramFilesDir = Dir / "prog";
+  roots.ProgramName = "trelmorlo";
+  return roots;
+}
 
 inline std::unique_ptr<sim::TSimulator> StartSim(sim::TRelease Release = 'K', std::string Link = {},
                                                  std::string Faults = {}) {
