@@ -7,6 +7,10 @@
 //   trelctl action NAME --port PATH [data options] [--json] [--yes | --no]
 //   trelctl watch --port PATH [--count N] [--interval MS] [--json] [NAME...]
 //   trelctl config show|get|set|reset ... --port PATH [--json] [--yes | --no]
+//   trelctl settings save FILE --port PATH [--sections SET] [--json]
+//   trelctl settings check FILE [--release K] [--json]
+//   trelctl settings load FILE --port PATH [--dry-run] [--json] [--yes | --no]
+//   trelctl settings diff A (B | --port PATH) [--json]
 //
 // Options may stand before or after the command's name. Data goes to
 // stdout, progress and failures to stderr (one line "trelctl: ..."); with
@@ -19,7 +23,9 @@
 // registers the option groups of the row on the command and on the tool.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -32,6 +38,7 @@
 #include "DeviceCommands.h"
 #include "Output.h"
 #include "Session.h"
+#include "Settings.h"
 #include "Watch.h"
 #include "app/IdentifyReport.h"
 #include "app/ModuleSet.h"
@@ -78,7 +85,11 @@ constexpr const char* kExamplesHelp = TrNoop(
     "  trelctl action buzzerBeep --port /dev/ttyUSB0 --yes\n"
     "  trelctl action setNextInspection --distance 15000 --port /dev/ttyUSB0 --yes\n"
     "  trelctl watch --port /dev/ttyUSB0 --count 5 --json AppReadings:RealRPM\n"
-    "  trelctl config set ConfigCylindersCount=6 --port /dev/ttyUSB0 --yes\n");
+    "  trelctl config set ConfigCylindersCount=6 --port /dev/ttyUSB0 --yes\n"
+    "  trelctl settings save car.xsf --port /dev/ttyUSB0\n"
+    "  trelctl settings check car.xsf --release K\n"
+    "  trelctl settings load car.xsf --port /dev/ttyUSB0 --dry-run\n"
+    "  trelctl settings diff car.xsf --port /dev/ttyUSB0\n");
 
 struct TOptions {
   std::string Port;
@@ -97,16 +108,23 @@ struct TOptions {
   std::optional<std::string> WatchCount, WatchInterval;
   // config: what to do, then its words (sections, names, NAME=VALUE).
   std::vector<std::string> ConfigWords;
+  // settings: what to do and its files; --sections and --release as typed,
+  // and when given.
+  std::vector<std::string> SettingsWords;
+  std::string SectionsText, ReleaseText;
+  std::optional<std::string> Sections, Release;
+  bool DryRun = false;
 };
 
 // The option groups a command takes.
 enum TOptionGroup : unsigned {
-  ogJson = 1,     // --json
-  ogPort = 2,     // --port PATH | --search
-  ogAnswers = 4,  // --yes | --no
-  ogAction = 8,   // NAME and the action's data options
-  ogWatch = 16,   // NAME... --count N --interval MS
-  ogConfig = 32,  // what to do and its words
+  ogJson = 1,       // --json
+  ogPort = 2,       // --port PATH | --search
+  ogAnswers = 4,    // --yes | --no
+  ogAction = 8,     // NAME and the action's data options
+  ogWatch = 16,     // NAME... --count N --interval MS
+  ogConfig = 32,    // what to do and its words
+  ogSettings = 64,  // what to do, its files, --sections --release --dry-run
 };
 
 struct TOptionName {
@@ -115,8 +133,10 @@ struct TOptionName {
 };
 
 constexpr TOptionName kOptionNames[] = {
-    {"--json", ogJson},  {"--port", ogPort},   {"--search", ogPort},    {"--yes", ogAnswers},
-    {"--no", ogAnswers}, {"--count", ogWatch}, {"--interval", ogWatch},
+    {"--json", ogJson},        {"--port", ogPort},         {"--search", ogPort},
+    {"--yes", ogAnswers},      {"--no", ogAnswers},        {"--count", ogWatch},
+    {"--interval", ogWatch},   {"--sections", ogSettings}, {"--release", ogSettings},
+    {"--dry-run", ogSettings},
 };
 
 // Command is false for the tool itself, which takes a command's options
@@ -167,6 +187,21 @@ void AddOptions(CLI::App& App, TOptions& Options, unsigned Groups, bool Command)
                    Tr("show [SECTION...], get NAME..., set NAME=VALUE..., or reset standard "
                       "[SECTION...] | reset factory"))
         ->type_name("WHAT");
+  if (Groups & ogSettings) {
+    if (Command)
+      App.add_option("words", Options.SettingsWords,
+                     Tr("save FILE, check FILE, load FILE, or diff A [B]"))
+          ->type_name("WHAT");
+    App.add_option("--sections", Options.SectionsText,
+                   Tr("save: the sections to save, separated by commas (default: those of the "
+                      "devices that answered)"))
+        ->type_name("SET");
+    App.add_option("--release", Options.ReleaseText,
+                   Tr("check: list the settings that this gas ECU firmware release (a letter) "
+                      "does not have"))
+        ->type_name("K");
+    App.add_flag("--dry-run", Options.DryRun, Tr("load: show what would change and send nothing"));
+  }
 }
 
 // Prints Text as the one failure line (and the JSON object with --json).
@@ -608,6 +643,299 @@ int RunConfig(const TOptions& Options) {
               FormatMessage(Tr("unknown config command '%s' (show, get, set, reset)"), {what}));
 }
 
+// --- settings -------------------------------------------------------------------
+
+std::string Absolute(const std::string& File) {
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::absolute(File, error);
+  return error ? File : path.string();
+}
+
+// Reads a settings file named on the command line; the exit code of a
+// failure (already printed), or nothing.
+std::optional<int> ReadInput(const TOptions& Options, const std::string& File,
+                             TSettingsFileText& Text) {
+  TLoadedFile loaded = ReadSettingsFile(File);
+  if (!loaded.Problem.empty())
+    return Fail(Options, kExitDifference, "file-error",
+                FormatMessage(Tr("%s cannot be read: %s"), {File, loaded.Problem}));
+  Text = std::move(loaded.Text);
+  return std::nullopt;
+}
+
+// The options of the other settings commands given to What; a usage
+// problem, or nothing.
+std::string SettingsOptionProblem(const TOptions& Options, const std::string& What) {
+  struct TRule {
+    const char* Option;
+    bool Given;
+    const char* TakenBy;
+  };
+  const TRule rules[] = {
+      {"--sections", Options.Sections.has_value(), "save"},
+      {"--release", Options.Release.has_value(), "check"},
+      {"--dry-run", Options.DryRun, "load"},
+  };
+  for (const TRule& rule : rules)
+    if (rule.Given && What != rule.TakenBy)
+      return FormatMessage(Tr("settings %s does not take %s"), {What, rule.Option});
+  return {};
+}
+
+// Connects, checks that the gas ECU's application answered and reads all
+// it holds, then runs Body; the exit code of a failure (already printed), or
+// Body's.
+int WithSettings(const TOptions& Options, const std::string& What,
+                 const std::function<int(TSettingsCore&)>& Body) {
+  if (Options.Port.empty() == !Options.Search)
+    return Fail(Options, kExitUsage, "usage",
+                FormatMessage(Tr("settings %s needs either --port PATH or --search"), {What}));
+  TSettingsCore core(Policy(Options));
+  if (const std::optional<int> failed = Connect(Options, core.Manager, core.UI)) return *failed;
+  if (const std::optional<int> failed = RequireGasEcu(Options, core.Logic.Modules()))
+    return *failed;
+  if (const std::string problem = ReadEverything(core); !problem.empty())
+    return Fail(Options, kExitDeviceRefused, "device-error", problem);
+  return Body(core);
+}
+
+std::vector<std::string> SectionTexts(const TSectionNames& Sections) {
+  std::vector<std::string> names;
+  Sections.ForEach([&](TSectionName s) { names.emplace_back(SectionName(s)); });
+  return names;
+}
+
+std::string JoinTexts(const std::vector<std::string>& Items) {
+  std::string list;
+  for (const std::string& item : Items) list += (list.empty() ? "" : ", ") + item;
+  return list;
+}
+
+int RunSettingsSave(const TOptions& Options, const std::vector<std::string>& Files) {
+  if (Files.size() != 1)
+    return Fail(Options, kExitUsage, "usage", Tr("settings save needs one FILE"));
+  TFileSectionSelection selection;
+  if (Options.Sections) {
+    selection = SelectFileSections(*Options.Sections);
+    if (!selection.Problem.empty()) return Fail(Options, kExitUsage, "usage", selection.Problem);
+  }
+  const std::string file = Files.front();
+  return WithSettings(Options, "save", [&](TSettingsCore& core) {
+    TLogic& logic = core.Logic;
+    const TSectionNames present = logic.ConfigSections(false);
+    TSectionNames sections = present;
+    if (Options.Sections) {
+      // A section of a module that did not answer would be saved with the
+      // program's standard values, as if the device held them.
+      for (const std::string& name : SectionTexts(selection.Sections))
+        if (!present.Contains(*SectionFromName(name)))
+          return Fail(Options, kExitUsage, "not-on-device",
+                      FormatMessage(Tr("section %s is not on the connected device (it has: %s)"),
+                                    {name, JoinTexts(SectionTexts(present))}));
+      sections = selection.Sections;
+    }
+    try {
+      logic.SaveConfig(file, sections, logic.ReleaseVersions());
+    } catch (const std::exception& e) {
+      return Fail(Options, kExitDifference, "file-error",
+                  FormatMessage(Tr("the settings could not be saved: %s"), {e.what()}));
+    }
+    const std::string path = Absolute(file);
+    const std::vector<std::string> names = SectionTexts(sections);
+    if (Options.Json) {
+      nlohmann::ordered_json object = {{"file", path},
+                                       {"port", core.Manager.Port().ComDevice()},
+                                       {"release", ReleaseOf(logic.Modules().ModuleTrel())},
+                                       {"sections", names}};
+      std::cout << object.dump(2) << "\n";
+    } else {
+      std::cout << FormatMessage(Tr("settings saved to %s (sections: %s)"),
+                                 {path, JoinTexts(names)})
+                << "\n";
+    }
+    return kExitDone;
+  });
+}
+
+int RunSettingsCheck(const TOptions& Options, const std::vector<std::string>& Files) {
+  if (Files.size() != 1)
+    return Fail(Options, kExitUsage, "usage", Tr("settings check needs one FILE"));
+  if (!Options.Port.empty() || Options.Search)
+    return Fail(Options, kExitUsage, "usage",
+                Tr("settings check reads the file alone: it takes no --port or --search"));
+  std::string release;
+  if (Options.Release) {
+    release = ReleaseLetter(*Options.Release);
+    if (release.empty())
+      return Fail(Options, kExitUsage, "usage",
+                  FormatMessage(Tr("--release takes the letter of a firmware release, like K, "
+                                   "not '%s'"),
+                                {*Options.Release}));
+  }
+  TSettingsFileText text;
+  if (const std::optional<int> failed = ReadInput(Options, Files.front(), text)) return *failed;
+  TSettingsCore scratch(Policy(Options));
+  const TSettingsCheck check = CheckSettingsFile(scratch, Files.front(), text, release);
+  if (check.Clean()) {
+    if (Options.Json)
+      std::cout << CheckJson(check).dump(2) << "\n";
+    else
+      std::cout << CheckText(check);
+    return kExitDone;
+  }
+  if (!Options.Json) std::cout << CheckText(check);
+  return FailWith(Options, CheckJson(check), kExitDifference, "file-problems",
+                  FormatMessage(Tr("%s has problems"), {Files.front()}));
+}
+
+int RunSettingsLoad(const TOptions& Options, const std::vector<std::string>& Files) {
+  if (Files.size() != 1)
+    return Fail(Options, kExitUsage, "usage", Tr("settings load needs one FILE"));
+  const std::string file = Files.front();
+  {
+    TSettingsFileText text;
+    if (const std::optional<int> failed = ReadInput(Options, file, text)) return *failed;
+  }
+  return WithSettings(Options, "load", [&](TSettingsCore& core) {
+    const std::string port = core.Manager.Port().ComDevice();
+    const std::string release = ReleaseOf(core.Logic.Modules().ModuleTrel());
+    TSettingsLoad load(core, file);
+    auto report = [&](bool Written) {
+      return LoadJson(Absolute(file), port, release, Options.DryRun, Written, load);
+    };
+    auto problems = [&] {
+      for (const std::string& problem : load.Problems()) std::cerr << "  " << problem << "\n";
+    };
+    if (!load.Rehearse()) {
+      problems();
+      return FailWith(Options, report(false), kExitDifference, "invalid-file",
+                      FormatMessage(Tr("%s would not be loaded: nothing was sent"), {file}));
+    }
+    if (!load.Problems().empty()) {
+      std::cerr << Tr("The file has values that cannot be used; those settings keep their "
+                      "values:")
+                << "\n";
+      problems();
+    }
+    if (load.Changes().empty()) {
+      std::cerr << Tr("nothing to load: the ECU holds the file's values already") << "\n";
+      if (Options.Json) std::cout << report(false).dump(2) << "\n";
+      return kExitDone;
+    }
+    if (Options.DryRun) {
+      if (Options.Json)
+        std::cout << report(false).dump(2) << "\n";
+      else
+        std::cout << LoadChangeLines(load.Changes());
+      return kExitDone;
+    }
+    TManager& manager = core.Manager;
+    const std::size_t before = static_cast<std::size_t>(manager.GetSessionCommandErrorsCount());
+    bool reached = false;
+    if (!load.Run(reached)) {
+      if (reached)
+        return FailWith(Options, report(false), kExitNotConfirmed, "not-confirmed",
+                        Tr("the settings were not loaded: not confirmed (--yes loads them)"));
+      return FailWith(Options, report(false), kExitDifference, "not-accepted",
+                      Tr("the settings were not loaded: the file's problems were not accepted "
+                         "(--yes accepts them)"));
+    }
+    const std::vector<std::string> errors = manager.SessionCommandErrors();
+    if (errors.size() > before)
+      return FailWith(Options, report(true), kExitDeviceRefused, "device-error",
+                      Tr("the settings were not written whole") + ": " + errors[before]);
+    if (const std::string problem = load.ReadBack(); !problem.empty())
+      return FailWith(Options, report(true), kExitDeviceRefused, "read-back", problem);
+    if (!load.AllTaken()) {
+      for (const TSettingChange& change : load.Changes())
+        if (!change.Taken)
+          std::cerr << "trelctl: "
+                    << FormatMessage(Tr("the ECU did not take %s = %s: it holds %s"),
+                                     {change.Name, change.New, change.ReadBack.value_or("?")})
+                    << "\n";
+      return FailWith(Options, report(true), kExitDeviceRefused, "not-taken",
+                      Tr("some settings were written but the ECU holds others"));
+    }
+    if (Options.Json)
+      std::cout << report(true).dump(2) << "\n";
+    else
+      std::cout << LoadChangeLines(load.Changes());
+    return kExitDone;
+  });
+}
+
+int RunSettingsDiff(const TOptions& Options, const std::vector<std::string>& Files) {
+  const bool device = !Options.Port.empty() || Options.Search;
+  if (Files.empty() || Files.size() > 2 || (Files.size() == 2) == device)
+    return Fail(Options, kExitUsage, "usage",
+                Tr("settings diff compares two files (diff A B), or a file with the device "
+                   "(diff A --port PATH)"));
+  TSettingsFileText a, b;
+  if (const std::optional<int> failed = ReadInput(Options, Files[0], a)) return *failed;
+  if (!device)
+    if (const std::optional<int> failed = ReadInput(Options, Files[1], b)) return *failed;
+  // Each file's values are judged in a logic of their own: what one file
+  // sets must not decide how the other's values read.
+  std::vector<TSettingValue> valuesA;
+  {
+    TSettingsCore scratch(Policy(Options));
+    valuesA = FileSettingValues(scratch, a);
+  }
+  std::vector<std::string> names;
+  for (const TSettingValue& value : valuesA) names.push_back(value.Name);
+  auto print = [&](const std::string& B, const std::optional<std::string>& Port,
+                   const std::vector<TSettingDifference>& Differences) {
+    if (Options.Json)
+      std::cout << DiffJson(Files[0], B, Port, Differences).dump(2) << "\n";
+    else
+      std::cout << DiffText(Differences);
+    return Differences.empty() ? kExitDone : kExitDifference;
+  };
+  if (device)
+    return WithSettings(Options, "diff", [&](TSettingsCore& core) {
+      return print("device", core.Manager.Port().ComDevice(),
+                   DiffSettings(valuesA, StateSettingValues(core.Logic, names)));
+    });
+  TSettingsCore scratch(Policy(Options));
+  const std::vector<TSettingValue> valuesB = FileSettingValues(scratch, b);
+  std::vector<std::optional<TSettingValue>> inB(names.size());
+  std::vector<TSettingValue> onlyB;
+  for (const TSettingValue& value : valuesB) {
+    const auto at = std::find(names.begin(), names.end(), value.Name);
+    if (at == names.end())
+      onlyB.push_back(value);
+    else
+      inB[static_cast<std::size_t>(at - names.begin())] = value;
+  }
+  return print(Files[1], std::nullopt, DiffSettings(valuesA, inB, onlyB));
+}
+
+int RunSettings(const TOptions& Options) {
+  struct TSettingsCommand {
+    const char* Name;
+    int (*Run)(const TOptions&, const std::vector<std::string>&);
+  };
+  static const TSettingsCommand commands[] = {
+      {"save", RunSettingsSave},
+      {"check", RunSettingsCheck},
+      {"load", RunSettingsLoad},
+      {"diff", RunSettingsDiff},
+  };
+  const std::vector<std::string>& words = Options.SettingsWords;
+  const std::string what = words.empty() ? std::string() : words[0];
+  for (const TSettingsCommand& command : commands) {
+    if (what != command.Name) continue;
+    if (const std::string problem = SettingsOptionProblem(Options, what); !problem.empty())
+      return Fail(Options, kExitUsage, "usage", problem);
+    return command.Run(Options, std::vector<std::string>(words.begin() + 1, words.end()));
+  }
+  if (what.empty())
+    return Fail(Options, kExitUsage, "usage",
+                Tr("settings needs what to do: save, check, load or diff"));
+  return Fail(Options, kExitUsage, "usage",
+              FormatMessage(Tr("unknown settings command '%s' (save, check, load, diff)"), {what}));
+}
+
 struct TCommand {
   const char* Name;
   const char* Description;  // marked, translated when shown
@@ -658,6 +986,24 @@ const TCommand kCommands[] = {
             "cannot be used, 5 its identity could not be read, 6 the ECU refused a read or "
             "write or its answer could not be read, 7 not confirmed: nothing was sent."),
      RunConfig},
+    {"settings", TrNoop("save, check, compare and load settings files (*.xsf)"),
+     ogJson | ogPort | ogAnswers | ogSettings,
+     TrNoop("settings save FILE reads everything from the ECU and writes the settings file the "
+            "program writes (--sections AppBasic,AppStrategies: only those). settings check FILE "
+            "needs no device: it shows the header and the sections and lists unknown keys, "
+            "values that cannot be used, lines that cannot be read and, with --release K, the "
+            "settings that release does not have. settings load FILE shows what changes "
+            "(\"name: device value -> file value unit\"); --dry-run stops there, otherwise "
+            "the program's questions are asked and answered by --yes, the file is written and "
+            "the ECU read back. settings diff A B compares two files, settings diff A --port "
+            "PATH a file with the device: \"name: A value -> B value unit\" per differing "
+            "parameter. Exit codes: 0 done (diff: equal; check: clean), 1 diff: different, "
+            "check: the file has problems, load: the file would not be loaded or its problems "
+            "were not accepted, or a file cannot be read or written, 2 bad usage or an unknown "
+            "section, 3 no gas ECU answered, 4 the port cannot be used, 5 its identity could not "
+            "be read, 6 the ECU refused a read or write, its answer could not be read, or it "
+            "did not take a setting, 7 not confirmed: nothing was sent."),
+     RunSettings},
 };
 
 // The help of action: its names and what asking means.
@@ -682,7 +1028,9 @@ std::string CommandList() {
 
 // Whether Option takes a value as the next word.
 bool TakesValue(std::string_view Option) {
-  if (Option == "--port" || Option == "--count" || Option == "--interval") return true;
+  if (Option == "--port" || Option == "--count" || Option == "--interval" ||
+      Option == "--sections" || Option == "--release")
+    return true;
   for (const TActionOption& option : ActionOptions())
     if (Option == option.Name) return option.Value != nullptr;
   return false;
@@ -788,6 +1136,8 @@ int main(int argc, char** argv) {
     };
     if (given("--count")) options.WatchCount = options.WatchCountText;
     if (given("--interval")) options.WatchInterval = options.WatchIntervalText;
+    if (given("--sections")) options.Sections = options.SectionsText;
+    if (given("--release")) options.Release = options.ReleaseText;
     try {
       return command.Run(options);
     } catch (const EComPortError& e) {

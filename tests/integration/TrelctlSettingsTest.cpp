@@ -1,0 +1,334 @@
+// trelctl settings against the simulated ECU: a saved file checks clean and
+// equals the device however another program lays it out, one edited value
+// is the one difference and the one change a load makes, nothing reaches
+// the ECU before the load is confirmed, and files a load must refuse.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../app/TempDir.h"
+#include "SimRig.h"
+#include "TrelctlRun.h"
+
+namespace trel::test {
+namespace {
+
+// Requests that change the gas ECU: settings writes and actions.
+int DeviceWrites(const sim::TSimulator& Sim) {
+  static const std::set<std::uint8_t> writes = {0x04, 0x08, 0x0A, 0x0C, 0x0E, 0x11, 0x13, 0x16,
+                                                0x17, 0x19, 0x1B, 0x1E, 0x23, 0x2B, 0x2C, 0x30};
+  int count = 0;
+  for (const auto& entry : Sim.Log())
+    if (entry.Request.size() > 2 && writes.contains(entry.Request[2])) ++count;
+  return count;
+}
+
+std::string OnPort(const sim::TSimulator& Sim, const std::string& Args) {
+  return "settings " + Args + " --port " + Sim.PortPath();
+}
+
+// Text with Key's value in Section replaced by Value.
+std::string WithValue(std::string Text, const std::string& Section, const std::string& Key,
+                      const std::string& Value) {
+  const std::size_t section = Text.find("[" + Section + "]");
+  const std::size_t line = Text.find("\n" + Key + "=", section);
+  if (section == std::string::npos || line == std::string::npos) {
+    ADD_FAILURE() << Section << ":" << Key << " not in the file";
+    return Text;
+  }
+  const std::size_t start = line + Key.size() + 2;
+  Text.replace(start, Text.find('\r', start) - start, Value);
+  return Text;
+}
+
+// The same file as LF text, and with its sections in the reverse order
+// (the header first still), as other programs write them.
+std::string LfOnly(std::string Text) {
+  Text.erase(std::remove(Text.begin(), Text.end(), '\r'), Text.end());
+  return Text;
+}
+std::string SectionsReversed(const std::string& Text) {
+  std::vector<std::string> sections;
+  for (std::size_t at = 0; at < Text.size();) {
+    const std::size_t next = Text.find("\r\n[", at);
+    const std::size_t end = next == std::string::npos ? Text.size() : next + 2;
+    sections.push_back(Text.substr(at, end - at));
+    at = end;
+  }
+  std::reverse(sections.begin() + 1, sections.end());
+  std::string text;
+  for (const std::string& section : sections) text += section;
+  return text;
+}
+
+// A device whose cylinder count is 6, and the file saved from it.
+struct TSavedDevice {
+  explicit TSavedDevice(sim::TRelease Release) : Sim(StartSim(Release)) {
+    EXPECT_EQ(Sim->Control("store 07 0 6 06"), "OK\n");
+    const TRun run = Trelctl(OnPort(*Sim, "save " + Saved.string() + " --json"));
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(nlohmann::json::parse(run.Out)["file"], Saved.string()) << run.Out;
+    Text = ReadText(Saved);
+  }
+  std::filesystem::path Write(const std::string& Name, const std::string& Content) const {
+    WriteText(Dir / Name, Content);
+    return Dir / Name;
+  }
+  TTempDir Dir;
+  std::unique_ptr<sim::TSimulator> Sim;
+  std::filesystem::path Saved = Dir / "car.xsf";
+  std::string Text;
+};
+
+TEST(TrelctlSettings, ASavedFileIsCleanAndEqualsTheDeviceInAnyLayout) {
+  for (const sim::TRelease release : {'A', 'K'}) {
+    SCOPED_TRACE(release);
+    TSavedDevice device(release);
+    ASSERT_NE(device.Text.find("\r\nConfigCylindersCount=6\r\n"), std::string::npos);
+    struct TLayout {
+      const char* Name;
+      std::string Text;
+    };
+    const TLayout layouts[] = {
+        {"as saved", device.Text},
+        {"LF only", LfOnly(device.Text)},
+        {"sections reversed", SectionsReversed(device.Text)},
+    };
+    for (const TLayout& layout : layouts) {
+      SCOPED_TRACE(layout.Name);
+      const std::string file = device.Write("layout.xsf", layout.Text).string();
+      const TRun check =
+          Trelctl("settings check " + file + " --json --release " + std::string(1, release));
+      EXPECT_EQ(check.Code, 0) << check.Out;
+      EXPECT_EQ(nlohmann::json::parse(check.Out)["clean"], true);
+      const TRun diff = Trelctl(OnPort(*device.Sim, "diff " + file));
+      EXPECT_EQ(diff.Code, 0) << diff.Out << diff.Err;
+      EXPECT_EQ(diff.Out, "");
+      const TRun files = Trelctl("settings diff " + device.Saved.string() + " " + file);
+      EXPECT_EQ(files.Code, 0) << files.Out << files.Err;
+      const TRun load = Trelctl(OnPort(*device.Sim, "load " + file + " --dry-run --json"));
+      EXPECT_EQ(load.Code, 0) << load.Err;
+      EXPECT_EQ(nlohmann::json::parse(load.Out)["changes"].size(), 0u) << load.Out;
+    }
+    EXPECT_EQ(DeviceWrites(*device.Sim), 0);
+  }
+}
+
+TEST(TrelctlSettings, AnEditedValueIsTheOneDifferenceAndTheOneChange) {
+  TSavedDevice device('K');
+  const std::string edited =
+      device.Write("edited.xsf", WithValue(device.Text, "AppBasic", "ConfigCylindersCount", "4"))
+          .string();
+  const std::string line = "AppBasic:ConfigCylindersCount: 4 -> 6\n";
+
+  const TRun withDevice = Trelctl(OnPort(*device.Sim, "diff " + edited));
+  EXPECT_EQ(withDevice.Code, 1) << withDevice.Err;
+  EXPECT_EQ(withDevice.Out, line);
+  const TRun files = Trelctl("settings diff " + edited + " " + device.Saved.string() + " --json");
+  EXPECT_EQ(files.Code, 1) << files.Err;
+  const auto report = nlohmann::json::parse(files.Out);
+  EXPECT_EQ(report["equal"], false);
+  EXPECT_EQ(report["differences"],
+            nlohmann::json::parse(
+                R"([{"name":"AppBasic:ConfigCylindersCount","a":"4","b":"6","unit":""}])"));
+
+  // Asked without --yes, or only shown: nothing reaches the ECU.
+  struct TCase {
+    const char* Args;
+    int Code;
+  };
+  for (const TCase& c : {TCase{"--dry-run", 0}, TCase{"", 7}, TCase{"--no", 7}}) {
+    SCOPED_TRACE(c.Args);
+    const TRun load = Trelctl(OnPort(*device.Sim, "load " + edited + " " + c.Args));
+    EXPECT_EQ(load.Code, c.Code) << load.Err;
+    // Only shown: that line alone on stdout; asked: the same in the question.
+    if (c.Code == 0)
+      EXPECT_EQ(load.Out, "AppBasic:ConfigCylindersCount: 6 -> 4\n");
+    else
+      EXPECT_TRUE(Contains(
+          load.Err, "The file changes these settings:\n  AppBasic:ConfigCylindersCount: 6 -> 4\n"))
+          << load.Err;
+    EXPECT_EQ(DeviceWrites(*device.Sim), 0);
+  }
+
+  const TRun load = Trelctl(OnPort(*device.Sim, "load " + edited + " --yes --json"));
+  ASSERT_EQ(load.Code, 0) << load.Err;
+  const auto loaded = nlohmann::json::parse(load.Out);
+  EXPECT_EQ(loaded["written"], true);
+  EXPECT_EQ(loaded["changes"],
+            nlohmann::json::parse(R"([{"name":"AppBasic:ConfigCylindersCount","old":"6",)"
+                                  R"("new":"4","unit":"","read_back":"4","taken":true}])"));
+  EXPECT_GT(DeviceWrites(*device.Sim), 0);
+  const std::filesystem::path again = device.Dir / "again.xsf";
+  ASSERT_EQ(Trelctl(OnPort(*device.Sim, "save " + again.string())).Code, 0);
+  EXPECT_NE(ReadText(again).find("\r\nConfigCylindersCount=4\r\n"), std::string::npos);
+  EXPECT_EQ(Trelctl(OnPort(*device.Sim, "diff " + edited)).Code, 0);
+}
+
+// The ECU keeps its own tank-level input type whatever is written.
+TEST(TrelctlSettings, ASettingTheEcuDidNotTakeIsReported) {
+  TSavedDevice device('K');
+  const std::string file =
+      device.Write("tank.xsf", WithValue(device.Text, "AppPanel", "TankLevelInputType", "0"))
+          .string();
+  const TRun load = Trelctl(OnPort(*device.Sim, "load " + file + " --yes --json"));
+  EXPECT_EQ(load.Code, 6) << load.Err;
+  EXPECT_TRUE(Contains(load.Err,
+                       "trelctl: the ECU did not take AppPanel:TankLevelInputType = 0: "
+                       "it holds 1\n"))
+      << load.Err;
+  const auto report = nlohmann::json::parse(load.Out);
+  EXPECT_EQ(report["reason"], "not-taken");
+  ASSERT_EQ(report["changes"].size(), 1u) << load.Out;
+  EXPECT_EQ(report["changes"][0]["taken"], false);
+}
+
+TEST(TrelctlSettings, CheckListsWhatALoadWouldNotTake) {
+  const std::string header = "[Info]\r\nDevice=VESK Workshop 4.4K r3\r\nProduct=X\r\n";
+  std::string garbage(3000, '\0');
+  for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>(i * 131 % 256);
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    const char* Args;
+    const char* Field;  // the JSON list that names the fault
+    const char* Entry;  // the start of one of its entries
+  };
+  const TCase cases[] = {
+      {"clean", header + "[AppBasic]\r\nConfigCylindersCount=4\r\n", "", nullptr, nullptr},
+      {"unknown key", header + "[AppBasic]\r\nConfigCylindersCount=4\r\nGone=1\r\n", "",
+       "unknown_keys", "Gone"},
+      {"not a number", header + "[AppBasic]\r\nConfigCylindersCount=four\r\n", "", "invalid_values",
+       "ConfigCylindersCount=four (not a value)"},
+      {"out of range", header + "[AppBasic]\r\nConfigCylindersCount=300\r\n", "", "invalid_values",
+       "ConfigCylindersCount=300 (out of range)"},
+      {"repeated key",
+       header + "[AppBasic]\r\nConfigCylindersCount=4\r\nConfigCylindersCount=5\r\n", "",
+       "line_problems", "line 6: "},
+      {"release K key for release A", header + "[AppBasic]\r\nConfigHotStartTemp=40\r\n",
+       "--release a", "not_in_release", "AppBasic:ConfigHotStartTemp"},
+      {"the same for release K", header + "[AppBasic]\r\nConfigHotStartTemp=40\r\n", "--release K",
+       nullptr, nullptr},
+      {"no header", "[AppBasic]\r\nConfigCylindersCount=4\r\n", "", "header_problems",
+       "Invalid configuration file format: Missing product and device info."},
+      {"binary garbage", garbage, "", "header_problems", "Invalid configuration file format"},
+  };
+  TTempDir dir;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteText(dir / "c.xsf", c.Text);
+    const TRun run = Trelctl("settings check " + (dir / "c.xsf").string() + " --json " + c.Args);
+    EXPECT_EQ(run.Code, c.Field ? 1 : 0) << run.Err;
+    const auto report = nlohmann::json::parse(run.Out);
+    EXPECT_EQ(report["clean"], c.Field == nullptr) << run.Out;
+    if (!c.Field) continue;
+    EXPECT_EQ(report.value("reason", ""), "file-problems");
+    const auto& list = report[c.Field];
+    EXPECT_TRUE(std::any_of(list.begin(), list.end(), [&](const auto& e) {
+      return e.dump().find(c.Entry) != std::string::npos;
+    })) << run.Out;
+  }
+
+  // For people: the header, the sections as found and the findings.
+  WriteText(dir / "p.xsf", header + "[appbasic]\r\nGone=1\r\n[Frob]\r\nA=1\r\n");
+  const TRun text = Trelctl("settings check " + (dir / "p.xsf").string());
+  EXPECT_EQ(text.Code, 1);
+  EXPECT_TRUE(Contains(text.Out,
+                       "Device: VESK Workshop 4.4K r3\nProduct: X\nSoftVersion: "
+                       "(missing)\nSaveDate: (missing)\nSections:\n  appbasic (keys: 1)\n"
+                       "  Frob (keys: 1; unknown to the program)\n"))
+      << text.Out;
+  EXPECT_TRUE(Contains(text.Out, "Unknown or obsolete keys:\n  Gone\n")) << text.Out;
+}
+
+TEST(TrelctlSettings, FilesALoadRefusesSendNothing) {
+  std::string garbage(3000, '\0');
+  for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>(i * 131 % 256);
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    const char* Args;
+    int Code;
+  };
+  const TCase cases[] = {
+      {"binary garbage", garbage, "--yes", 1},
+      {"no header", "[AppBasic]\r\nConfigCylindersCount=4\r\n", "--yes", 1},
+      {"garbage, only shown", garbage, "--dry-run", 1},
+      // Values a load cannot use, not accepted without --yes.
+      {"a bad value",
+       "[Info]\r\nDevice=VESK Workshop 4.4K r3\r\nProduct=X\r\n[AppBasic]\r\n"
+       "ConfigCylindersCount=4\r\nConfigWorkingPressure=abc\r\n",
+       "", 1},
+  };
+  auto sim = StartSim('K');
+  TTempDir dir;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteText(dir / "h.xsf", c.Text);
+    const TRun run =
+        Trelctl(OnPort(*sim, "load " + (dir / "h.xsf").string() + " --json " + c.Args));
+    EXPECT_EQ(run.Code, c.Code) << run.Err;
+    EXPECT_EQ(nlohmann::json::parse(run.Out)["written"], false);
+    EXPECT_EQ(DeviceWrites(*sim), 0);
+  }
+}
+
+TEST(TrelctlSettings, UsageAndFileErrors) {
+  TTempDir dir;
+  const std::string file = (dir / "f.xsf").string();
+  WriteText(file, "[Info]\r\nProduct=X\r\n");
+  struct TCase {
+    std::string Args;
+    int Code;
+    const char* Line;  // the start of the stderr line after "trelctl: "
+  };
+  const TCase cases[] = {
+      {"settings", 2, "settings needs what to do: save, check, load or diff"},
+      {"settings frob " + file, 2, "unknown settings command 'frob'"},
+      {"settings save", 2, "settings save needs one FILE"},
+      {"settings save a.xsf b.xsf --port /dev/null", 2, "settings save needs one FILE"},
+      {"settings save " + file, 2, "settings save needs either --port PATH or --search"},
+      {"settings save " + file + " --sections AppBasic,Frob --port /dev/null", 2,
+       "unknown section 'Frob' (sections: AppBasic, "},
+      {"--sections basic settings check " + file, 2, "settings check does not take --sections"},
+      {"settings check " + file + " --port /dev/null", 2,
+       "settings check reads the file alone: it takes no --port or --search"},
+      {"settings check " + file + " --release 7", 2,
+       "--release takes the letter of a firmware release, like K, not '7'"},
+      {"settings load " + file + " --release K --port /dev/null", 2,
+       "settings load does not take --release"},
+      {"settings diff " + file + " --dry-run", 2, "settings diff does not take --dry-run"},
+      {"settings diff " + file, 2, "settings diff compares two files (diff A B), or a file"},
+      {"settings diff " + file + " " + file + " --port /dev/null", 2,
+       "settings diff compares two files"},
+      {"settings check " + (dir / "none.xsf").string(), 1, ""},
+      {"settings diff " + file + " " + (dir / "none.xsf").string(), 1, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args);
+    const TRun run = Trelctl(c.Args + " --json");
+    EXPECT_EQ(run.Code, c.Code) << run.Err;
+    EXPECT_EQ(run.Err.rfind(std::string("trelctl: ") + c.Line, 0), 0u) << run.Err;
+    EXPECT_EQ(nlohmann::json::parse(run.Out)["exit"], c.Code);
+  }
+
+  // A file that cannot be written: the device is read, the file not made.
+  auto sim = StartSim('K');
+  const std::string target = (dir / "no-such-folder" / "car.xsf").string();
+  const TRun save = Trelctl(OnPort(*sim, "save " + target));
+  EXPECT_EQ(save.Code, 1);
+  EXPECT_EQ(save.Err.rfind("trelctl: the settings could not be saved: ", 0), 0u) << save.Err;
+  const TRun unknown = Trelctl(OnPort(*sim, "save " + file + " --sections OBDSettings"));
+  EXPECT_EQ(unknown.Code, 2);
+  EXPECT_EQ(unknown.Err.rfind("trelctl: section OBDSettings is not on the connected device", 0), 0u)
+      << unknown.Err;
+}
+
+}  // namespace
+}  // namespace trel::test
