@@ -812,8 +812,8 @@ int RunSettingsLoad(const TOptions& Options, const std::vector<std::string>& Fil
                       FormatMessage(Tr("%s would not be loaded: nothing was sent"), {file}));
     }
     if (!load.Problems().empty()) {
-      std::cerr << Tr("The file has values that cannot be used; those settings keep their "
-                      "values:")
+      // Unknown keys, unreadable lines and refused values alike.
+      std::cerr << Tr("Problems in the file (the settings they concern keep their values):")
                 << "\n";
       problems();
     }
