@@ -125,6 +125,8 @@ class TLogic : public TBaseLogic, public ITranslatable {
   void WriteConfigHeader(TSettingsHeader& Info) override;
   bool SkipVariableWhileSaving(const TReleaseVersions& Versions,
                                const TVariable& Variable) override;
+  // The corrections map of a loaded file: its variant and breakpoints.
+  void AfterLoadVariables() override;
   bool CheckConfigHeader(const TSettingsFileText& File, std::vector<std::string>& CurrentDevice,
                          std::vector<std::string>& ProgramFirmware,
                          std::vector<std::string>& FileDevice) override;

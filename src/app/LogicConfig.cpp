@@ -16,6 +16,7 @@
 #include "devices/HeaderResolver.h"
 #include "devices/Versions.h"
 #include "devices/bootloader/ModuleBootloader.h"
+#include "devices/gas_ecu/MapCorrs.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "model/Formatting.h"
 #include "model/Variable.h"
@@ -242,6 +243,35 @@ bool TLogic::CheckConfigHeader(const TSettingsFileText& File,
           kCrLf + Tr("Some settings might not be loaded correctly and may not be supported."));
   }
   return true;
+}
+
+void TLogic::AfterLoadVariables() {
+  TModuleTrel& trel = Modules().ModuleTrel();
+  TUIStateTrel& state = trel.UIStateTrel();
+  const bool turbo = state.UIVar(tuOptionEngineTurbo).IntValue() != 0;
+  std::string banks;
+  {
+    const std::lock_guard variables(TVariable::AtomicSection());
+    for (const int bank : {1, 2}) {
+      TMapCorrs corrs(state, bank);
+      corrs.CheckLoadedCorrsVariant(FManager.OffLineMode(), trel.DetectMapCorrsVariant());
+      std::string lines;
+      for (const TMapCorrsFault& fault : corrs.CheckLoadedMapCorrs(turbo)) {
+        const std::string line =
+            FormatMessage(fault.Rows ? Tr("  %s: %s --> %s") : Tr("%s: %s --> %s"),
+                          {Tr(fault.Message), Tr(fault.Axis), Tr("Setting default values")});
+        lines += (lines.empty() ? "" : kCrLf) + line;
+      }
+      if (lines.empty()) continue;
+      banks += (banks.empty() ? "" : kCrLf) + std::string(bank == 1 ? Tr("Bank1") : Tr("Bank2")) +
+               ":" + kCrLf + lines + kCrLf;
+    }
+  }
+  if (!banks.empty())
+    FCommon.WarningMessage(Tr("Invalid corrections map ranges detected:") + kCrLf + kCrLf + banks +
+                               kCrLf +
+                               Tr("Check manually other settings relevant to corrections map"),
+                           Tr("Corrections map"));
 }
 
 // --- Saving.

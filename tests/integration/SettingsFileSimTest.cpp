@@ -119,6 +119,9 @@ TEST(SettingsFileSim, ASavedFileGivesEveryByteBack) {
       for (const auto& [name, bytes] : saved) {
         TVariable& v = rig.Var(name);
         if (auto* flag = dynamic_cast<TBoolVariable*>(&v); flag && flag->Source()) continue;
+        // The breakpoints in axis units are the program's, worked out from
+        // the steps the ECU holds.
+        if (name.find("LocalRange") != std::string::npos) continue;
         TRawData changed = bytes;
         changed.back() ^= 0x01;
         v.SetRawData(changed, false);
@@ -262,6 +265,27 @@ TEST(SettingsFileSim, SavingOverAFileLeavesNothingOfIt) {
   EXPECT_EQ(saved.Value("AppBasic", "OldKey"), std::nullopt);
   EXPECT_EQ(saved.Value("Info", "Device"), "VESK Workshop 4.0K r0");  // off-line, never connected
   EXPECT_TRUE(saved.Problems().empty());
+}
+
+TEST(SettingsFileSim, CorrectionsMapBreakpointsOutOfOrderGetTheDefaults) {
+  auto sim = StartSim('E');
+  TConfigRig rig;
+  rig.Connect(*sim);
+  std::string ranges = "[AppMapCorrsRanges]\r\nConfigMapCorrsBank1MapCorrsType=1\r\n";
+  for (int i = 0; i < 12; ++i)
+    ranges += FormatPlain("ConfigMapCorrsBank1LocalRangeX_%d=%d\r\n", i, i == 2 ? 2 : 2 * i);
+  const auto file =
+      rig.Write("c.xsf", "[Info]\r\nDevice=VESK Workshop 4.0E r3\r\nProduct=X\r\n" + ranges);
+  ASSERT_TRUE(rig.Load(file));
+  EXPECT_TRUE(
+      rig.UI.Shown("Invalid corrections map ranges detected:\r\n\r\nBank1:\r\n  Corrections "
+                   "map ranges for rows are set in wrong order: Petrol injection time --> "
+                   "Setting default values\r\n\r\nCheck manually other settings relevant "
+                   "to corrections map"));
+  EXPECT_EQ(rig.Var("ConfigMapCorrsBank1LocalRangeX_2").DoubleValue(), 4);
+  // In the steps of release E (0.5 ms).
+  EXPECT_EQ(rig.Var("ConfigMapCorrsBank1RangeX_11").IntValue(), 44);
+  EXPECT_EQ(rig.Var("ConfigMapCorrsBank1MapCorrsVariant").IntValue(), 2);
 }
 
 TEST(SettingsFileSim, AnOffLineLoadNeverAsksAboutTheDevice) {

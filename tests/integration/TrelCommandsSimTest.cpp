@@ -519,8 +519,15 @@ std::vector<TCommandCase> TableCases() {
        'B',
        {},
        [](TModuleTrel& M) {
-         SetUi(M, "AppMapCorrsRanges:ConfigMapCorrsBank1RangeX_1", 7);
-         SetUi(M, "AppMapCorrsRanges:ConfigMapCorrsBank2RangeX_1", 9);
+         // The fitter edits breakpoints in axis units: 7 steps in bank 1,
+         // 9 in bank 2; the write sends bank 1's, in steps.
+         const auto steps = [&M](const char* Bank, const char* Local, double Count) {
+           SetUi(M, Local, Count * Ui(M, std::string("AppMapCorrsRanges:") + Bank).DoubleValue());
+         };
+         steps("ConfigMapCorrsBank1MapRangeXStep",
+               "AppMapCorrsRanges:ConfigMapCorrsBank1LocalRangeX_1", 7);
+         steps("ConfigMapCorrsBank2MapRangeXStep",
+               "AppMapCorrsRanges:ConfigMapCorrsBank2LocalRangeX_1", 9);
        },
        [](TModuleTrel& M) { return M.WriteMapCorrsRanges(); },
        29,

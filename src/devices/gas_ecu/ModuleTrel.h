@@ -221,6 +221,15 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelSt
   // 3 from release J, 2 from E, 1 before.
   int DetectMapCorrsVariant() const;
 
+  // ---- Computations on the tables (user-interface state)
+  // The gas-pressure corrections for a working pressure (bar): ranges and
+  // values of points 0..18 from the fixed table, point 19's value as 18's.
+  void CalculateStandardPsysInt(double AWorkPress);
+  // A new limit of the map adaptation: the adaptation table's values are
+  // held within it, the limit is written and, when a value had to change,
+  // the table after it. False when a write failed.
+  bool UpdateMosaMaxCorr(int NewValue);
+
   // ---- Predicates
   bool IsActiveCylinder(int Cylinder) const;
   int ConvertActiveCylinder(int Cylinder) const { return Cylinder; }

@@ -2,10 +2,13 @@
 // state when the fitter asks for them, section by section. Nothing reaches
 // the ECU until the settings are written.
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
+#include "devices/gas_ecu/MapCorrs.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "devices/gas_ecu/ProductCustomisation.h"
 
@@ -96,35 +99,43 @@ void TModuleTrel::SetStandardSettings(const TSectionNames& Sections) {
   }
 }
 
+void TModuleTrel::CalculateStandardPsysInt(double AWorkPress) {
+  struct TPoint {
+    int Range;  // hundredths of a bar
+    int Factor;
+  };
+  // clang-format off
+  static constexpr TPoint kPoints[19] = {
+      {20, 128}, {30, 114}, {40, 102}, {50, 92}, {60, 83}, {70, 80}, {80, 75}, {90, 70},
+      {100, 65}, {110, 60}, {120, 50}, {130, 42}, {140, 38}, {150, 36}, {160, 35}, {170, 34},
+      {180, 32}, {190, 30}, {250, 24}};
+  // clang-format on
+  const int w = static_cast<int>(std::lround(AWorkPress * 100));
+  const auto field = [this](std::size_t Point, TCorrectionPointField Field) -> TVariable& {
+    return FUIState.Var(tvCorrPsys, Point * cpFieldCount + Field);
+  };
+  for (std::size_t i = 0; i < std::size(kPoints); ++i) {
+    // The product in full width: cut to 16 bits, as a high working pressure
+    // would be, it turns into a large correction of the wrong sign.
+    const long product = static_cast<long>(w - kPoints[i].Range) * kPoints[i].Factor;
+    const long value = std::clamp<long>(product / 100, -127, 127);  // truncated toward zero
+    field(i, cpRange).SetDoubleValue(kPoints[i].Range / 100.0);
+    field(i, cpValue).SetIntValue(static_cast<std::int32_t>(value));
+  }
+  field(19, cpValue).SetIntValue(field(18, cpValue).IntValue());
+}
+
 void TModuleTrel::SetStandardMapCorrRanges() {
   // Type 1: petrol injection time on the rows (0, 2 .. 22 ms), engine speed
-  // on the columns (500 .. 6000 r/min); in steps of each bank's axes.
-  struct TBank {
-    TTrelStateVar Type, RangeX, RangeY, LocalX, LocalY, StepX, StepY;
-  };
-  const TBank banks[] = {
-      {tvConfigMapCorrsBank1MapCorrsType, tvConfigMapCorrsBank1RangeX, tvConfigMapCorrsBank1RangeY,
-       tvConfigMapCorrsBank1LocalRangeX, tvConfigMapCorrsBank1LocalRangeY,
-       tvConfigMapCorrsBank1MapRangeXStep, tvConfigMapCorrsBank1MapRangeYStep},
-      {tvConfigMapCorrsBank2MapCorrsType, tvConfigMapCorrsBank2RangeX, tvConfigMapCorrsBank2RangeY,
-       tvConfigMapCorrsBank2LocalRangeX, tvConfigMapCorrsBank2LocalRangeY,
-       tvConfigMapCorrsBank2MapRangeXStep, tvConfigMapCorrsBank2MapRangeYStep},
-  };
-  auto raw = [](double Local, double Step) {
-    return Step == 0 ? 0 : static_cast<int>(std::lround(Local / Step)) & 0xFF;
-  };
-  for (const TBank& b : banks) {
-    FUIState.Var(b.Type).SetIntValue(1);
-    const double stepX = FUIState.Var(b.StepX).DoubleValue();
-    const double stepY = FUIState.Var(b.StepY).DoubleValue();
-    for (std::size_t i = 0; i < 12; ++i) {
-      const double x = 2.0 * static_cast<double>(i);
-      const double y = 500.0 * static_cast<double>(i + 1);
-      FUIState.Var(b.LocalX, i).SetDoubleValue(x);
-      FUIState.Var(b.LocalY, i).SetDoubleValue(y);
-      FUIState.Var(b.RangeX, i).SetIntValue(raw(x, stepX));
-      FUIState.Var(b.RangeY, i).SetIntValue(raw(y, stepY));
-    }
+  // on the columns (500 .. 6000 r/min).
+  // In the steps of the connected firmware's variant.
+  for (const int bank : {1, 2}) {
+    if (ModuleCompatible())
+      FUIState
+          .Var(bank == 1 ? tvConfigMapCorrsBank1MapCorrsVariant
+                         : tvConfigMapCorrsBank2MapCorrsVariant)
+          .SetIntValue(DetectMapCorrsVariant());
+    TMapCorrs(FUIState, bank).SetStandardMapCorrRanges();
   }
 }
 

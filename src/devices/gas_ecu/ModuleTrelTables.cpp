@@ -7,6 +7,7 @@
 
 #include "devices/RequestBuilder.h"
 #include "devices/TextFormat.h"
+#include "devices/gas_ecu/MapCorrs.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "devices/gas_ecu/TrelTableLayouts.h"
 #include "model/Formatting.h"
@@ -328,14 +329,51 @@ bool TModuleTrel::MapCorrsRanges(bool Write) {
   const std::uint8_t command = Write ? cmdTrelWriteMapCorrsRanges : cmdTrelReadMapCorrsRanges;
   TCommandSession session = BlockSession("Decode_ReadMapCorrsRanges", command, bank1,
                                          kMapCorrsRangesMinimum, {snAppMapCorrsRanges});
-  // The ECU keeps one set of ranges; both banks show it.
+  // The ECU keeps one set of ranges; both banks show it, with the steps of
+  // this firmware's variant and the breakpoints in axis units.
   session.Decode = [this](TAnswerDecoder& Reader) {
     DecodeBlock(Reader, kTrelMapCorrsRangesB1Layout, FDevState.Vars(), Release());
     DecodeBlock(Reader, kTrelMapCorrsRangesB2Layout, FDevState.Vars(), Release());
+    // Once the answer's bytes are in (the decoder only stages them).
+    Reader.Apply([this] {
+      for (const int bank : {1, 2}) {
+        TMapCorrs corrs(FDevState, bank);
+        FDevState
+            .Var(bank == 1 ? tvConfigMapCorrsBank1MapCorrsVariant
+                           : tvConfigMapCorrsBank2MapCorrsVariant)
+            .SetIntValue(DetectMapCorrsVariant());
+        corrs.UpdateRangeSteps();
+        corrs.UpdateLocalValues();
+      }
+    });
     return true;
   };
-  if (Write) session = WriteBlockSession(command, bank1, std::move(session), {snAppMapCorrsRanges});
+  if (Write) {
+    // What the fitter edited are the breakpoints in axis units.
+    for (const int bank : {1, 2}) TMapCorrs(FUIState, bank).UpdateRawValues();
+    session = WriteBlockSession(command, bank1, std::move(session), {snAppMapCorrsRanges});
+  }
   return RunSession(session);
+}
+
+bool TModuleTrel::UpdateMosaMaxCorr(int NewValue) {
+  FUIState.Var(tvMapAdaptMaxCorr).SetIntValue(NewValue);
+  if (!ModuleCompatible()) return true;
+  bool changed = false;
+  for (std::size_t i = 0; i < 25; ++i) {
+    TVariable& cell = FUIState.Var(tvAdaptCorrsB1, i);
+    const double value = cell.DoubleValue();
+    std::optional<int> held;
+    if (value > NewValue + 0.001)
+      held = NewValue;
+    else if (value < -NewValue)
+      held = -NewValue;
+    if (!held) continue;
+    cell.SetIntValue(*held);
+    changed = true;
+  }
+  if (!WriteCalibrationParams({snAppCalibrMap})) return false;
+  return !changed || WriteAdaptCorrsB1();
 }
 
 bool TModuleTrel::ReadMapCorrsRanges() { return MapCorrsRanges(false); }

@@ -4,6 +4,7 @@
 
 #include "devices/TextFormat.h"
 #include "devices/gas_ecu/DevStateTrel.h"
+#include "devices/gas_ecu/MapCorrs.h"
 #include "model/Formatting.h"
 
 namespace trel {
@@ -262,7 +263,32 @@ void InstallStateRules(TDevStateTrel& State) {
   });
 }
 
+// A new type or variant of the corrections map: both banks' breakpoints get
+// the steps and the display of their axes (whole r/min, tenths otherwise).
+void MapCorrsTypeChanged(TUIStateTrel& State) {
+  for (const int bank : {1, 2}) {
+    TMapCorrs corrs(State, bank);
+    corrs.UpdateRangeSteps();
+    const char* rows = MapRowKind(corrs.Type()) == TMapAxisKind::Rpm ? "%.0f" : "%.01f";
+    const char* cols = MapColumnKind(corrs.Type()) == TMapAxisKind::Rpm ? "%.0f" : "%.01f";
+    const TTrelStateVar localX =
+        bank == 1 ? tvConfigMapCorrsBank1LocalRangeX : tvConfigMapCorrsBank2LocalRangeX;
+    const TTrelStateVar localY =
+        bank == 1 ? tvConfigMapCorrsBank1LocalRangeY : tvConfigMapCorrsBank2LocalRangeY;
+    for (std::size_t i = 0; i < TMapCorrs::kSize; ++i) {
+      State.Var(localX, i).SetDisplayFormat(rows);
+      State.Var(localY, i).SetDisplayFormat(cols);
+    }
+    corrs.UpdateLocalValues();
+  }
+}
+
 void InstallUIStateRules(TUIStateTrel& State) {
+  for (const TTrelStateVar changed :
+       {tvConfigMapCorrsBank1MapCorrsType, tvConfigMapCorrsBank2MapCorrsType,
+        tvConfigMapCorrsBank1MapCorrsVariant, tvConfigMapCorrsBank2MapCorrsVariant})
+    State.Var(changed).SetAfterChangeRule(TAfterChangeSide::UIState,
+                                          [&State](TVariable&) { MapCorrsTypeChanged(State); });
   // The sensor input's text and colour follow its input type.
   State.Var(tvConfigPressureSensorInputType)
       .SetAfterChangeRule(TAfterChangeSide::UIState, [&State](TVariable&) {

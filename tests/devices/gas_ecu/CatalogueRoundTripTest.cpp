@@ -34,8 +34,12 @@ std::vector<TTrelStateVar> OneParameterOfEachKind() {
     const bool numeric = IsIntegerClass(row.Class) || row.Class == TVariableClass::Double ||
                          row.Class == TVariableClass::Single ||
                          row.Class == TVariableClass::BoolByte;
-    // An eight-byte floating value holds the double itself: nothing to convert.
-    const bool ownBytes = row.Class == TVariableClass::Double && row.Width == 8;
+    // A floating value that holds the number itself (an eight-byte double,
+    // a float without conversion: the program's own values, no wire value):
+    // nothing to convert.
+    const bool ownBytes =
+        (row.Class == TVariableClass::Double && row.Width == 8) ||
+        (row.Class == TVariableClass::Single && row.Conversion == TConversionMark::None);
     if (row.Kind == vtypeReadOnly || !numeric || ownBytes) continue;
     if (seen.emplace(row.Class, row.Width, row.Conversion).second)
       rows.push_back(static_cast<TTrelStateVar>(i));

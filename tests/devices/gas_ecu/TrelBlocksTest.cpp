@@ -212,10 +212,11 @@ TEST(TrelBaudRateTexts, SpeedsAsNumbersOrAsTheDefaults) {
 TEST_F(ModuleTrelTest, SettingsFilesHoldTheSettingsSectionsOnly) {
   TSectionNames sections;
   Module.PrepareFileSections(sections);
+  // The diagnostic tests' settings (emergency starts) belong to the car too.
   for (TSectionName held : {snAppBasic, snAppModel, snAppErrors, snAppMapGas6000,
-                            snAppOBDAdaptTableB2, snAppDiagnInjsTest})
+                            snAppOBDAdaptTableB2, snAppDiagnInjsTest, snAppDiagnTests})
     EXPECT_TRUE(sections.Contains(held)) << SectionName(held);
-  for (TSectionName left : {snAppReadings, snAppTest, snAppInfo, snAppChanges, snAppDiagnTests,
+  for (TSectionName left : {snAppReadings, snAppTest, snAppInfo, snAppChanges, snAppDiagnErrors,
                             snAppFreezeFrame, snSoftMarkers})
     EXPECT_FALSE(sections.Contains(left)) << SectionName(left);
 }

@@ -1,0 +1,79 @@
+// Computations on the gas ECU's correction tables, with the simulator
+// behind the module where they write.
+
+#include <gtest/gtest.h>
+
+#include "SimRig.h"
+#include "devices/gas_ecu/ModuleTrel.h"
+#include "model/Variable.h"
+
+namespace trel::test {
+namespace {
+
+TVariable& PsysPoint(TModuleTrel& Trel, std::size_t Point, TCorrectionPointField Field) {
+  return Trel.UIStateTrel().Var(tvCorrPsys, Point * cpFieldCount + Field);
+}
+
+TEST(TrelCorrections, GasPressureCorrectionsFromTheWorkingPressure) {
+  struct TCase {
+    double WorkPress;
+    std::vector<int> Values;  // points 0..19
+  };
+  const TCase cases[] = {
+      {1.0,
+       {102, 79, 61, 46, 33, 24, 15, 7, 0, -6, -10, -12, -15, -18, -21, -23, -25, -27, -36, -36}},
+      // A high working pressure: the low ranges' products exceed 16 bits
+      // (48640 at point 0) and stay large positive corrections, held at 127.
+      {4.0, {127, 127, 127, 127, 127, 127, 127, 127, 127, 127,
+             127, 113, 98,  90,  84,  78,  70,  63,  36,  36}},
+  };
+  TManager manager;
+  TModuleSet set(manager);
+  TModuleTrel& trel = set.ModuleTrel();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.WorkPress);
+    PsysPoint(trel, 19, cpRange).SetDoubleValue(2.4);
+    trel.CalculateStandardPsysInt(c.WorkPress);
+    std::vector<int> values;
+    for (std::size_t i = 0; i < 20; ++i) values.push_back(PsysPoint(trel, i, cpValue).IntValue());
+    EXPECT_EQ(values, c.Values);
+    EXPECT_DOUBLE_EQ(PsysPoint(trel, 0, cpRange).DoubleValue(), 0.2);
+    EXPECT_DOUBLE_EQ(PsysPoint(trel, 18, cpRange).DoubleValue(), 2.5);
+    EXPECT_DOUBLE_EQ(PsysPoint(trel, 19, cpRange).DoubleValue(), 2.4);  // the program's own
+  }
+}
+
+TEST(TrelCorrections, AdaptationLimitHoldsTheTableAndWritesItAfterTheLimit) {
+  struct TCase {
+    const char* Name;
+    std::vector<int> Cells;  // cells 0, 1, 2 before
+    std::vector<int> Held;   // after
+    std::vector<std::uint8_t> Writes;
+  };
+  const TCase cases[] = {
+      {"beyond on both sides", {7, -9, 3}, {5, -5, 3}, {0x0A, 0x23}},
+      {"within", {5, -5, 0}, {5, -5, 0}, {0x0A}},
+  };
+  auto sim = StartSim('K');
+  TRig rig;
+  rig.Manager.InitPort(sim->PortPath(), true, true);
+  ASSERT_TRUE(rig.Manager.DeviceCompatible());
+  TModuleTrel& trel = rig.Set.ModuleTrel();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (std::size_t i = 0; i < c.Cells.size(); ++i)
+      trel.UIStateTrel().Var(tvAdaptCorrsB1, i).SetIntValue(c.Cells[i]);
+    const std::size_t before = sim->Log().size();
+    ASSERT_TRUE(trel.UpdateMosaMaxCorr(5));
+    for (std::size_t i = 0; i < c.Held.size(); ++i)
+      EXPECT_EQ(trel.UIStateTrel().Var(tvAdaptCorrsB1, i).IntValue(), c.Held[i]) << i;
+    EXPECT_EQ(trel.UIStateTrel().Var(tvMapAdaptMaxCorr).IntValue(), 5);
+    std::vector<std::uint8_t> writes;
+    const auto log = sim->Log();
+    for (std::size_t i = before; i < log.size(); ++i) writes.push_back(log[i].Request.at(2));
+    EXPECT_EQ(writes, c.Writes);
+  }
+}
+
+}  // namespace
+}  // namespace trel::test
