@@ -5,6 +5,7 @@
 
 #include "SimRig.h"
 #include "devices/gas_ecu/ModuleTrel.h"
+#include "model/Formatting.h"
 #include "model/Variable.h"
 
 namespace trel::test {
@@ -72,6 +73,37 @@ TEST(TrelCorrections, AdaptationLimitHoldsTheTableAndWritesItAfterTheLimit) {
     const auto log = sim->Log();
     for (std::size_t i = before; i < log.size(); ++i) writes.push_back(log[i].Request.at(2));
     EXPECT_EQ(writes, c.Writes);
+  }
+}
+
+TEST(TrelCorrections, AWriteStoppedHalfWayNamesTheBlocksSent) {
+  struct TCase {
+    const char* Name;
+    std::uint8_t Command;
+    std::function<bool(TModuleTrel&)> Write;
+    const char* Told;
+  };
+  const TCase cases[] = {
+      {"corrections", 0x11, [](TModuleTrel& M) { return M.WriteCorrections(); },
+       "[Trel] WriteCorrections: blocks 0, 1 written, block 2 not written"},
+      {"petrol map", 0x0E, [](TModuleTrel& M) { return M.WriteMapPetrol(); },
+       "[Trel] WriteMapPetrol: blocks 0, 1 written, block 2 not written"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // The third write of the table and its repeats are refused.
+    const std::string faults = FormatPlain("error@%.2X#3,error@%.2X#4,error@%.2X#5,error@%.2X#6",
+                                           c.Command, c.Command, c.Command, c.Command);
+    auto sim = StartSim('K', {}, faults);
+    TRig rig;
+    rig.Manager.InitPort(sim->PortPath(), true, true);
+    ASSERT_TRUE(rig.Manager.DeviceCompatible());
+    TModuleTrel& trel = rig.Set.ModuleTrel();
+    rig.Manager.ClearSessionErrors();
+    EXPECT_FALSE(c.Write(trel));
+    const std::vector<std::string> errors = rig.Manager.SessionCommandErrors();
+    EXPECT_NE(std::find(errors.begin(), errors.end(), c.Told), errors.end())
+        << (errors.empty() ? "" : errors.back());
   }
 }
 

@@ -352,6 +352,10 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelSt
   bool MapBlock(bool Petrol, std::uint8_t Block, bool Write);
   bool RpmMapBlock(bool Petrol, std::uint8_t Block, bool Write);
   bool EveryRpmBlock(bool (TModuleTrel::*Step)(std::uint8_t));
+  // Blocks First..Last of one table, in order, stopping at the first that
+  // fails; a write stopped half-way is told with the blocks already sent.
+  bool EveryBlock(std::string_view Table, std::uint8_t First, std::uint8_t Last, bool Write,
+                  const std::function<bool(std::uint8_t)>& Step);
   bool CorrectionBlock(std::uint8_t Block, bool Write);
   bool EveryCorrectionBlock(bool Write);
   bool MapCorrsRanges(bool Write);

@@ -220,16 +220,39 @@ bool TModuleTrel::RotateMap(bool Petrol) {
 bool TModuleTrel::GetRotateMapPetrol() { return RotateMap(true); }
 bool TModuleTrel::GetRotateMapGas() { return RotateMap(false); }
 
-bool TModuleTrel::WriteMapPetrol() {
-  for (std::uint8_t b = MAP_BLOCK_0; b <= MAP_BLOCK_3; ++b)
-    if (!WriteMapPetrolBlock(b)) return false;
+bool TModuleTrel::EveryBlock(std::string_view Table, std::uint8_t First, std::uint8_t Last,
+                             bool Write, const std::function<bool(std::uint8_t)>& Step) {
+  std::string sent;
+  for (std::uint8_t b = First; b <= Last; ++b) {
+    if (Step(b)) {
+      sent += (sent.empty() ? "" : ", ") + std::to_string(b);
+      continue;
+    }
+    // The ECU now holds some blocks of the new table and the rest of the
+    // old one: the fitter must know which.
+    if (Write && !sent.empty())
+      RegisterSessionError(FormatPlain("%s %s: blocks %s written, block %d not written",
+                                       SessionTag(), Table, sent, b));
+    return false;
+  }
   return true;
 }
 
+bool TModuleTrel::WriteMapPetrol() {
+  if (EveryBlock("WriteMapPetrol", MAP_BLOCK_0, MAP_BLOCK_3, true,
+                 [this](std::uint8_t b) { return WriteMapPetrolBlock(b); }))
+    return true;
+  // The next read takes the whole map from the ECU, not only new points.
+  FReadAllPetrolMapBlocks = true;
+  return false;
+}
+
 bool TModuleTrel::TestWriteMapGas() {
-  for (std::uint8_t b = MAP_BLOCK_0; b <= MAP_BLOCK_3; ++b)
-    if (!TestWriteMapGasBlock(b)) return false;
-  return true;
+  if (EveryBlock("TestWriteMapGas", MAP_BLOCK_0, MAP_BLOCK_3, true,
+                 [this](std::uint8_t b) { return TestWriteMapGasBlock(b); }))
+    return true;
+  FReadAllGasMapBlocks = true;
+  return false;
 }
 
 // ---- RPM maps ----------------------------------------------------------------
@@ -279,9 +302,10 @@ bool TModuleTrel::TestWriteRpmMapGasBlock(std::uint8_t Block) {
 }
 
 bool TModuleTrel::EveryRpmBlock(bool (TModuleTrel::*Step)(std::uint8_t)) {
-  for (std::uint8_t b = RPM_MAP_BLOCK_2000; b <= RPM_MAP_BLOCK_6000; ++b)
-    if (!(this->*Step)(b)) return false;
-  return true;
+  const bool write =
+      Step == &TModuleTrel::WriteRpmMapPetrolBlock || Step == &TModuleTrel::TestWriteRpmMapGasBlock;
+  return EveryBlock("RpmMap", RPM_MAP_BLOCK_2000, RPM_MAP_BLOCK_6000, write,
+                    [this, Step](std::uint8_t b) { return (this->*Step)(b); });
 }
 
 bool TModuleTrel::ReadRpmMapPetrol() { return EveryRpmBlock(&TModuleTrel::ReadRpmMapPetrolBlock); }
@@ -313,9 +337,8 @@ bool TModuleTrel::WriteCorrectionBlock(std::uint8_t Block) { return CorrectionBl
 bool TModuleTrel::EveryCorrectionBlock(bool Write) {
   const std::uint8_t last =
       CheckMinReleaseVersion("C") ? CORRECTION_BLOCK_Tred : CORRECTION_BLOCK_Pcol;
-  for (std::uint8_t b = CORRECTION_BLOCK_Psys; b <= last; ++b)
-    if (!CorrectionBlock(b, Write)) return false;
-  return true;
+  return EveryBlock(Write ? "WriteCorrections" : "ReadCorrections", CORRECTION_BLOCK_Psys, last,
+                    Write, [this, Write](std::uint8_t b) { return CorrectionBlock(b, Write); });
 }
 
 bool TModuleTrel::ReadCorrections() { return EveryCorrectionBlock(false); }
@@ -397,9 +420,9 @@ bool TModuleTrel::MapCorrsValuesBlock(int Bank, std::uint8_t Block, bool Write) 
 }
 
 bool TModuleTrel::EveryMapCorrsValuesBlock(int Bank, bool Write) {
-  for (std::uint8_t b = CORRS_MAP_BLOCK_0; b <= CORRS_MAP_BLOCK_1; ++b)
-    if (!MapCorrsValuesBlock(Bank, b, Write)) return false;
-  return true;
+  return EveryBlock(
+      Bank == 1 ? "MapCorrsValuesB1" : "MapCorrsValuesB2", CORRS_MAP_BLOCK_0, CORRS_MAP_BLOCK_1,
+      Write, [this, Bank, Write](std::uint8_t b) { return MapCorrsValuesBlock(Bank, b, Write); });
 }
 
 bool TModuleTrel::ReadMapCorrsValuesB1() { return EveryMapCorrsValuesBlock(1, false); }
