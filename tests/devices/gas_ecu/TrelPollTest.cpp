@@ -186,6 +186,56 @@ TEST_F(TrelPollTest, TheIncrementalMapReadFetchesUpToTheEcusLastPoint) {
   EXPECT_EQ(Device.Requests.size(), before + 2);
 }
 
+TEST_F(TrelPollTest, TheMapReadFollowsTheEcusIndexAndRestartsWhenTheMapWasCleared) {
+  struct TCase {
+    const char* Name;
+    int Read;    // L before
+    int Filled;  // R
+    std::vector<std::uint8_t> Blocks;
+  };
+  const TCase cases[] = {
+      {"a new map", 0, 45, {0, 1, 2}},
+      {"cleared by the ECU", 50, 10, {0}},
+      {"nothing new", 30, 30, {}},
+  };
+  TVariable& read = Module.UIStateTrel().UIVar(tuLocalLastPetrolMapPointIdx);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Module.DevStateTrel()
+        .Var(tvRealLastPetrolMapPointIdx)
+        .SetRawData(TRawData{static_cast<std::uint8_t>(c.Filled)}, true);
+    Module.DevStateTrel()
+        .Var(tvMapPetrolPoint, 70 * mapFieldCount + mapTb)
+        .SetRawData(TRawData{0x01, 0x00}, true);
+    read.SetIntValue(c.Read);
+    for (const std::uint8_t b : c.Blocks) Device.Then(Answer(0x0D, Bytes(81, b)));
+    const std::size_t before = Device.Requests.size();
+    EXPECT_TRUE(Module.ReadMapPetrol());
+    ASSERT_EQ(Device.Requests.size(), before + c.Blocks.size());
+    for (std::size_t i = 0; i < c.Blocks.size(); ++i)
+      EXPECT_EQ(Device.Requests[before + i][3], c.Blocks[i]);
+    EXPECT_EQ(read.IntValue(), c.Filled);
+    if (!c.Blocks.empty()) {  // points beyond the ECU's index are cleared
+      EXPECT_EQ(
+          Module.UIStateTrel().Var(tvMapPetrolPoint, 70 * mapFieldCount + mapTb).DoubleValue(),
+          0.0);
+    }
+  }
+}
+
+TEST_F(TrelPollTest, TheRotatingReadWaitsForItsSystemState) {
+  TVariable& state = Module.DevStateTrel().Var(tvRealSystemState);
+  state.SetRawData(TRawData{2}, true);
+  const std::size_t before = Device.Requests.size();
+  EXPECT_TRUE(Module.GetRotateMapPetrol());
+  EXPECT_EQ(Device.Requests.size(), before);  // not on petrol: nothing sent
+  state.SetRawData(TRawData{3}, true);
+  Device.Then(Answer(0x0D, Bytes(81, 0)));
+  EXPECT_TRUE(Module.GetRotateMapPetrol());
+  ASSERT_EQ(Device.Requests.size(), before + 1);
+  EXPECT_EQ(Device.Requests[before][3], 0);  // the block index did not move while waiting
+}
+
 TEST_F(TrelPollTest, IgnitionDetectionNeedsPetrolAndEveryActiveCylindersTime) {
   TUIStateTrel& ui = Module.UIStateTrel();
   ui.Var(tvConfigCylindersCount).SetIntValue(4);
