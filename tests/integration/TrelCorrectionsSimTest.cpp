@@ -76,6 +76,51 @@ TEST(TrelCorrections, AdaptationLimitHoldsTheTableAndWritesItAfterTheLimit) {
   }
 }
 
+TEST(TrelCorrections, ModelMoveAndTiltStayWithinTheUsedPointsAndAboveZero) {
+  TManager manager;
+  TModuleSet set(manager);
+  TModuleTrel& trel = set.ModuleTrel();
+  TUIStateTrel& ui = trel.UIStateTrel();
+  const auto tg = [&ui](std::size_t Point) -> TVariable& {
+    return ui.Var(tvModelPoint, Point * mpFieldCount + mpTg);
+  };
+  trel.SetStandardSettings({snAppModel});  // points 0..6: Tg 1, 2.5, 5, 9, 13, 16, 26
+  ASSERT_EQ(trel.LastUsedModelPoint(), 6);
+  struct TCase {
+    const char* Name;
+    std::function<void()> Edit;
+    std::vector<double> Tg;  // points 0..6 afterwards
+  };
+  const TCase cases[] = {
+      {"move up", [&] { trel.MoveModel(1); }, {2, 3.5, 6, 10, 14, 17, 27}},
+      {"tilt up", [&] { trel.TiltModel(1.1); }, {2, 3.85, 6.6, 11, 15.4, 18.7, 29.7}},
+      {"move below zero", [&] { trel.MoveModel(-5); }, {0, 0, 1.6, 6, 10.4, 13.7, 24.7}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Edit();
+    for (std::size_t i = 0; i < c.Tg.size(); ++i)
+      EXPECT_NEAR(tg(i).DoubleValue(), c.Tg[i], 0.01) << i;
+    EXPECT_TRUE(tg(7).RawDataContainsOnly(0xFF));  // the empty point stays empty
+    EXPECT_EQ(ui.UIVar(tuLocalModelManualChange).IntValue(), 1);
+  }
+}
+
+TEST(TrelCorrections, TemperaturePresetsSetTheStandardRangesAndTheirValues) {
+  TManager manager;
+  TModuleSet set(manager);
+  TModuleTrel& trel = set.ModuleTrel();
+  TUIStateTrel& ui = trel.UIStateTrel();
+  trel.SetCorrectionPreset(TModuleTrel::cpsTgasHigh);
+  EXPECT_DOUBLE_EQ(ui.Var(tvCorrTgas, 0 * cpFieldCount + cpRange).DoubleValue(), -30);
+  EXPECT_DOUBLE_EQ(ui.Var(tvCorrTgas, 18 * cpFieldCount + cpRange).DoubleValue(), 80);
+  EXPECT_EQ(ui.Var(tvCorrTgas, 0 * cpFieldCount + cpValue).IntValue(), -15);
+  EXPECT_EQ(ui.Var(tvCorrTgas, 19 * cpFieldCount + cpValue).IntValue(), 15);
+  trel.SetCorrectionPreset(TModuleTrel::cpsTredLow);
+  EXPECT_DOUBLE_EQ(ui.Var(tvCorrTred, 18 * cpFieldCount + cpRange).DoubleValue(), 90);
+  EXPECT_EQ(ui.Var(tvCorrTred, 0 * cpFieldCount + cpValue).IntValue(), -6);
+}
+
 TEST(TrelCorrections, AWriteStoppedHalfWayNamesTheBlocksSent) {
   struct TCase {
     const char* Name;

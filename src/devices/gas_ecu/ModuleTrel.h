@@ -229,6 +229,25 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelSt
   // held within it, the limit is written and, when a value had to change,
   // the table after it. False when a write failed.
   bool UpdateMosaMaxCorr(int NewValue);
+  // The last model point in use (the one before the first empty point), -1
+  // when the model is empty.
+  int LastUsedModelPoint() const;
+  // The model page's edits of the gas times: Move adds Delta ms to every
+  // point in use, Tilt multiplies points 1 .. last by Factor; neither goes
+  // below 0. Both mark the model as changed by hand.
+  void MoveModel(double Delta);
+  void TiltModel(double Factor);
+  // The presets of the temperature corrections: the standard ranges and a
+  // row of values.
+  enum TCorrectionPreset : std::uint8_t {
+    cpsTgasLow,
+    cpsTgasMedium,
+    cpsTgasHigh,
+    cpsTredLow,
+    cpsTredMedium,
+    cpsTredHigh,
+  };
+  void SetCorrectionPreset(TCorrectionPreset Preset);
 
   // ---- Predicates
   bool IsActiveCylinder(int Cylinder) const;

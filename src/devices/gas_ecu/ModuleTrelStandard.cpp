@@ -125,6 +125,49 @@ void TModuleTrel::CalculateStandardPsysInt(double AWorkPress) {
   field(19, cpValue).SetIntValue(field(18, cpValue).IntValue());
 }
 
+int TModuleTrel::LastUsedModelPoint() const {
+  for (std::size_t i = 0; i < 15; ++i)
+    if (FUIState.Var(tvModelPoint, i * mpFieldCount + mpTb).RawDataContainsOnly(0xFF))
+      return static_cast<int>(i) - 1;
+  return 14;
+}
+
+void TModuleTrel::MoveModel(double Delta) {
+  for (int i = 0; i <= LastUsedModelPoint(); ++i) {
+    TVariable& tg = FUIState.Var(tvModelPoint, static_cast<std::size_t>(i) * mpFieldCount + mpTg);
+    tg.SetDoubleValue(std::max(0.0, tg.DoubleValue() + Delta));
+  }
+  FUIState.UIVar(tuLocalModelManualChange).SetIntValue(1);
+}
+
+void TModuleTrel::TiltModel(double Factor) {
+  // Point 0 is the model's foot: it stays where it is.
+  for (int i = 1; i <= LastUsedModelPoint(); ++i) {
+    TVariable& tg = FUIState.Var(tvModelPoint, static_cast<std::size_t>(i) * mpFieldCount + mpTg);
+    tg.SetDoubleValue(std::max(0.0, tg.DoubleValue() * Factor));
+  }
+  FUIState.UIVar(tuLocalModelManualChange).SetIntValue(1);
+}
+
+void TModuleTrel::SetCorrectionPreset(TCorrectionPreset Preset) {
+  // clang-format off
+  static constexpr std::int8_t kValues[6][20] = {
+      {-8, -7, -6, -6, -5, -5, -4, -4, -3, -3, -2, -1, 0, 1, 1, 2, 2, 3, 4, 5},
+      {-16, -15, -14, -12, -10, -9, -8, -5, -4, -2, -1, 0, 1, 1, 1, 2, 2, 3, 4, 5},
+      {-15, -16, -14, -12, -10, -9, -8, -5, -4, -2, -1, 0, 0, 2, 3, 4, 6, 10, 14, 15},
+      {-6, -6, -5, -5, -4, -4, -3, -3, -2, -1, 0, 1, 1, 2, 2, 2, 3, 3, 4, 5},
+      {-14, -12, -10, -9, -8, -5, -4, -2, -1, 0, 1, 1, 1, 2, 2, 2, 3, 3, 4, 5},
+      {-14, -12, -10, -9, -8, -5, -4, -2, -1, 0, 0, 2, 3, 4, 6, 8, 10, 12, 14, 15},
+  };
+  // clang-format on
+  const bool gas = Preset <= cpsTgasHigh;
+  // The standard ranges of the table first.
+  SetStandardSettings({gas ? snAppCorrTgas : snAppCorrTred});
+  const TTrelStateVar table = gas ? tvCorrTgas : tvCorrTred;
+  for (std::size_t i = 0; i < 20; ++i)
+    FUIState.Var(table, i * cpFieldCount + cpValue).SetIntValue(kValues[Preset][i]);
+}
+
 void TModuleTrel::SetStandardMapCorrRanges() {
   // Type 1: petrol injection time on the rows (0, 2 .. 22 ms), engine speed
   // on the columns (500 .. 6000 r/min).
