@@ -1,5 +1,6 @@
 #include "devices/gas_ecu/MapCorrs.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/Translator.h"
@@ -215,6 +216,21 @@ void TMapCorrs::SetStandardMapCorrRanges() {
 void TMapCorrs::ResetCorrValues() {
   for (std::size_t i = 0; i < kSize * kSize; ++i)
     Var(tvConfigMapCorrsBank1MapCorrValue, i).SetIntValue(0);
+}
+
+void TMapCorrs::AddToCells(const std::vector<int>& Cells, int Delta) {
+  for (const int cell : Cells) {
+    if (cell < 0 || cell >= kSize * kSize) continue;
+    TVariable& value = Var(tvConfigMapCorrsBank1MapCorrValue, static_cast<std::size_t>(cell));
+    const int changed = std::clamp(value.IntValue() + Delta, -127, 127);
+    if (changed != value.IntValue()) value.SetIntValue(changed);
+  }
+}
+
+void TMapCorrs::CopyValuesTo(TMapCorrs& Other) const {
+  for (std::size_t i = 0; i < kSize * kSize; ++i)
+    Other.Var(tvConfigMapCorrsBank1MapCorrValue, i)
+        .SetIntValue(Var(tvConfigMapCorrsBank1MapCorrValue, i).IntValue());
 }
 
 void TMapCorrs::CheckLoadedCorrsVariant(bool OffLine, int DetectedVariant) {

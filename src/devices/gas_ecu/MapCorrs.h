@@ -76,6 +76,11 @@ class TMapCorrs {
   void UpdateMapCorrsRanges(bool EngineTurbo);
   void SetStandardMapCorrRanges();
   void ResetCorrValues();
+  // The page's buttons: Delta added to each cell (Row * 12 + Column) named,
+  // held within -127 .. 127 (cells that would not change stay untouched);
+  // all 144 values copied to the other bank.
+  void AddToCells(const std::vector<int>& Cells, int Delta);
+  void CopyValuesTo(TMapCorrs& Other) const;
   // After a settings file was loaded: off-line a variant the file held
   // stays (else 2); with a device the device's variant. Then the steps.
   void CheckLoadedCorrsVariant(bool OffLine, int DetectedVariant);

@@ -121,6 +121,27 @@ TEST_F(MapCorrsTest, LoadedBreakpointsThatCannotBeUsedGetTheDefaults) {
   }
 }
 
+TEST_F(MapCorrsTest, PageButtonsHoldTheValuesWithinASignedByte) {
+  TVariable& a = V(tvConfigMapCorrsBank1MapCorrValue, 0);
+  TVariable& b = V(tvConfigMapCorrsBank1MapCorrValue, 13);  // row 1, column 1
+  TVariable& untouched = V(tvConfigMapCorrsBank1MapCorrValue, 2);
+  a.SetIntValue(125);
+  b.SetIntValue(-124);
+  untouched.SetIntValue(7);
+  bank1.AddToCells({0, 13, 999}, 5);
+  EXPECT_EQ(a.IntValue(), 127);
+  EXPECT_EQ(b.IntValue(), -119);
+  EXPECT_EQ(untouched.IntValue(), 7);
+  bank1.AddToCells({0, 13}, -300);
+  EXPECT_EQ(a.IntValue(), -127);
+  EXPECT_EQ(b.IntValue(), -127);
+  bank1.CopyValuesTo(bank2);
+  EXPECT_EQ(V(tvConfigMapCorrsBank2MapCorrValue, 2).IntValue(), 7);
+  bank1.ResetCorrValues();
+  EXPECT_EQ(untouched.IntValue(), 0);
+  EXPECT_EQ(V(tvConfigMapCorrsBank2MapCorrValue, 13).IntValue(), -127);
+}
+
 TEST_F(MapCorrsTest, ALoadedVariantStaysOffLineOnly) {
   struct TCase {
     bool OffLine, Loaded;
