@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 namespace trel {
@@ -128,6 +129,81 @@ std::vector<TTemplatePoint> ComputeModelTemplate(const std::vector<TMapPointSamp
     points.push_back({line.At(p), tg});
   }
   return points;
+}
+
+namespace {
+
+// b. The model's top moves to just below the template's largest petrol time.
+void FitTop(std::vector<TModelPointSample>& Model, double Largest, std::size_t Capacity) {
+  if (Model.size() < 3 || Largest <= Model[2].Tb) return;
+  for (std::size_t q = 0; q < Model.size(); ++q) {
+    if (Model[q].Tb > Largest - 1.5 && Model[q].Tb < Largest) return;  // already close
+    if (Model[q].Tb <= Largest) continue;
+    if (q == 0) return;
+    const TModelPointSample& lower = Model[q - 1];
+    const TModelPointSample& upper = Model[q];
+    const double tb = Largest - 0.5;
+    const double width = upper.Tb - lower.Tb;
+    const double tg =
+        width > 0 ? lower.Tg + (tb - lower.Tb) * (upper.Tg - lower.Tg) / width : lower.Tg;
+    const TModelPointSample moved{std::round(tb), std::round(tg)};
+    if (q + 1 == Model.size()) {
+      // The last point stays the model's end; the new one goes before it.
+      if (Model.size() < Capacity) Model.insert(Model.begin() + static_cast<long>(q), moved);
+    } else {
+      Model[q] = moved;
+    }
+    return;
+  }
+}
+
+// c. The template's gas time at Tb, from the template points around it,
+// the window widened a millisecond a side at a time.
+bool TemplateGasTimeAt(const std::vector<TTemplatePoint>& Template, double Tb, double& Tg) {
+  for (int widen = 0; widen < 10; ++widen) {
+    const double lo = 0.8 * Tb - widen, hi = 1.2 * Tb + widen;
+    bool below = false, notBelow = false;
+    const TLine line = FitLine(Template.size(), [&](std::size_t i, double& x, double& y) {
+      x = Template[i].Tb;
+      y = Template[i].Tg;
+      if (x <= lo || x >= hi) return false;
+      (x < Tb ? below : notBelow) = true;
+      return true;
+    });
+    if (below && notBelow) {
+      Tg = line.At(Tb);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<TModelPointSample> ApplyModelTemplate(const std::vector<TModelPointSample>& Original,
+                                                  const std::vector<TTemplatePoint>& Template,
+                                                  std::size_t Capacity) {
+  std::vector<TModelPointSample> model = Original;  // a. the model as read
+  if (Template.empty()) return model;
+  double largest = Template.front().Tb;
+  for (const TTemplatePoint& p : Template) largest = std::max(largest, p.Tb);
+  FitTop(model, largest, Capacity);
+  const std::vector<TModelPointSample> before = model;
+  int last = -1;
+  for (std::size_t q = 3; q < model.size(); ++q) {
+    double tg = 0;
+    if (!TemplateGasTimeAt(Template, model[q].Tb, tg)) continue;
+    model[q].Tg = tg;
+    last = static_cast<int>(q);
+  }
+  // d. The points above the last one changed follow its change in
+  // proportion; a model flat up to that point gives no proportion.
+  if (last < 0 || static_cast<std::size_t>(last) >= Original.size()) return model;
+  const double span = Original[last].Tg - model[0].Tg;
+  if (span == 0) return model;
+  const double factor = (model[last].Tg - before[last].Tg) / span + 1;
+  for (std::size_t q = last + 1; q < model.size(); ++q) model[q].Tg *= factor;
+  return model;
 }
 
 }  // namespace trel

@@ -6,6 +6,7 @@
 // (as read) gives for the gas map's petrol time; the pairs are the template
 // points the model page draws and may apply.
 
+#include <cstddef>
 #include <vector>
 
 namespace trel {
@@ -34,6 +35,15 @@ std::vector<TTemplatePoint> ComputeModelTemplate(const std::vector<TMapPointSamp
                                                  const std::vector<TMapPointSample>& Gas,
                                                  int GasRead,
                                                  const std::vector<TModelPointSample>& Model);
+
+// Applies a template to the model as read (Original, the points in use):
+// the top of the model is brought to the template's largest petrol time,
+// each point from the fourth on takes the template's gas time at its petrol
+// time where the template has points on both sides of it, and the points
+// above the last one changed are scaled along. At most Capacity points.
+std::vector<TModelPointSample> ApplyModelTemplate(const std::vector<TModelPointSample>& Original,
+                                                  const std::vector<TTemplatePoint>& Template,
+                                                  std::size_t Capacity = 15);
 
 // The model's gas time at petrol time Tb, on the first segment whose upper
 // point lies above Tb; false beyond the last point (or on a segment whose

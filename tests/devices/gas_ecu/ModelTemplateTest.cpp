@@ -29,6 +29,25 @@ TEST(ModelTemplate, GasClassesMeetThePetrolMapAtTheirPressure) {
   EXPECT_TRUE(ComputeModelTemplate(petrol, 5, gas, 3, kModel).empty());  // too few gas points
 }
 
+TEST(ModelTemplate, ApplyingItMovesTheTopAndFollowsTheTemplate) {
+  // The model as read: Tg = 1.2 Tb; the template says 1.3 Tb from 1 to 14 ms.
+  const std::vector<TModelPointSample> model = {{0, 0},     {2, 2.4}, {4, 4.8}, {8, 9.6},
+                                                {12, 14.4}, {15, 18}, {25, 30}};
+  std::vector<TTemplatePoint> templ;
+  for (int x = 1; x <= 14; ++x) templ.push_back({double(x), 1.3 * x});
+  const std::vector<TModelPointSample> applied = ApplyModelTemplate(model, templ);
+  ASSERT_EQ(applied.size(), 7u);
+  // Point 5 (15 ms) moved to 13.5 ms on its segment, in whole milliseconds.
+  EXPECT_EQ(applied[5].Tb, 14);
+  // Points 3 .. 5 on the template; point 6 (no template around it) scaled
+  // by the change of point 5: (18.2 - 16) / (18 - 0) + 1.
+  const double expected[] = {0, 2.4, 4.8, 10.4, 15.6, 18.2, 30 * (2.2 / 18 + 1)};
+  for (std::size_t i = 0; i < applied.size(); ++i)
+    EXPECT_NEAR(applied[i].Tg, expected[i], 1e-9) << i;
+  // No template: the model as read.
+  EXPECT_EQ(ApplyModelTemplate(model, {}).size(), model.size());
+}
+
 TEST(ModelTemplate, TheModelIsReadOnlyWhereItHasASegment) {
   struct TCase {
     std::vector<TModelPointSample> Model;
