@@ -50,10 +50,10 @@ TEST(Trelctl, UsageErrorsExitWith2AndOneLine) {
     const char* Line;  // the start of the stderr line after "trelctl: "
   };
   const TCase cases[] = {
-      {"", "a command is needed: ports, identify, history, action, watch, config, settings"},
+      {"", "a command is needed: ports, identify, history, action, watch, config, settings, maps"},
       {"frobnicate",
        "unknown command 'frobnicate' (commands: ports, identify, history, action, watch, config, "
-       "settings)"},
+       "settings, maps)"},
       {"--port /dev/ttyS0 frobnicate --json", "unknown command 'frobnicate'"},
       {"identify", "identify needs either --port PATH or --search"},
       {"identify --json", "identify needs either --port PATH or --search"},

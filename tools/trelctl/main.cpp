@@ -11,6 +11,8 @@
 //   trelctl settings check FILE [--release K] [--json]
 //   trelctl settings load FILE --port PATH [--dry-run] [--json] [--yes | --no]
 //   trelctl settings diff A (B | --port PATH) [--json]
+//   trelctl maps show|export|import NAME [FILE.csv] --port PATH [--dry-run] [--json]
+//                [--yes | --no]
 //
 // Options may stand before or after the command's name. Data goes to
 // stdout, progress and failures to stderr (one line "trelctl: ..."); with
@@ -36,11 +38,13 @@
 
 #include "Config.h"
 #include "DeviceCommands.h"
+#include "Maps.h"
 #include "Output.h"
 #include "Session.h"
 #include "Settings.h"
 #include "Watch.h"
 #include "app/IdentifyReport.h"
+#include "app/IniFile.h"
 #include "app/ModuleSet.h"
 #include "app/Translator.h"
 #include "app/UserInterface.h"
@@ -89,7 +93,9 @@ constexpr const char* kExamplesHelp = TrNoop(
     "  trelctl settings save car.xsf --port /dev/ttyUSB0\n"
     "  trelctl settings check car.xsf --release K\n"
     "  trelctl settings load car.xsf --port /dev/ttyUSB0 --dry-run\n"
-    "  trelctl settings diff car.xsf --port /dev/ttyUSB0\n");
+    "  trelctl settings diff car.xsf --port /dev/ttyUSB0\n"
+    "  trelctl maps export corr-psys psys.csv --port /dev/ttyUSB0\n"
+    "  trelctl maps import corr-psys psys.csv --port /dev/ttyUSB0 --dry-run\n");
 
 struct TOptions {
   std::string Port;
@@ -114,6 +120,8 @@ struct TOptions {
   std::string SectionsText, ReleaseText;
   std::optional<std::string> Sections, Release;
   bool DryRun = false;
+  // maps: what to do, the table and the file.
+  std::vector<std::string> MapsWords;
 };
 
 // The option groups a command takes.
@@ -125,18 +133,20 @@ enum TOptionGroup : unsigned {
   ogWatch = 16,     // NAME... --count N --interval MS
   ogConfig = 32,    // what to do and its words
   ogSettings = 64,  // what to do, its files, --sections --release --dry-run
+  ogMaps = 128,     // what to do, the table, the file, --dry-run
 };
 
 struct TOptionName {
   const char* Name;
-  TOptionGroup Group;
+  unsigned Groups;  // those that take it
 };
 
 constexpr TOptionName kOptionNames[] = {
-    {"--json", ogJson},        {"--port", ogPort},         {"--search", ogPort},
-    {"--yes", ogAnswers},      {"--no", ogAnswers},        {"--count", ogWatch},
-    {"--interval", ogWatch},   {"--sections", ogSettings}, {"--release", ogSettings},
-    {"--dry-run", ogSettings},
+    {"--json", ogJson},        {"--port", ogPort},
+    {"--search", ogPort},      {"--yes", ogAnswers},
+    {"--no", ogAnswers},       {"--count", ogWatch},
+    {"--interval", ogWatch},   {"--sections", ogSettings},
+    {"--release", ogSettings}, {"--dry-run", ogSettings | ogMaps},
 };
 
 // Command is false for the tool itself, which takes a command's options
@@ -200,8 +210,14 @@ void AddOptions(CLI::App& App, TOptions& Options, unsigned Groups, bool Command)
                    Tr("check: list the settings that this gas ECU firmware release (a letter) "
                       "does not have"))
         ->type_name("K");
-    App.add_flag("--dry-run", Options.DryRun, Tr("load: show what would change and send nothing"));
   }
+  if ((Groups & ogMaps) && Command)
+    App.add_option("words", Options.MapsWords,
+                   Tr("show NAME, export NAME FILE.csv, or import NAME FILE.csv"))
+        ->type_name("WHAT");
+  if (Groups & (ogSettings | ogMaps))
+    App.add_flag("--dry-run", Options.DryRun,
+                 Tr("load, import: show what would change and send nothing"));
 }
 
 // Prints Text as the one failure line (and the JSON object with --json).
@@ -936,6 +952,142 @@ int RunSettings(const TOptions& Options) {
               FormatMessage(Tr("unknown settings command '%s' (save, check, load, diff)"), {what}));
 }
 
+// --- maps -------------------------------------------------------------------------
+
+int RunMaps(const TOptions& Options) {
+  const std::vector<std::string>& words = Options.MapsWords;
+  const std::string what = words.empty() ? std::string() : words[0];
+  const std::size_t needed = what == "show" ? 2 : what == "export" || what == "import" ? 3 : 0;
+  if (needed == 0)
+    return Fail(Options, kExitUsage, "usage",
+                what.empty() ? Tr("maps needs what to do: show, export or import")
+                             : FormatMessage(Tr("unknown maps command '%s' (show, export, import)"),
+                                             {what}));
+  if (words.size() != needed)
+    return Fail(
+        Options, kExitUsage, "usage",
+        FormatMessage(what == "show" ? Tr("maps show needs one NAME (tables: %s)")
+                                     : Tr("maps %s needs a NAME and a FILE.csv (tables: %s)"),
+                      what == "show" ? std::vector<std::string>{MapTableNames()}
+                                     : std::vector<std::string>{what, MapTableNames()}));
+  const TMapTable* table = FindMapTable(words[1]);
+  if (!table)
+    return Fail(Options, kExitUsage, "usage",
+                FormatMessage(Tr("unknown table '%s' (tables: %s)"), {words[1], MapTableNames()}));
+  if (Options.DryRun && what != "import")
+    return Fail(Options, kExitUsage, "usage",
+                FormatMessage(Tr("maps %s does not take --dry-run"), {what}));
+  if (what == "import" && !MapTableWritable(*table))
+    return Fail(Options, kExitUsage, "usage",
+                FormatMessage(Tr("the table %s is collected by the ECU and cannot be written"),
+                              {words[1]}));
+  if (Options.Port.empty() == !Options.Search)
+    return Fail(Options, kExitUsage, "usage",
+                FormatMessage(Tr("maps %s needs either --port PATH or --search"), {what}));
+  const std::string file = needed == 3 ? words[2] : std::string();
+  std::string csv;
+  if (what == "import") {
+    // The file is checked for what it can be before the line is opened.
+    TMapFileText read = ReadMapFile(file);
+    if (!read.Problem.empty())
+      return Fail(Options, kExitDifference, "file-error",
+                  FormatMessage(Tr("%s cannot be read: %s"), {file, read.Problem}));
+    csv = std::move(read.Text);
+  }
+  return WithGasEcu(Options, [&](TManager& manager, TModuleTrel& trel, IUserInterface& ui) {
+    const std::string port = manager.Port().ComDevice();
+    const std::string release = ReleaseOf(trel);
+    const std::string name = MapTableName(*table);
+    if (!trel.CheckMinReleaseVersion(std::string(1, MapTableRelease(*table))))
+      return Fail(Options, kExitUsage, "not-in-release",
+                  FormatMessage(Tr("the table %s came with release %s of the gas ECU firmware; "
+                                   "this ECU has release %s"),
+                                {name, std::string(1, MapTableRelease(*table)), release}));
+    if (const std::string problem = ReadMapTable(manager, trel, *table); !problem.empty())
+      return Fail(Options, kExitDeviceRefused, "device-error", problem);
+    const TMapGrid grid = MapGrid(trel, *table);
+    if (what == "show") {
+      if (Options.Json)
+        std::cout << MapJson(name, port, release, grid).dump(2) << "\n";
+      else
+        std::cout << MapText(grid);
+      return kExitDone;
+    }
+    if (what == "export") {
+      try {
+        WriteFileAtomically(file, MapCsv(grid));
+      } catch (const std::exception& e) {
+        return Fail(Options, kExitDifference, "file-error",
+                    FormatMessage(Tr("%s cannot be written: %s"), {file, e.what()}));
+      }
+      if (Options.Json)
+        std::cout << nlohmann::ordered_json{{"table", name},
+                                            {"file", Absolute(file)},
+                                            {"port", port},
+                                            {"release", release},
+                                            {"rows", grid.Rows.size()}}
+                         .dump(2)
+                  << "\n";
+      else
+        std::cout << FormatMessage(Tr("table %s exported to %s"), {name, Absolute(file)}) << "\n";
+      return kExitDone;
+    }
+    TMapImport import = ImportMapCsv(grid, csv);
+    auto report = [&](bool Written) {
+      return MapImportJson(name, Absolute(file), port, release, Options.DryRun, Written,
+                           import.Changes);
+    };
+    if (import.Problem) {
+      nlohmann::ordered_json object = report(false);
+      object["row"] = import.Problem->Row;
+      object["column"] = import.Problem->Column;
+      return FailWith(Options, object, kExitDifference, "invalid-file",
+                      FormatMessage(Tr("%s would not be imported, nothing was sent: %s"),
+                                    {file, import.Problem->Text}));
+    }
+    if (import.Changes.empty()) {
+      std::cerr << Tr("nothing to import: the ECU holds the file's values already") << "\n";
+      if (Options.Json) std::cout << report(false).dump(2) << "\n";
+      return kExitDone;
+    }
+    if (Options.DryRun) {
+      if (Options.Json)
+        std::cout << report(false).dump(2) << "\n";
+      else
+        std::cout << MapChangeLines(import.Changes);
+      return kExitDone;
+    }
+    if (!ConfirmWrite(ui,
+                      FormatMessage(Tr("Write %s changed cells of %s to the ECU? It changes the "
+                                       "device."),
+                                    {std::to_string(import.Changes.size()), name}),
+                      MapChangeLines(import.Changes)))
+      return FailWith(Options, report(false), kExitNotConfirmed, "not-confirmed",
+                      Tr("the table was not written: not confirmed (--yes writes it)"));
+    if (const std::string problem = WriteMapTable(manager, trel, *table); !problem.empty())
+      return FailWith(Options, report(false), kExitDeviceRefused, "device-error", problem);
+    if (const std::string problem = ReadMapTable(manager, trel, *table); !problem.empty())
+      return FailWith(Options, report(true), kExitDeviceRefused, "read-back",
+                      FormatMessage(Tr("written, but not read back: %s"), {problem}));
+    MarkTaken(import.Changes);
+    if (!AllTaken(import.Changes)) {
+      for (const TMapChange& change : import.Changes)
+        if (!change.Taken)
+          std::cerr << "trelctl: "
+                    << FormatMessage(Tr("the ECU did not take %s = %s: it holds %s"),
+                                     {change.Name, change.New, change.ReadBack.value_or("?")})
+                    << "\n";
+      return FailWith(Options, report(true), kExitDeviceRefused, "not-taken",
+                      Tr("some cells were written but the ECU holds others"));
+    }
+    if (Options.Json)
+      std::cout << report(true).dump(2) << "\n";
+    else
+      std::cout << MapChangeLines(import.Changes);
+    return kExitDone;
+  });
+}
+
 struct TCommand {
   const char* Name;
   const char* Description;  // marked, translated when shown
@@ -1004,6 +1156,22 @@ const TCommand kCommands[] = {
             "be read, 6 the ECU refused a read or write, its answer could not be read, or it "
             "did not take a setting, 7 not confirmed: nothing was sent."),
      RunSettings},
+    {"maps", TrNoop("show the gas ECU's calibration tables, export them to CSV and import them"),
+     ogJson | ogPort | ogAnswers | ogMaps,
+     TrNoop("maps show NAME prints a table as the program shows it, units in the header; maps "
+            "export NAME FILE.csv writes it as CSV (\".\" as the decimal point); maps import NAME "
+            "FILE.csv checks the whole file first (its header, every row and column, each "
+            "value's range, rising breakpoints) and names the first bad cell by row and column "
+            "(the header not counted), then shows what changes (\"name: old -> new\"); "
+            "--dry-run stops there, otherwise it asks and writes only with --yes, then reads the "
+            "table back. Tables: model, petrol, gas (read only), corr-psys, corr-tgas, corr-rpm, "
+            "corr-pcol, corr-tred (release C on), corrs-map-b1, corrs-map-b2 (release B on), "
+            "adapt-b1, obd-adapt-b1, obd-adapt-b2 (release C on). Exit codes: 0 done, 1 the file "
+            "is invalid or cannot be read or written, 2 bad usage, an unknown table or one the "
+            "ECU's release does not have, 3 no gas ECU answered, 4 the port cannot be used, 5 "
+            "its identity could not be read, 6 the ECU refused a read or write or did not take "
+            "a cell, 7 not confirmed: nothing was sent."),
+     RunMaps},
 };
 
 // The help of action: its names and what asking means.
@@ -1068,7 +1236,7 @@ std::string CheckOptions(const CLI::App& App, const CLI::App& Sub, const TComman
   std::vector<TOptionName> names(std::begin(kOptionNames), std::end(kOptionNames));
   for (const TActionOption& option : ActionOptions()) names.push_back({option.Name, ogAction});
   for (const TOptionName& option : names)
-    if (given(option.Name) > 0 && !(Command.Options & option.Group))
+    if (given(option.Name) > 0 && !(Command.Options & option.Groups))
       return FormatMessage(Tr("%s does not take %s"), {Command.Name, option.Name});
   for (const TOptionName& option : names)
     if (given(option.Name) > 1) return FormatMessage(Tr("%s given twice"), {option.Name});
