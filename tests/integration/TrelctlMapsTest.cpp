@@ -153,6 +153,11 @@ TEST(TrelctlMaps, ShowLaysTheTableOutWithUnitsAndEmptyPoints) {
   EXPECT_EQ(corrs["rows"][0][12], "6000");
   EXPECT_EQ(corrs["rows"][3][0], "4.0");
 
+  const TRun rpm = Trelctl(Maps(*sim, "show rpm-petrol-3000 --json"));
+  ASSERT_EQ(rpm.Code, 0) << rpm.Err;
+  EXPECT_EQ(nlohmann::json::parse(rpm.Out)["rows"].size(), 10u);
+  EXPECT_EQ(Trelctl(Maps(*sim, "import rpm-gas-6000 g.csv")).Code, 2);  // collected: read only
+
   const TRun gas = Trelctl(Maps(*sim, "show gas"));
   ASSERT_EQ(gas.Code, 0) << gas.Err;
   EXPECT_TRUE(Contains(gas.Out, "LocalRpm (r/min)")) << gas.Out;

@@ -91,6 +91,33 @@ TMapTable CorrsMap(int Bank) {
   return table;
 }
 
+// The points the ECU collects around one engine speed (2000 .. 6000 r/min):
+// the source of the map adaptation, read only like the collected maps.
+TMapTable RpmMap(bool Petrol, std::uint8_t Block) {
+  static constexpr const char* kNames[2][5] = {
+      {"rpm-petrol-2000", "rpm-petrol-3000", "rpm-petrol-4000", "rpm-petrol-5000",
+       "rpm-petrol-6000"},
+      {"rpm-gas-2000", "rpm-gas-3000", "rpm-gas-4000", "rpm-gas-5000", "rpm-gas-6000"}};
+  static constexpr TTrelStateVar kFirst[2][5] = {
+      {tvMapPetrolPoint2000, tvMapPetrolPoint3000, tvMapPetrolPoint4000, tvMapPetrolPoint5000,
+       tvMapPetrolPoint6000},
+      {tvMapGasPoint2000, tvMapGasPoint3000, tvMapGasPoint4000, tvMapGasPoint5000,
+       tvMapGasPoint6000}};
+  const int fuel = Petrol ? 0 : 1;
+  return {kNames[fuel][Block],
+          'A',
+          TMapLayout::Records,
+          kFirst[fuel][Block],
+          10,
+          mapFieldCount,
+          {[](TModuleTrel& m) { return m.GetSessionVariables(); },
+           [](TModuleTrel& m) { return m.GetReadings(); },
+           [Petrol, Block](TModuleTrel& m) {
+             return Petrol ? m.ReadRpmMapPetrolBlock(Block) : m.GetRpmMapGasBlock(Block);
+           }},
+          {}};
+}
+
 TMapTable Table25(const char* Name, char Release, TTrelStateVar First, TStep Read, TStep Write) {
   return {Name, Release, TMapLayout::Grid, First, 5, 5, {std::move(Read)}, {std::move(Write)}};
 }
@@ -109,7 +136,7 @@ const std::vector<TMapTable>& Tables() {
                     {[](TModuleTrel& m) { return m.ReadModel(); }},
                     {[](TModuleTrel& m) { return m.WriteModel(); }}};
     model.EmptyMark = true;
-    return std::vector<TMapTable>{
+    std::vector<TMapTable> all{
         model,
         {"petrol",
          'A',
@@ -146,6 +173,10 @@ const std::vector<TMapTable>& Tables() {
             [](TModuleTrel& m) { return m.ReadOBDAdaptTableB2(); },
             [](TModuleTrel& m) { return m.WriteOBDAdaptTableB2(); }),
     };
+    for (const bool petrol : {true, false})
+      for (std::uint8_t block = RPM_MAP_BLOCK_2000; block <= RPM_MAP_BLOCK_6000; ++block)
+        all.push_back(RpmMap(petrol, block));
+    return all;
   }();
   return tables;
 }
