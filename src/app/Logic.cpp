@@ -215,6 +215,30 @@ void TLogic::SetShowExtraHints(bool Value) {
   UpdateBindingsForExtraHints(Value);
 }
 
+// --- Calibration.
+
+bool TLogic::UpdateMosaMaxCorr(int NewValue) {
+  TModuleTrel& trel = Modules().ModuleTrel();
+  if (GasEcuLocked()) {
+    Bindings().ForceBindingEvents(trel.UIStateTrel().Var(tvMapAdaptMaxCorr));
+    if (OnBeep) OnBeep();
+    return false;
+  }
+  const TLongOperation operation(*this, "UpdateMosaMaxCorr");
+  const bool notices = SendUIStateChange();
+  SetSendUIStateChange(false);
+  bool written = false;
+  try {
+    const std::lock_guard lock(FManager.AtomicSection());
+    written = trel.UpdateMosaMaxCorr(NewValue);
+  } catch (...) {
+    SetSendUIStateChange(notices);
+    throw;
+  }
+  SetSendUIStateChange(notices);
+  return written;
+}
+
 // --- Authorisation.
 
 bool TLogic::GasEcuLocked() const {

@@ -131,6 +131,13 @@ class TLogic : public TBaseLogic, public ITranslatable {
                          std::vector<std::string>& ProgramFirmware,
                          std::vector<std::string>& FileDevice) override;
 
+  // --- Calibration.
+  // The fitter's new limit of the map adaptation: refused with a beep (the
+  // control shows the kept value again) while the gas ECU is locked;
+  // otherwise written with the worker and main timer stopped and the
+  // user-interface notices held back. False when refused or not written.
+  bool UpdateMosaMaxCorr(int NewValue);
+
   // --- Authorisation.
   bool AuthorizedAction() const override;
   bool AuthorizedStandardAction() const override;

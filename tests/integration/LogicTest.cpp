@@ -169,6 +169,33 @@ TEST(LongOperation, AdapterModeCannotChangeWhileThePollRuns) {
   rig.Manager.RestoreTimers(was);
 }
 
+TEST(LongOperation, TheAdaptationLimitIsRefusedOnALockedEcu) {
+  auto sim = StartSim('K');
+  TLogicRig rig;
+  int beeps = 0;
+  rig.Logic.OnBeep = [&] { ++beeps; };
+  bool mainTimer = true;
+  rig.Logic.SetMainTimer([&] { return mainTimer; }, [&](bool on) { mainTimer = on; });
+  rig.Logic.InitPort(sim->PortPath(), true, true);
+  ASSERT_TRUE(rig.Manager.DeviceCompatible());
+  TModuleTrel& trel = rig.Logic.Modules().ModuleTrel();
+  const auto readings = [&] {
+    const std::lock_guard lock(rig.Manager.AtomicSection());
+    ASSERT_TRUE(trel.GetReadings());
+  };
+  sim->Control("reading RealSystemStateFlags3 1");  // the device is locked
+  readings();
+  const std::size_t before = sim->Log().size();
+  EXPECT_FALSE(rig.Logic.UpdateMosaMaxCorr(5));
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(sim->Log().size(), before);  // nothing sent
+  sim->Control("release all");
+  readings();
+  EXPECT_TRUE(rig.Logic.UpdateMosaMaxCorr(5));
+  EXPECT_EQ(trel.UIStateTrel().Var(tvMapAdaptMaxCorr).IntValue(), 5);
+  EXPECT_TRUE(mainTimer);  // restored after the write
+}
+
 // --- Pages.
 
 struct TPagesRig : TLogicRig {
