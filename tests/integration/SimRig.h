@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +42,17 @@ struct TRig {
   TManager Manager;
   TModuleSet Set{Manager};
 };
+
+// Requests that change the gas ECU: settings and table writes, and actions.
+inline int DeviceWrites(const sim::TSimulator& Sim) {
+  static const std::set<std::uint8_t> writes = {0x04, 0x08, 0x0A, 0x0C, 0x0E, 0x11,
+                                                0x13, 0x16, 0x17, 0x19, 0x1B, 0x1E,
+                                                0x23, 0x26, 0x27, 0x2B, 0x2C, 0x30};
+  int count = 0;
+  for (const auto& entry : Sim.Log())
+    if (entry.Request.size() > 2 && writes.contains(entry.Request[2])) ++count;
+  return count;
+}
 
 // Program folders below Dir, for a TCommon of a test.
 inline TAppFolderRoots ProgramRootsIn(const std::filesystem::path& Dir) {

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,16 +17,6 @@
 
 namespace trel::test {
 namespace {
-
-// Requests that change the gas ECU: settings writes and actions.
-int DeviceWrites(const sim::TSimulator& Sim) {
-  static const std::set<std::uint8_t> writes = {0x04, 0x08, 0x0A, 0x0C, 0x0E, 0x11, 0x13, 0x16,
-                                                0x17, 0x19, 0x1B, 0x1E, 0x23, 0x2B, 0x2C, 0x30};
-  int count = 0;
-  for (const auto& entry : Sim.Log())
-    if (entry.Request.size() > 2 && writes.contains(entry.Request[2])) ++count;
-  return count;
-}
 
 std::string OnPort(const sim::TSimulator& Sim, const std::string& Args) {
   return "settings " + Args + " --port " + Sim.PortPath();

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "Names.h"
+#include "Output.h"
 #include "app/Manager.h"
 #include "app/Translator.h"
 #include "devices/gas_ecu/DevStateTrel.h"
@@ -127,17 +128,6 @@ std::string Exchange(TManager& Manager, const std::function<bool()>& Step,
   const std::vector<std::string> errors = Manager.SessionCommandErrors();
   if (done && errors.size() <= before) return {};
   return errors.size() > before ? Failed + ": " + errors[before] : Failed;
-}
-
-// Half a unit of the last digit Text shows: "1.25" 0.005, "4" 0.5.
-double HalfLastDigit(const std::string& Text) {
-  const std::size_t point = Text.find_first_of(".,");
-  std::size_t decimals = 0;
-  if (point != std::string::npos)
-    while (point + 1 + decimals < Text.size() && Text[point + 1 + decimals] >= '0' &&
-           Text[point + 1 + decimals] <= '9')
-      ++decimals;
-  return 0.5 * std::pow(10.0, -static_cast<double>(decimals));
 }
 
 // A number as typed: whole numbers also in hexadecimal ("0x1F", for the

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "Output.h"
 #include "app/Translator.h"
 #include "devices/gas_ecu/DevStateTrel.h"
 #include "devices/gas_ecu/TrelRecords.h"
@@ -212,18 +213,6 @@ std::string RecordName(const TVariable& Field) {
 std::string FieldName(const TVariable& Field) {
   const std::string& name = Field.Name();
   return name.substr(name.rfind('_') + 1);
-}
-
-// Half a unit of the last digit Text shows: "1.25" 0.005, "4" 0.5. A value
-// stored in finer steps than shown may come back that far from the text.
-double HalfLastDigit(const std::string& Text) {
-  const std::size_t point = Text.find('.');
-  std::size_t decimals = 0;
-  if (point != std::string::npos)
-    while (point + 1 + decimals < Text.size() && Text[point + 1 + decimals] >= '0' &&
-           Text[point + 1 + decimals] <= '9')
-      ++decimals;
-  return 0.5 * std::pow(10.0, -static_cast<double>(decimals));
 }
 
 std::vector<std::string> SplitCsvLine(const std::string& Line) {

@@ -1,5 +1,8 @@
 #include "Output.h"
 
+#include <cmath>
+#include <iostream>
+
 #include "app/Translator.h"
 
 namespace trel::ctl {
@@ -174,6 +177,24 @@ void AddFailure(nlohmann::ordered_json& Object, int Code, const std::string& Rea
   Object["error"] = Text;
   Object["reason"] = Reason;
   Object["exit"] = Code;
+}
+
+double HalfLastDigit(const std::string& Text) {
+  const std::size_t point = Text.find_first_of(".,");
+  std::size_t decimals = 0;
+  if (point != std::string::npos)
+    while (point + 1 + decimals < Text.size() && Text[point + 1 + decimals] >= '0' &&
+           Text[point + 1 + decimals] <= '9')
+      ++decimals;
+  return 0.5 * std::pow(10.0, -static_cast<double>(decimals));
+}
+
+void PrintNotTakenLine(const std::string& Name, const std::string& New,
+                       const std::optional<std::string>& ReadBack) {
+  std::cerr << "trelctl: "
+            << FormatMessage(Tr("the ECU did not take %s = %s: it holds %s"),
+                             {Name, New, ReadBack.value_or("?")})
+            << "\n";
 }
 
 }  // namespace trel::ctl

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,20 @@ std::string ChangeLines(const std::vector<TActionChange>& Changes);
 // What every failure prints with --json: {"error": text, "reason": stable
 // name, "exit": code}. A command that has data to show adds the three keys
 // to its own object instead.
+// Half a unit of the last digit Text shows ("1.25": 0.005, "4": 0.5): how far
+// a value stored in finer steps than shown may come back from the text.
+double HalfLastDigit(const std::string& Text);
+
+// One "trelctl: the ECU did not take NAME = NEW: it holds ..." line on stderr.
+void PrintNotTakenLine(const std::string& Name, const std::string& New,
+                       const std::optional<std::string>& ReadBack);
+// The line for each change whose read-back differs from what was sent.
+template <class TChanges>
+void PrintNotTaken(const TChanges& Changes) {
+  for (const auto& change : Changes)
+    if (!change.Taken) PrintNotTakenLine(change.Name, change.New, change.ReadBack);
+}
+
 nlohmann::ordered_json FailureJson(int Code, const std::string& Reason, const std::string& Text);
 void AddFailure(nlohmann::ordered_json& Object, int Code, const std::string& Reason,
                 const std::string& Text);

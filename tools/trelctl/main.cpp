@@ -576,12 +576,7 @@ int FinishEdit(const TOptions& Options, TManager& Manager, TModuleTrel& Module, 
     return FailWith(Options, report(true), kExitDeviceRefused, "read-back", problem);
   if (Factory) std::cerr << Tr("factory settings written, the collected maps cleared") << "\n";
   if (!Edit.AllTaken()) {
-    for (const TConfigChange& change : Edit.Changes())
-      if (!change.Taken)
-        std::cerr << "trelctl: "
-                  << FormatMessage(Tr("the ECU did not take %s = %s: it holds %s"),
-                                   {change.Name, change.New, change.ReadBack.value_or("?")})
-                  << "\n";
+    PrintNotTaken(Edit.Changes());
     return FailWith(Options, report(true), kExitDifference, "not-taken",
                     Tr("some values were written but the ECU holds others"));
   }
@@ -863,12 +858,7 @@ int RunSettingsLoad(const TOptions& Options, const std::vector<std::string>& Fil
     if (const std::string problem = load.ReadBack(); !problem.empty())
       return FailWith(Options, report(true), kExitDeviceRefused, "read-back", problem);
     if (!load.AllTaken()) {
-      for (const TSettingChange& change : load.Changes())
-        if (!change.Taken)
-          std::cerr << "trelctl: "
-                    << FormatMessage(Tr("the ECU did not take %s = %s: it holds %s"),
-                                     {change.Name, change.New, change.ReadBack.value_or("?")})
-                    << "\n";
+      PrintNotTaken(load.Changes());
       return FailWith(Options, report(true), kExitDeviceRefused, "not-taken",
                       Tr("some settings were written but the ECU holds others"));
     }
@@ -1071,12 +1061,7 @@ int RunMaps(const TOptions& Options) {
                       FormatMessage(Tr("written, but not read back: %s"), {problem}));
     MarkTaken(import.Changes);
     if (!AllTaken(import.Changes)) {
-      for (const TMapChange& change : import.Changes)
-        if (!change.Taken)
-          std::cerr << "trelctl: "
-                    << FormatMessage(Tr("the ECU did not take %s = %s: it holds %s"),
-                                     {change.Name, change.New, change.ReadBack.value_or("?")})
-                    << "\n";
+      PrintNotTaken(import.Changes);
       return FailWith(Options, report(true), kExitDeviceRefused, "not-taken",
                       Tr("some cells were written but the ECU holds others"));
     }
