@@ -1,6 +1,7 @@
 #include "core/Control.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -149,15 +150,21 @@ std::string Engine(TControlTarget& t, const TArgs& a) {
   TEngine& e = t.Ecu.Engine();
   const std::string what = a.size() > 1 ? a[1] : "";
   uint32_t rpm = 0, seconds = 4;
-  if (what == "on") e.IgnitionOn();
-  else if (what == "off") e.IgnitionOff();
-  else if (what == "petrol") e.RequestPetrol();
-  else if (what == "gas") e.RequestGas(true);
-  else if (what == "demo" && a.size() == 3) e.SetDemoRevs(a[2] == "on");
+  if (what == "on")
+    e.IgnitionOn();
+  else if (what == "off")
+    e.IgnitionOff();
+  else if (what == "petrol")
+    e.RequestPetrol();
+  else if (what == "gas")
+    e.RequestGas(true);
+  else if (what == "demo" && a.size() == 3)
+    e.SetDemoRevs(a[2] == "on");
   else if (what == "rev" && a.size() >= 3 && Number(a[2], rpm) &&
            (a.size() == 3 || Number(a[3], seconds)))
     e.Rev(rpm, seconds);
-  else return Err("usage: engine on|off|petrol|gas|demo on|off|rev RPM [SECONDS]");
+  else
+    return Err("usage: engine on|off|petrol|gas|demo on|off|rev RPM [SECONDS]");
   return Ok();
 }
 
@@ -177,6 +184,146 @@ std::string Baud(TControlTarget& t, const TArgs& a) {
   return Ok();
 }
 
+// ---------------------------------------------------------------- diagnostics
+
+constexpr std::string_view ErrorUsage =
+    "usage: error N [count C] [hours H] [overflow] [present|absent] [action A] | error clear N|all";
+
+std::string Error(TControlTarget& t, const TArgs& a) {
+  TDiagnostics diagnostics = t.Ecu.Diagnostics();
+  uint32_t number = 0;
+  if (a.size() == 3 && a[1] == "clear") {
+    if (a[2] == "all") {
+      diagnostics.ClearAll();
+    } else {
+      if (!Number(a[2], number)) return Err(std::string(ErrorUsage));
+      const int error = number > TDiagnostics::Errors ? 0 : static_cast<int>(number);
+      if (auto why = diagnostics.CheckError(error); !why.empty()) return Err(why);
+      diagnostics.ClearError(error);
+    }
+    t.Ecu.RaiseFlag("RealErrorsStateChanged");
+    return Ok();
+  }
+  if (a.size() < 2 || !Number(a[1], number)) return Err(std::string(ErrorUsage));
+  const int error = number > TDiagnostics::Errors ? 0 : static_cast<int>(number);
+  if (auto why = diagnostics.CheckError(error); !why.empty()) return Err(why);
+
+  TDiagnostics::TErrorChange change;
+  for (size_t i = 2; i < a.size(); ++i) {
+    const std::string& word = a[i];
+    if (word == "overflow") {
+      change.Overflow = true;
+    } else if (word == "present" || word == "absent") {
+      change.Present = word == "present";
+    } else if (word == "count" || word == "hours" || word == "action") {
+      const uint32_t max = word == "count" ? 15 : word == "hours" ? 255 : 3;
+      uint32_t value = 0;
+      if (i + 1 >= a.size() || !Number(a[i + 1], value) || value > max)
+        return Err(word + " takes a number 0.." + std::to_string(max));
+      auto& into = word == "count" ? change.Count : word == "hours" ? change.Hours : change.Action;
+      into = static_cast<uint8_t>(value);
+      ++i;
+    } else {
+      return Err(std::string(ErrorUsage));
+    }
+  }
+  if (a.size() == 2) {  // just "error N": it is there now, and has occurred
+    change.Present = true;
+    if (diagnostics.Count(error) == 0) change.Count = 1;
+  }
+  diagnostics.ChangeError(error, change);
+  t.Ecu.RaiseFlag("RealErrorsStateChanged");
+  return Ok();
+}
+
+// A raw value for a field of LENGTH bytes; negative numbers are stored in
+// two's complement.
+bool RawValue(const std::string& text, uint8_t length, uint32_t& raw) {
+  const long long span = 1LL << (8 * length);
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(text.c_str(), &end, 0);
+  if (text.empty() || *end || errno || value < -span / 2 || value >= span) return false;
+  raw = static_cast<uint32_t>(value < 0 ? value + span : value);
+  return true;
+}
+
+std::string Freeze(TControlTarget& t, const TArgs& a) {
+  constexpr std::string_view usage = "usage: freeze SLOT ERROR [NAME=VALUE...] | freeze SLOT clear";
+  TDiagnostics diagnostics = t.Ecu.Diagnostics();
+  uint32_t slot = 0, error = 0;
+  if (a.size() < 3 || !Number(a[1], slot)) return Err(std::string(usage));
+  if (slot >= FreezeFrames)
+    return Err("freeze-frame slots are 0.." + std::to_string(FreezeFrames - 1));
+  if (a.size() == 3 && a[2] == "clear") {
+    diagnostics.ClearFreezeFrame(static_cast<int>(slot));
+    t.Ecu.RaiseFlag("RealErrorsStateChanged");
+    return Ok();
+  }
+  if (!Number(a[2], error) || error > 0xFF) return Err("error codes are 0..255");
+  std::map<std::string, uint32_t, std::less<>> overrides;
+  for (size_t i = 3; i < a.size(); ++i) {
+    const auto equals = a[i].find('=');
+    if (equals == std::string::npos) return Err(std::string(usage));
+    const std::string name = a[i].substr(0, equals);
+    if (auto why = diagnostics.CheckFreezeField(name); !why.empty()) return Err(why);
+    const TFreezeField& field = *FindFreezeField(name);
+    uint32_t raw = 0;
+    if (!RawValue(a[i].substr(equals + 1), field.Length, raw))
+      return Err(name + " takes a raw value of " + std::to_string(field.Length) + " byte" +
+                 (field.Length > 1 ? "s" : ""));
+    overrides[name] = raw;
+  }
+  diagnostics.FillFreezeFrame(static_cast<int>(slot), static_cast<uint8_t>(error), t.Ecu.Readings(),
+                              overrides);
+  t.Ecu.RaiseFlag("RealErrorsStateChanged");
+  return Ok();
+}
+
+std::string InjTest(TControlTarget& t, const TArgs& a) {
+  constexpr std::string_view usage = "usage: injtest C1,C2,...|auto|duration SECONDS";
+  if (a.size() == 2 && a[1] == "auto") {
+    t.Ecu.SetGasInjTestCycles({});
+    return Ok();
+  }
+  if (a.size() == 3 && a[1] == "duration") {
+    char* end = nullptr;
+    const double seconds = std::strtod(a[2].c_str(), &end);
+    if (*end || !(seconds > 0) || seconds > 3600) return Err("bad number of seconds");
+    t.Ecu.SetGasInjTestSeconds(seconds);
+    return Ok();
+  }
+  if (a.size() != 2) return Err(std::string(usage));
+  std::vector<uint16_t> cycles;
+  std::istringstream list(a[1]);
+  for (std::string item; std::getline(list, item, ',');) {
+    uint32_t value = 0;
+    if (!Number(item, value) || value > 0xFFFF) return Err("cycle counts are 0..65535");
+    cycles.push_back(static_cast<uint16_t>(value));
+  }
+  if (cycles.empty() || cycles.size() > 8 || a[1].back() == ',')
+    return Err("one to eight cycle counts, cylinder 1 first");
+  t.Ecu.SetGasInjTestCycles(std::move(cycles));
+  return Ok();
+}
+
+std::string Outputs(TControlTarget& t, const TArgs& a) {
+  if (a.size() != 1) return Err("usage: outputs");
+  const auto& readings = t.Ecu.Readings();
+  auto reading = [&](std::string_view name) -> unsigned {
+    return readings[FindField(ReadingsFields(), name)->Offset];
+  };
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "valve %u\nemulators 0x%02X\ntransistor 0x%02X\nrelay 0x%02X\ninjtest %s\n",
+                reading("RealValvePin"), reading("RealEmulatorsOnOffMask"),
+                reading("RealTransistorEmulatorOnOffMask"), unsigned{t.Ecu.RelayMask()},
+                t.Ecu.GasInjTestRunning() ? "running" : "idle");
+  return Ok(text);
+}
+
+// ---------------------------------------------------------------- table
+
 const std::map<std::string, TCommand, std::less<>>& Table() {
   static const std::map<std::string, TCommand, std::less<>> table = {
       {"status", {"status: mode, release, wire rate, requests logged", Status}},
@@ -194,6 +341,20 @@ const std::map<std::string, TCommand, std::less<>>& Table() {
       {"engine", {"engine on|off|petrol|gas|demo on|off|rev RPM [S]", Engine}},
       {"advance", {"advance SECONDS: run the engine model", Advance}},
       {"baud", {"baud N: the device's wire rate (0: no pacing)", Baud}},
+      {"error",
+       {"error N [count C] [hours H] [overflow] [present|absent] [action A] | error clear N|all: "
+        "diagnostic error N (1..36)",
+        Error}},
+      {"freeze",
+       {"freeze SLOT ERROR [NAME=VALUE...] | freeze SLOT clear: a freeze frame (0..3) from the "
+        "engine, fields overridden raw",
+        Freeze}},
+      {"injtest",
+       {"injtest C1,C2,...|auto|duration SECONDS: injector-test cycle counts by cylinder, test "
+        "length",
+        InjTest}},
+      {"outputs",
+       {"outputs: valve, emulators, transistor and relay masks, injector test", Outputs}},
   };
   return table;
 }

@@ -40,6 +40,7 @@ class TEngine {
   void SetDemoRevs(bool on) { FDemoRevs = on; }
   void RequestPetrol();        // the fitter forces petrol
   void RequestGas(bool immediately);
+  bool PetrolForced() const { return FForcedPetrol; }
 
   // Readings.
   TSystemState State() const { return FState; }

@@ -259,7 +259,10 @@ void TGasEcu::ActionEffect(uint8_t code, std::span<const uint8_t> params) {
       StartProcedure(0, 8, "RealAutoVerifyChanged");
       break;
     case 21:
-      StartProcedure(3, 10, "");
+      // The gas injectors are tested with the engine on petrol.
+      if (FWorkType != WorkTypeGasInjTest) FPetrolForcedBeforeTest = FEngine.PetrolForced();
+      StartProcedure(WorkTypeGasInjTest, FGasInjTestSeconds, "");
+      FEngine.RequestPetrol();
       FStore.Set(code::GasInjTest,
                  *FindField(GasInjTestFields(), "GasInjsTestASelectedCylindersMask"), params[0]);
       FStore.Set(code::GasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"), 0);
@@ -268,8 +271,7 @@ void TGasEcu::ActionEffect(uint8_t code, std::span<const uint8_t> params) {
     case 4:
     case 6:
     case 22:
-      FWorkType = 0;
-      FProcedureLeft = 0;
+      StopProcedure();
       break;
     case 7:
       FEngine.RequestGas(false);
@@ -297,18 +299,10 @@ void TGasEcu::ActionEffect(uint8_t code, std::span<const uint8_t> params) {
       zero(code::RpmMapGas, 5);
       RaiseFlag("RealGasMapWasAutoCleared");
       break;
-    case 13: {
-      auto& eeprom = FStore.Block(code::Eeprom);
-      for (uint16_t at : EepromActiveBytes) eeprom[at] = 0;
-      for (int i = 0; i < EepromRecords; ++i) {
-        const size_t at = EepromRecordOffset(i);
-        eeprom[at] &= 0x07;  // keeps recording and action
-        eeprom[at + 1] = 0;
-      }
-      std::fill(FStore.Block(code::Freeze).begin(), FStore.Block(code::Freeze).end(), 0);
+    case 13:
+      Diagnostics().ClearAll();
       RaiseFlag("RealErrorsStateChanged");
       break;
-    }
     case 14:
       TFactory(FStore, FRelease, FBootloader.MainVersion(), FBootloader.ReleaseVersion()).Load();
       for (const auto& flag : ChangeFlags()) FRaisedFlags.insert(&flag);
@@ -397,6 +391,14 @@ void TGasEcu::StartProcedure(uint8_t workType, double seconds, std::string_view 
   FProcedureFlag = flagAtEnd;
 }
 
+// A procedure ends early or on time; the injector test gives the engine
+// back to gas unless the fitter had asked for petrol.
+void TGasEcu::StopProcedure() {
+  if (FWorkType == WorkTypeGasInjTest && !FPetrolForcedBeforeTest) FEngine.RequestGas(false);
+  FWorkType = 0;
+  FProcedureLeft = 0;
+}
+
 // ---------------------------------------------------------------- state
 
 void TGasEcu::SetMode(TMode mode) {
@@ -423,9 +425,9 @@ void TGasEcu::Advance(double seconds) {
     if (FProcedureLeft <= 0) {
       FProcedureLeft = 0;
       if (!FProcedureFlag.empty()) RaiseFlag(FProcedureFlag);
-      if (FWorkType == 3)
+      if (FWorkType == WorkTypeGasInjTest)
         FStore.Set(code::GasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"), 1);
-      FWorkType = 0;
+      StopProcedure();
     }
   }
 }
@@ -529,14 +531,15 @@ void TGasEcu::RefreshGasInjTest(double progress) {
   for (const auto& f : GasInjTestFields())
     if (const TField* reading = FindField(ReadingsFields(), f.Name))
       set(f.Name, FStore.Get(code::Readings, *reading));
-  const bool running = FWorkType == 3;
+  const bool running = FWorkType == WorkTypeGasInjTest;
   const bool finished =
       FStore.Get(code::GasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"));
   set("GasInjsTestState", running ? 1 : 0);
   set("GasInjTestProgress", static_cast<uint32_t>(running ? 100 * progress : finished ? 100 : 0));
 
   // The selected injectors are tested one after the other; each tested one
-  // reports how many cycles it needed, which follows its flow.
+  // reports how many cycles it needed, which follows its flow unless the
+  // results were given from outside.
   const auto& maskField = *FindField(GasInjTestFields(), "GasInjsTestASelectedCylindersMask");
   const uint32_t mask = FStore.Get(code::GasInjTest, maskField);
   std::vector<int> selected;
@@ -553,7 +556,11 @@ void TGasEcu::RefreshGasInjTest(double progress) {
   for (size_t i = 0; i < tested; ++i) {
     const int c = selected[i];
     const double flow = average > 0 ? FEngine.PetrolMs(c) / average : 1;
-    FStore.Set(code::GasInjTest, 0, cyclesAt(c), 2, static_cast<uint32_t>(std::lround(200 * flow)));
+    const auto given = static_cast<size_t>(c - 1);
+    const uint32_t cycles = given < FGasInjTestCycles.size()
+                                ? FGasInjTestCycles[given]
+                                : static_cast<uint32_t>(std::lround(200 * flow));
+    FStore.Set(code::GasInjTest, 0, cyclesAt(c), 2, cycles);
   }
 }
 

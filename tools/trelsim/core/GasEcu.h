@@ -13,6 +13,7 @@
 
 #include "core/Bootloader.h"
 #include "core/ByteStore.h"
+#include "core/Diagnostics.h"
 #include "core/Engine.h"
 #include "core/Frame.h"
 #include "core/Layouts.h"
@@ -57,6 +58,19 @@ class TGasEcu {
   bool Poke(uint8_t storeCode, uint8_t block, uint16_t offset, const std::vector<uint8_t>& bytes);
   bool Locked() const { return FLocked; }
 
+  // The fault memory (error records, active errors, freeze frames).
+  TDiagnostics Diagnostics() { return TDiagnostics(FStore, FRelease); }
+
+  // Cycle counts the injector test reports for cylinders 1..n instead of
+  // the ones that follow from the engine's flow; empty: from the flow.
+  void SetGasInjTestCycles(std::vector<uint16_t> cycles) { FGasInjTestCycles = std::move(cycles); }
+  // How long an injector test runs.
+  void SetGasInjTestSeconds(double seconds) { FGasInjTestSeconds = seconds; }
+  bool GasInjTestRunning() const { return FWorkType == WorkTypeGasInjTest; }
+
+  // Outputs the PC drives: the gas relay emulators (the others are readings).
+  uint8_t RelayMask() const { return FRelayMask; }
+
   // The current readings block (as the next answer would carry it).
   const TByteStore::TBlock& Readings();
 
@@ -83,6 +97,9 @@ class TGasEcu {
   void ClearFlagsServedBy(uint8_t storeCode);
   void RaiseFlagFor(uint8_t storeCode);
   void StartProcedure(uint8_t workType, double seconds, std::string_view flagAtEnd);
+  void StopProcedure();
+
+  static constexpr uint8_t WorkTypeGasInjTest = 3;
 
   TRelease FRelease;
   TMode FMode = TMode::Application;
@@ -108,6 +125,12 @@ class TGasEcu {
   uint8_t FWorkType = 0;
   double FProcedureLeft = 0, FProcedureLength = 0;
   std::string FProcedureFlag;
+
+  // Injector test: its length, results given from outside, and whether the
+  // fitter had forced petrol before it (otherwise gas comes back after it).
+  double FGasInjTestSeconds = 10;
+  std::vector<uint16_t> FGasInjTestCycles;
+  bool FPetrolForcedBeforeTest = false;
 };
 
 }  // namespace trel::sim

@@ -288,6 +288,26 @@ constexpr TField GasInjTestFieldTable[] = {
     {"GasInjsTestFinished", 13, 1, 0}, {"GasInjTestProgress", 14, 1, 0},
 };
 
+// clang-format off
+constexpr TFreezeField FreezeFieldTable[] = {
+    {"ErrorCode",   0, 14, 1, 'A', ""},
+    {"Rpm",         1, 14, 2, 'A', "RealRPM"},
+    {"Tb",          3, 14, 2, 'A', "RealAvgTb"},
+    {"Tg",          5, 14, 2, 'A', "RealAvgTg"},
+    {"Psys",        7, 14, 2, 'A', "RealPsys"},
+    {"Pcol",        9, 14, 2, 'A', "RealPcol"},
+    {"SupplyVolt", 11, 14, 2, 'A', "RealSupplyVoltage"},
+    {"OccursCount", 13, 14, 1, 'A', ""},
+    // release C: after the four frames above, six bytes per frame
+    {"Tgas",       56, 6, 2, 'C', "RealTgas"},
+    {"Tred",       58, 6, 2, 'C', "RealTred"},
+    {"LoadTb",     60, 6, 1, 'C', "RealLoadTb"},
+    {"LoadTg",     61, 6, 1, 'C', "RealLoadTg"},
+    // release K: one byte per frame
+    {"TankLevel",  80, 1, 1, 'K', "RealTankLevel"},
+};
+// clang-format on
+
 constexpr TChangeFlag ChangeFlagTable[] = {
     {"RealGasMapWasAutoCleared", 82, 0x01, 0x0F},
     {"RealPetrolMapWasAutoCleared", 82, 0x02, 0x0D},
@@ -412,6 +432,26 @@ uint16_t EepromRecordOffset(int record) {
   // Records 0..31 follow the first four active-error bytes; the fifth
   // active-error byte (release G) comes before records 32..35.
   return static_cast<uint16_t>(record <= 31 ? 4 + 2 * record : 69 + 2 * (record - 32));
+}
+
+namespace {
+TRelease EepromReleaseCovering(uint16_t end) {
+  for (const auto& group : EepromGroups)
+    if (group.End >= end) return group.Release;
+  return static_cast<TRelease>(LastRelease + 1);
+}
+}  // namespace
+
+TRelease EepromRecordRelease(int record) {
+  return EepromReleaseCovering(EepromRecordOffset(record) + 2);
+}
+
+std::span<const TFreezeField> FreezeFrameFields() { return FreezeFieldTable; }
+
+const TFreezeField* FindFreezeField(std::string_view name) {
+  for (const auto& field : FreezeFieldTable)
+    if (field.Name == name) return &field;
+  return nullptr;
 }
 
 std::span<const TChangeFlag> ChangeFlags() { return ChangeFlagTable; }

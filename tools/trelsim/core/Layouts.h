@@ -127,6 +127,24 @@ const TField* FindField(std::span<const TField> fields, std::string_view name);
 constexpr int EepromRecords = 36;
 constexpr uint16_t EepromActiveBytes[] = {0, 1, 2, 3, 68};
 uint16_t EepromRecordOffset(int record);
+// First release whose answer carries the record (0..35); the active-error
+// byte of records 32..35 comes with them.
+TRelease EepromRecordRelease(int record);
+
+// Freeze frames: four snapshots of the engine taken when an error occurred.
+// A field of frame F sits at Offset + F * Stride; Reading names the reading
+// whose raw value the ECU copies into it (empty: none).
+constexpr int FreezeFrames = 4;
+struct TFreezeField {
+  std::string_view Name;
+  uint16_t Offset;
+  uint8_t Stride;
+  uint8_t Length;
+  TRelease Release;
+  std::string_view Reading;
+};
+std::span<const TFreezeField> FreezeFrameFields();
+const TFreezeField* FindFreezeField(std::string_view name);
 
 // Change flags of the readings: the ECU raises one when it changed something
 // by itself and keeps it set until the program has read the matching block.
