@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "Names.h"
+#include "StopSignals.h"
 #include "app/Manager.h"
 #include "app/Translator.h"
 #include "devices/TextFormat.h"
@@ -123,57 +124,6 @@ std::string WholeOption(const std::string& Option, const std::string& Text, long
   Value = value;
   return {};
 }
-
-// --- Ending on a signal ---------------------------------------------------------
-
-volatile std::sig_atomic_t GStopRequested = 0;
-
-extern "C" void RequestStop(int) { GStopRequested = 1; }
-
-// SIGINT and SIGTERM only raise the stop flag while the watch runs; the
-// printing thread sees it within kWake and ends after a whole line.
-class TStopSignals {
- public:
-  TStopSignals() {
-    GStopRequested = 0;
-    struct sigaction action = {};
-    action.sa_handler = RequestStop;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &FInterrupt);
-    sigaction(SIGTERM, &action, &FTerminate);
-  }
-  ~TStopSignals() {
-    sigaction(SIGINT, &FInterrupt, nullptr);
-    sigaction(SIGTERM, &FTerminate, nullptr);
-  }
-  TStopSignals(const TStopSignals&) = delete;
-  TStopSignals& operator=(const TStopSignals&) = delete;
-
- private:
-  struct sigaction FInterrupt = {};
-  struct sigaction FTerminate = {};
-};
-
-// Blocks SIGINT and SIGTERM in this thread for the scope. A thread started
-// meanwhile keeps them blocked, so the poll worker's exchanges with the
-// device are never cut short by a Ctrl-C meant for the printing thread.
-class TStopSignalsBlocked {
- public:
-  TStopSignalsBlocked() {
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, &FPrevious);
-  }
-  ~TStopSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &FPrevious, nullptr); }
-  TStopSignalsBlocked(const TStopSignalsBlocked&) = delete;
-  TStopSignalsBlocked& operator=(const TStopSignalsBlocked&) = delete;
-
- private:
-  sigset_t FPrevious = {};
-};
 
 // --- Handing samples over ---------------------------------------------------------
 
@@ -421,9 +371,7 @@ int RunWatchLoop(TManager& Manager, TModuleTrel& Module, const TWatchRun& Run) {
                      {Manager.Port().ComDevice(), std::to_string(Run.Variables.size())}));
 
   long printed = 0;
-  auto done = [&] {
-    return GStopRequested != 0 || (Run.Limits.Count && printed >= *Run.Limits.Count);
-  };
+  auto done = [&] { return StopRequested() || (Run.Limits.Count && printed >= *Run.Limits.Count); };
   int lostSeen = Manager.SessionTotals().LostConnections;
   bool away = false;
   while (!done()) {
@@ -431,7 +379,7 @@ int RunWatchLoop(TManager& Manager, TModuleTrel& Module, const TWatchRun& Run) {
     {
       std::unique_lock lock(queue->Lock);
       queue->Ready.wait_for(lock, kWake,
-                            [&] { return !queue->Samples.empty() || GStopRequested != 0; });
+                            [&] { return !queue->Samples.empty() || StopRequested(); });
       ready.swap(queue->Samples);
     }
     for (const TWatchSample& sample : ready) {

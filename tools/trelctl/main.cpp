@@ -36,12 +36,16 @@
 #include <string_view>
 #include <vector>
 
+#include "Command.h"
 #include "Config.h"
 #include "DeviceCommands.h"
+#include "Diag.h"
 #include "Maps.h"
 #include "Output.h"
 #include "Session.h"
 #include "Settings.h"
+#include "TestInjectors.h"
+#include "TestOutput.h"
 #include "Watch.h"
 #include "app/IdentifyReport.h"
 #include "app/IniFile.h"
@@ -58,17 +62,6 @@ namespace {
 
 using namespace trel;
 using namespace trel::ctl;
-
-constexpr int kExitDone = 0;
-// A difference found (config: the ECU holds another value than the one
-// written), or an invalid input file.
-constexpr int kExitDifference = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitNoDevice = 3;
-constexpr int kExitPortError = 4;
-constexpr int kExitIdentityUnknown = 5;
-constexpr int kExitDeviceRefused = 6;
-constexpr int kExitNotConfirmed = 7;
 
 constexpr const char* kExitCodesHelp = TrNoop(
     "Exit codes:\n"
@@ -97,33 +90,6 @@ constexpr const char* kExamplesHelp = TrNoop(
     "  trelctl maps export corr-psys psys.csv --port /dev/ttyUSB0\n"
     "  trelctl maps import corr-psys psys.csv --port /dev/ttyUSB0 --dry-run\n");
 
-struct TOptions {
-  std::string Port;
-  bool Search = false;
-  bool Yes = false;
-  bool No = false;
-  bool Json = false;
-  // action: the name, and the data options by name as typed (flags hold "").
-  std::string ActionName;
-  std::map<std::string, std::string> ActionValues;
-  std::map<std::string, bool> ActionFlags;
-  TActionArgs ActionArgs;  // the data options that were given
-  // watch: the readings as typed, and --count / --interval when given.
-  std::vector<std::string> WatchNames;
-  std::string WatchCountText, WatchIntervalText;
-  std::optional<std::string> WatchCount, WatchInterval;
-  // config: what to do, then its words (sections, names, NAME=VALUE).
-  std::vector<std::string> ConfigWords;
-  // settings: what to do and its files; --sections and --release as typed,
-  // and when given.
-  std::vector<std::string> SettingsWords;
-  std::string SectionsText, ReleaseText;
-  std::optional<std::string> Sections, Release;
-  bool DryRun = false;
-  // maps: what to do, the table and the file.
-  std::vector<std::string> MapsWords;
-};
-
 // The option groups a command takes.
 enum TOptionGroup : unsigned {
   ogJson = 1,       // --json
@@ -134,6 +100,8 @@ enum TOptionGroup : unsigned {
   ogConfig = 32,    // what to do and its words
   ogSettings = 64,  // what to do, its files, --sections --release --dry-run
   ogMaps = 128,     // what to do, the table, the file, --dry-run
+  ogDiag = 256,     // what to do and its words
+  ogTest = 512,     // what to test and its words, --for, --cylinders
 };
 
 struct TOptionName {
@@ -147,6 +115,7 @@ constexpr TOptionName kOptionNames[] = {
     {"--no", ogAnswers},       {"--count", ogWatch},
     {"--interval", ogWatch},   {"--sections", ogSettings},
     {"--release", ogSettings}, {"--dry-run", ogSettings | ogMaps},
+    {"--for", ogTest},
 };
 
 // Command is false for the tool itself, which takes a command's options
@@ -215,18 +184,28 @@ void AddOptions(CLI::App& App, TOptions& Options, unsigned Groups, bool Command)
     App.add_option("words", Options.MapsWords,
                    Tr("show NAME, export NAME FILE.csv, or import NAME FILE.csv"))
         ->type_name("WHAT");
+  if ((Groups & ogDiag) && Command)
+    App.add_option("words", Options.DiagWords,
+                   Tr("nothing (list the errors), clear, or reactions show | reactions set "
+                      "NAME=VALUE..."))
+        ->type_name("WHAT");
+  if (Groups & ogTest) {
+    if (Command)
+      App.add_option("words", Options.TestWords, Tr("injectors, or output NAME on|off"))
+          ->type_name("WHAT");
+    App.add_option("--for", Options.ForText,
+                   Tr("test output: switch back after this many seconds (default: on Enter)"))
+        ->type_name("SECONDS");
+    // The action command's option, where the tool holds both.
+    if (!(Groups & ogAction))
+      App.add_option("--cylinders", Options.ActionValues["--cylinders"],
+                     Tr("test injectors: the cylinders to test, \"1,3,4\" or \"all\" (default: "
+                        "every cylinder of the car)"))
+          ->type_name("LIST");
+  }
   if (Groups & (ogSettings | ogMaps))
     App.add_flag("--dry-run", Options.DryRun,
                  Tr("load, import: show what would change and send nothing"));
-}
-
-// Prints Text as the one failure line (and the JSON object with --json).
-int Fail(const TOptions& Options, int Code, const std::string& Reason, std::string Text) {
-  for (std::size_t at; (at = Text.find_first_of("\r\n")) != std::string::npos;)
-    Text.replace(at, Text.find_first_not_of("\r\n", at) - at, " ");
-  std::cerr << "trelctl: " << Text << "\n";
-  if (Options.Json) std::cout << FailureJson(Code, Reason, Text).dump(2) << "\n";
-  return Code;
 }
 
 // --- Commands ---------------------------------------------------------------
@@ -242,33 +221,6 @@ int RunPorts(const TOptions& Options) {
   else
     std::cout << PortsText(ports);
   return kExitDone;
-}
-
-// Connects on the given port or by a search; the exit code of a failure
-// (already printed), or nothing when connected.
-std::optional<int> Connect(const TOptions& Options, TManager& Manager, IUserInterface& UI) {
-  // Each command reads what it needs; the full read a window shows after
-  // connecting would only cost time on the line.
-  Manager.SetTesterSkipExecute(true);
-  const TConnectOutcome outcome =
-      Options.Search
-          ? SearchPorts(Manager,
-                        [](const TSearchPortProgress& p) {
-                          if (p.Max > 0)
-                            std::cerr << FormatMessage(Tr("Searching for device on %s"), {p.Port})
-                                      << " (" << p.Percent() << "%)\n";
-                        })
-          : ConnectPort(Manager, UI, Options.Port);
-  Manager.StopTimers();
-  if (outcome.Result == TConnectResult::PortError)
-    return Fail(Options, kExitPortError, outcome.Reason, outcome.Error);
-  if (outcome.Result != TConnectResult::Connected)
-    return Fail(Options, kExitNoDevice, outcome.Reason, outcome.Error);
-  return std::nullopt;
-}
-
-TPolicyUserInterface::TPolicy Policy(const TOptions& Options) {
-  return Options.Yes ? TPolicyUserInterface::TPolicy::Yes : TPolicyUserInterface::TPolicy::No;
 }
 
 // The full information line of each module that reported its identity: the
@@ -311,27 +263,6 @@ int RunIdentify(const TOptions& Options) {
   }
   if (code != kExitDone) std::cerr << "trelctl: " << problem << "\n";
   return code;
-}
-
-// The gas ECU's application must be running and identified for the
-// commands that talk to it; the exit code of a failure, or nothing.
-std::optional<int> RequireGasEcu(const TOptions& Options, TModuleSet& Modules) {
-  TManager& manager = Modules.Manager();
-  TModuleTrel& trel = Modules.ModuleTrel();
-  if (manager.BootloaderMode())
-    return Fail(Options, kExitDeviceRefused, "bootloader-mode",
-                Tr("the device runs its bootloader, not the gas ECU application"));
-  if (!trel.ModuleCompatible())
-    return Fail(Options, kExitNoDevice, "no-device",
-                FormatMessage(Tr("no gas ECU answered on %s"), {manager.Port().ComDevice()}));
-  if (!trel.DeviceInfo().HasInfoData()) {
-    // Without its release the ECU's answers cannot be laid out.
-    std::string problem = Tr("the device answered, but its identity could not be read");
-    if (const std::string why = BuildIdentifyReport(Modules).IdentityProblem(); !why.empty())
-      problem += ": " + why;
-    return Fail(Options, kExitIdentityUnknown, "identity-unknown", problem);
-  }
-  return std::nullopt;
 }
 
 int RunHistory(const TOptions& Options) {
@@ -460,37 +391,6 @@ int RunWatch(const TOptions& Options) {
 
 // --- config ---------------------------------------------------------------------
 
-// Opens the port, connects and checks that the gas ECU's application
-// answered, then runs Body; the exit code of a failure (already printed),
-// or Body's.
-int WithGasEcu(const TOptions& Options,
-               const std::function<int(TManager&, TModuleTrel&, IUserInterface&)>& Body) {
-  if (Options.Port.empty() == !Options.Search)
-    return Fail(Options, kExitUsage, "usage", Tr("config needs either --port PATH or --search"));
-  TPolicyUserInterface ui(Policy(Options));
-  TManager manager;
-  TModuleSet modules(manager);
-  if (const std::optional<int> failed = Connect(Options, manager, ui)) return *failed;
-  if (const std::optional<int> failed = RequireGasEcu(Options, modules)) return *failed;
-  return Body(manager, modules.ModuleTrel(), ui);
-}
-
-std::string ReleaseOf(TModuleTrel& Module) {
-  return Module.DeviceInfo().AppReleaseVersion().Formatted();
-}
-
-// Prints Object with the failure added (--json) and the failure line.
-int FailWith(const TOptions& Options, nlohmann::ordered_json Object, int Code,
-             const std::string& Reason, const std::string& Text) {
-  if (Options.Json) {
-    AddFailure(Object, Code, Reason, Text);
-    std::cout << Object.dump(2) << "\n";
-  }
-  TOptions quiet = Options;
-  quiet.Json = false;  // the object above carries the failure
-  return Fail(quiet, Code, Reason, Text);
-}
-
 // Prints the values read for show and get.
 int PrintSettings(const TOptions& Options, TManager& Manager, TModuleTrel& Module,
                   const std::vector<TVariable*>& Variables) {
@@ -505,7 +405,7 @@ int PrintSettings(const TOptions& Options, TManager& Manager, TModuleTrel& Modul
 int RunConfigShow(const TOptions& Options, const std::vector<std::string>& Words) {
   const TConfigSectionSelection selection = SelectConfigSections(Words);
   if (!selection.Problem.empty()) return Fail(Options, kExitUsage, "usage", selection.Problem);
-  return WithGasEcu(Options, [&](TManager& manager, TModuleTrel& trel, IUserInterface&) {
+  return WithGasEcu(Options, "config", [&](TManager& manager, TModuleTrel& trel, IUserInterface&) {
     if (const std::string problem = ReadSettingsBlocks(manager, trel); !problem.empty())
       return Fail(Options, kExitDeviceRefused, "device-error", problem);
     return PrintSettings(Options, manager, trel, SectionParameters(trel, selection.Sections));
@@ -517,7 +417,7 @@ int RunConfigGet(const TOptions& Options, const std::vector<std::string>& Words)
     return Fail(Options, kExitUsage, "usage", Tr("config get needs the names of parameters"));
   const TConfigSelection selection = SelectConfigNames(Words);
   if (!selection.Problem.empty()) return Fail(Options, kExitUsage, "usage", selection.Problem);
-  return WithGasEcu(Options, [&](TManager& manager, TModuleTrel& trel, IUserInterface&) {
+  return WithGasEcu(Options, "config", [&](TManager& manager, TModuleTrel& trel, IUserInterface&) {
     // Which parameters the firmware carries is known only now.
     const TConfigVariables found = FindConfigVariables(trel, selection.Names);
     if (!found.Problem.empty()) return Fail(Options, kExitUsage, "not-in-release", found.Problem);
@@ -525,20 +425,6 @@ int RunConfigGet(const TOptions& Options, const std::vector<std::string>& Words)
       return Fail(Options, kExitDeviceRefused, "device-error", problem);
     return PrintSettings(Options, manager, trel, found.Variables);
   });
-}
-
-// Asks on stderr whether to write; the tool's policy answers (No unless
-// --yes).
-bool ConfirmWrite(IUserInterface& UI, const std::string& Question, const std::string& Lines) {
-  TMessageBoxRequest box;
-  box.Text = Question;
-  box.Type = TMsgDlgType::mtConfirmation;
-  box.Buttons = TMsgDlgButtons::mbYesNo;
-  box.DefaultButton = mrNo;
-  std::cerr << box.Text << "\n" << Lines;
-  const bool yes = UI.ShowMessageBox(box) == mrYes;
-  std::cerr << (yes ? Tr("answer: yes (--yes)") : Tr("answer: no (--yes writes them)")) << "\n";
-  return yes;
 }
 
 // The end of set and reset once the edit is in the user-interface state:
@@ -590,18 +476,19 @@ int FinishEdit(const TOptions& Options, TManager& Manager, TModuleTrel& Module, 
 int RunConfigSet(const TOptions& Options, const std::vector<std::string>& Words) {
   const TConfigAssignments assignments = ParseConfigAssignments(Words);
   if (!assignments.Problem.empty()) return Fail(Options, kExitUsage, "usage", assignments.Problem);
-  return WithGasEcu(Options, [&](TManager& manager, TModuleTrel& trel, IUserInterface& ui) {
-    if (const std::string problem = ReadSettingsBlocks(manager, trel); !problem.empty())
-      return Fail(Options, kExitDeviceRefused, "device-error", problem);
-    TConfigEdit edit(trel);
-    // Nothing is sent before every value was taken: a refused one ends the
-    // command with the device as it was.
-    for (const TConfigAssignment& assignment : assignments.Items)
-      if (const std::string problem = edit.Set(assignment); !problem.empty())
-        return Fail(Options, kExitUsage, "bad-value", problem);
-    edit.CollectChanges(false);
-    return FinishEdit(Options, manager, trel, ui, edit, false);
-  });
+  return WithGasEcu(
+      Options, "config", [&](TManager& manager, TModuleTrel& trel, IUserInterface& ui) {
+        if (const std::string problem = ReadSettingsBlocks(manager, trel); !problem.empty())
+          return Fail(Options, kExitDeviceRefused, "device-error", problem);
+        TConfigEdit edit(trel);
+        // Nothing is sent before every value was taken: a refused one ends the
+        // command with the device as it was.
+        for (const TConfigAssignment& assignment : assignments.Items)
+          if (const std::string problem = edit.Set(assignment); !problem.empty())
+            return Fail(Options, kExitUsage, "bad-value", problem);
+        edit.CollectChanges(false);
+        return FinishEdit(Options, manager, trel, ui, edit, false);
+      });
 }
 
 int RunConfigReset(const TOptions& Options, const std::vector<std::string>& Words) {
@@ -617,18 +504,19 @@ int RunConfigReset(const TOptions& Options, const std::vector<std::string>& Word
     return Fail(Options, kExitUsage, "usage", Tr("config reset factory takes no sections"));
   const TConfigSectionSelection selection = SelectConfigSections(sectionWords);
   if (!selection.Problem.empty()) return Fail(Options, kExitUsage, "usage", selection.Problem);
-  return WithGasEcu(Options, [&](TManager& manager, TModuleTrel& trel, IUserInterface& ui) {
-    const std::string problem =
-        factory ? ReadFactoryGroups(manager, trel) : ReadSettingsBlocks(manager, trel);
-    if (!problem.empty()) return Fail(Options, kExitDeviceRefused, "device-error", problem);
-    TConfigEdit edit(trel);
-    // The standard values come into the user-interface state only; the
-    // factory settings write all of them, a standard reset those asked for.
-    trel.SetStandardSettings(factory || sectionWords.empty() ? TSectionNames{}
-                                                             : selection.Sections);
-    edit.CollectChanges(true);
-    return FinishEdit(Options, manager, trel, ui, edit, factory);
-  });
+  return WithGasEcu(
+      Options, "config", [&](TManager& manager, TModuleTrel& trel, IUserInterface& ui) {
+        const std::string problem =
+            factory ? ReadFactoryGroups(manager, trel) : ReadSettingsBlocks(manager, trel);
+        if (!problem.empty()) return Fail(Options, kExitDeviceRefused, "device-error", problem);
+        TConfigEdit edit(trel);
+        // The standard values come into the user-interface state only; the
+        // factory settings write all of them, a standard reset those asked for.
+        trel.SetStandardSettings(factory || sectionWords.empty() ? TSectionNames{}
+                                                                 : selection.Sections);
+        edit.CollectChanges(true);
+        return FinishEdit(Options, manager, trel, ui, edit, factory);
+      });
 }
 
 int RunConfig(const TOptions& Options) {
@@ -984,7 +872,7 @@ int RunMaps(const TOptions& Options) {
                   FormatMessage(Tr("%s cannot be read: %s"), {file, read.Problem}));
     csv = std::move(read.Text);
   }
-  return WithGasEcu(Options, [&](TManager& manager, TModuleTrel& trel, IUserInterface& ui) {
+  return WithGasEcu(Options, "maps", [&](TManager& manager, TModuleTrel& trel, IUserInterface& ui) {
     const std::string port = manager.Port().ComDevice();
     const std::string release = ReleaseOf(trel);
     const std::string name = MapTableName(*table);
@@ -1073,6 +961,19 @@ int RunMaps(const TOptions& Options) {
   });
 }
 
+// --- test -------------------------------------------------------------------------
+
+int RunTest(const TOptions& Options) {
+  const std::vector<std::string>& words = Options.TestWords;
+  const std::string what = words.empty() ? std::string() : words[0];
+  const std::vector<std::string> rest(words.begin() + (words.empty() ? 0 : 1), words.end());
+  if (what == "injectors") return RunTestInjectors(Options, rest);
+  if (what == "output") return RunTestOutput(Options, rest);
+  return Fail(Options, kExitUsage, "usage",
+              what.empty() ? Tr("test needs what to test: injectors or output")
+                           : FormatMessage(Tr("unknown test '%s' (injectors, output)"), {what}));
+}
+
 struct TCommand {
   const char* Name;
   const char* Description;  // marked, translated when shown
@@ -1158,6 +1059,10 @@ const TCommand kCommands[] = {
             "its identity could not be read, 6 the ECU refused a read or write or did not take "
             "a cell, 7 not confirmed: nothing was sent."),
      RunMaps},
+    {"diag", TrNoop("list, clear and set up the gas ECU's diagnostic errors"),
+     ogJson | ogPort | ogAnswers | ogDiag, nullptr, RunDiag},
+    {"test", TrNoop("run the gas injectors test or switch an output for a workshop test"),
+     ogJson | ogPort | ogAnswers | ogTest, nullptr, RunTest},
 };
 
 // The help of action: its names and what asking means.
@@ -1183,7 +1088,7 @@ std::string CommandList() {
 // Whether Option takes a value as the next word.
 bool TakesValue(std::string_view Option) {
   if (Option == "--port" || Option == "--count" || Option == "--interval" ||
-      Option == "--sections" || Option == "--release")
+      Option == "--sections" || Option == "--release" || Option == "--for")
     return true;
   for (const TActionOption& option : ActionOptions())
     if (Option == option.Name) return option.Value != nullptr;
@@ -1220,7 +1125,10 @@ std::string CheckOptions(const CLI::App& App, const CLI::App& Sub, const TComman
     return count;
   };
   std::vector<TOptionName> names(std::begin(kOptionNames), std::end(kOptionNames));
-  for (const TActionOption& option : ActionOptions()) names.push_back({option.Name, ogAction});
+  for (const TActionOption& option : ActionOptions())
+    names.push_back({option.Name, std::string_view(option.Name) == "--cylinders"
+                                      ? unsigned{ogAction | ogTest}
+                                      : unsigned{ogAction}});
   for (const TOptionName& option : names)
     if (given(option.Name) > 0 && !(Command.Options & option.Groups))
       return FormatMessage(Tr("%s does not take %s"), {Command.Name, option.Name});
@@ -1292,6 +1200,7 @@ int main(int argc, char** argv) {
     if (given("--interval")) options.WatchInterval = options.WatchIntervalText;
     if (given("--sections")) options.Sections = options.SectionsText;
     if (given("--release")) options.Release = options.ReleaseText;
+    if (given("--for")) options.For = options.ForText;
     try {
       return command.Run(options);
     } catch (const EComPortError& e) {

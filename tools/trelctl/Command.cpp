@@ -1,0 +1,105 @@
+#include "Command.h"
+
+#include <iostream>
+
+#include "Output.h"
+#include "Session.h"
+#include "app/IdentifyReport.h"
+#include "app/Translator.h"
+
+namespace trel::ctl {
+
+int Fail(const TOptions& Options, int Code, const std::string& Reason, std::string Text) {
+  for (std::size_t at; (at = Text.find_first_of("\r\n")) != std::string::npos;)
+    Text.replace(at, Text.find_first_not_of("\r\n", at) - at, " ");
+  std::cerr << "trelctl: " << Text << "\n";
+  if (Options.Json) std::cout << FailureJson(Code, Reason, Text).dump(2) << "\n";
+  return Code;
+}
+
+std::optional<int> Connect(const TOptions& Options, TManager& Manager, IUserInterface& UI) {
+  // Each command reads what it needs; the full read a window shows after
+  // connecting would only cost time on the line.
+  Manager.SetTesterSkipExecute(true);
+  const TConnectOutcome outcome =
+      Options.Search
+          ? SearchPorts(Manager,
+                        [](const TSearchPortProgress& p) {
+                          if (p.Max > 0)
+                            std::cerr << FormatMessage(Tr("Searching for device on %s"), {p.Port})
+                                      << " (" << p.Percent() << "%)\n";
+                        })
+          : ConnectPort(Manager, UI, Options.Port);
+  Manager.StopTimers();
+  if (outcome.Result == TConnectResult::PortError)
+    return Fail(Options, kExitPortError, outcome.Reason, outcome.Error);
+  if (outcome.Result != TConnectResult::Connected)
+    return Fail(Options, kExitNoDevice, outcome.Reason, outcome.Error);
+  return std::nullopt;
+}
+
+TPolicyUserInterface::TPolicy Policy(const TOptions& Options) {
+  return Options.Yes ? TPolicyUserInterface::TPolicy::Yes : TPolicyUserInterface::TPolicy::No;
+}
+
+std::optional<int> RequireGasEcu(const TOptions& Options, TModuleSet& Modules) {
+  TManager& manager = Modules.Manager();
+  TModuleTrel& trel = Modules.ModuleTrel();
+  if (manager.BootloaderMode())
+    return Fail(Options, kExitDeviceRefused, "bootloader-mode",
+                Tr("the device runs its bootloader, not the gas ECU application"));
+  if (!trel.ModuleCompatible())
+    return Fail(Options, kExitNoDevice, "no-device",
+                FormatMessage(Tr("no gas ECU answered on %s"), {manager.Port().ComDevice()}));
+  if (!trel.DeviceInfo().HasInfoData()) {
+    // Without its release the ECU's answers cannot be laid out.
+    std::string problem = Tr("the device answered, but its identity could not be read");
+    if (const std::string why = BuildIdentifyReport(Modules).IdentityProblem(); !why.empty())
+      problem += ": " + why;
+    return Fail(Options, kExitIdentityUnknown, "identity-unknown", problem);
+  }
+  return std::nullopt;
+}
+
+int WithGasEcu(const TOptions& Options, std::string_view Command,
+               const std::function<int(TManager&, TModuleTrel&, IUserInterface&)>& Body) {
+  if (Options.Port.empty() == !Options.Search)
+    return Fail(
+        Options, kExitUsage, "usage",
+        FormatMessage(Tr("%s needs either --port PATH or --search"), {std::string(Command)}));
+  TPolicyUserInterface ui(Policy(Options));
+  TManager manager;
+  TModuleSet modules(manager);
+  if (const std::optional<int> failed = Connect(Options, manager, ui)) return *failed;
+  if (const std::optional<int> failed = RequireGasEcu(Options, modules)) return *failed;
+  return Body(manager, modules.ModuleTrel(), ui);
+}
+
+std::string ReleaseOf(TModuleTrel& Module) {
+  return Module.DeviceInfo().AppReleaseVersion().Formatted();
+}
+
+int FailWith(const TOptions& Options, nlohmann::ordered_json Object, int Code,
+             const std::string& Reason, const std::string& Text) {
+  if (Options.Json) {
+    AddFailure(Object, Code, Reason, Text);
+    std::cout << Object.dump(2) << "\n";
+  }
+  TOptions quiet = Options;
+  quiet.Json = false;  // the object above carries the failure
+  return Fail(quiet, Code, Reason, Text);
+}
+
+bool ConfirmWrite(IUserInterface& UI, const std::string& Question, const std::string& Lines) {
+  TMessageBoxRequest box;
+  box.Text = Question;
+  box.Type = TMsgDlgType::mtConfirmation;
+  box.Buttons = TMsgDlgButtons::mbYesNo;
+  box.DefaultButton = mrNo;
+  std::cerr << box.Text << "\n" << Lines;
+  const bool yes = UI.ShowMessageBox(box) == mrYes;
+  std::cerr << (yes ? Tr("answer: yes (--yes)") : Tr("answer: no (--yes writes them)")) << "\n";
+  return yes;
+}
+
+}  // namespace trel::ctl

@@ -1,0 +1,93 @@
+#pragma once
+
+// What every trelctl command shares: the options as parsed, the exit codes,
+// the one failure line, and connecting to the gas ECU on the port given.
+
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DeviceCommands.h"
+#include "app/Manager.h"
+#include "app/ModuleSet.h"
+#include "app/UserInterface.h"
+#include "devices/gas_ecu/ModuleTrel.h"
+
+namespace trel::ctl {
+
+constexpr int kExitDone = 0;
+// A difference found (config: the ECU holds another value than the one
+// written), or an invalid input file.
+constexpr int kExitDifference = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitNoDevice = 3;
+constexpr int kExitPortError = 4;
+constexpr int kExitIdentityUnknown = 5;
+constexpr int kExitDeviceRefused = 6;
+constexpr int kExitNotConfirmed = 7;
+
+struct TOptions {
+  std::string Port;
+  bool Search = false;
+  bool Yes = false;
+  bool No = false;
+  bool Json = false;
+  // action: the name, and the data options by name as typed (flags hold "").
+  std::string ActionName;
+  std::map<std::string, std::string> ActionValues;
+  std::map<std::string, bool> ActionFlags;
+  TActionArgs ActionArgs;  // the data options that were given
+  // watch: the readings as typed, and --count / --interval when given.
+  std::vector<std::string> WatchNames;
+  std::string WatchCountText, WatchIntervalText;
+  std::optional<std::string> WatchCount, WatchInterval;
+  // config: what to do, then its words (sections, names, NAME=VALUE).
+  std::vector<std::string> ConfigWords;
+  // settings: what to do and its files; --sections and --release as typed,
+  // and when given.
+  std::vector<std::string> SettingsWords;
+  std::string SectionsText, ReleaseText;
+  std::optional<std::string> Sections, Release;
+  bool DryRun = false;
+  // maps: what to do, the table and the file.
+  std::vector<std::string> MapsWords;
+  // diag and test: what to do and its words.
+  std::vector<std::string> DiagWords, TestWords;
+  // test: --for as typed, and when given (--cylinders is the action's).
+  std::string ForText;
+  std::optional<std::string> For;
+};
+
+// Prints Text as the one failure line (and the JSON object with --json);
+// returns Code.
+int Fail(const TOptions& Options, int Code, const std::string& Reason, std::string Text);
+// Prints Object with the failure added (--json) and the failure line.
+int FailWith(const TOptions& Options, nlohmann::ordered_json Object, int Code,
+             const std::string& Reason, const std::string& Text);
+
+TPolicyUserInterface::TPolicy Policy(const TOptions& Options);
+
+// Connects on the given port or by a search; the exit code of a failure
+// (already printed), or nothing when connected.
+std::optional<int> Connect(const TOptions& Options, TManager& Manager, IUserInterface& UI);
+// The gas ECU's application must be running and identified for the
+// commands that talk to it; the exit code of a failure, or nothing.
+std::optional<int> RequireGasEcu(const TOptions& Options, TModuleSet& Modules);
+// Opens the port, connects and checks that the gas ECU's application
+// answered, then runs Body; the exit code of a failure (already printed),
+// or Body's. Command names the command in the usage failure.
+int WithGasEcu(const TOptions& Options, std::string_view Command,
+               const std::function<int(TManager&, TModuleTrel&, IUserInterface&)>& Body);
+
+// The ECU's firmware release as shown ("K").
+std::string ReleaseOf(TModuleTrel& Module);
+
+// Asks on stderr whether to write; the tool's policy answers (No unless
+// --yes).
+bool ConfirmWrite(IUserInterface& UI, const std::string& Question, const std::string& Lines);
+
+}  // namespace trel::ctl
