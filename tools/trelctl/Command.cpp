@@ -1,13 +1,34 @@
 #include "Command.h"
 
 #include <iostream>
+#include <mutex>
 
 #include "Output.h"
 #include "Session.h"
+#include "app/AppFolders.h"
 #include "app/IdentifyReport.h"
+#include "app/OutputJournal.h"
 #include "app/Translator.h"
+#include "app/WorkshopOutputs.h"
 
 namespace trel::ctl {
+
+namespace {
+
+// Outputs a killed or cut-off workshop test left switched on this ECU are
+// put back before the command does anything else.
+void RestorePendingOutputs(TManager& Manager) {
+  if (!Manager.DeviceCompatible()) return;
+  for (TBaseModule* module : Manager.Modules()) {
+    auto* trel = dynamic_cast<TModuleTrel*>(module);
+    if (!trel || !trel->ModuleCompatible() || !trel->DeviceInfo().HasInfoData()) continue;
+    TOutputJournal journal = TOutputJournal::InStateDir(TAppFolderRoots::FromSystem());
+    for (const std::string& line : trel::RestorePendingOutputs(*trel, journal))
+      std::cerr << "trelctl: " << line << "\n";
+  }
+}
+
+}  // namespace
 
 int Fail(const TOptions& Options, int Code, const std::string& Reason, std::string Text) {
   for (std::size_t at; (at = Text.find_first_of("\r\n")) != std::string::npos;)
@@ -35,6 +56,7 @@ std::optional<int> Connect(const TOptions& Options, TManager& Manager, IUserInte
     return Fail(Options, kExitPortError, outcome.Reason, outcome.Error);
   if (outcome.Result != TConnectResult::Connected)
     return Fail(Options, kExitNoDevice, outcome.Reason, outcome.Error);
+  RestorePendingOutputs(Manager);
   return std::nullopt;
 }
 
@@ -73,6 +95,22 @@ int WithGasEcu(const TOptions& Options, std::string_view Command,
   if (const std::optional<int> failed = Connect(Options, manager, ui)) return *failed;
   if (const std::optional<int> failed = RequireGasEcu(Options, modules)) return *failed;
   return Body(manager, modules.ModuleTrel(), ui);
+}
+
+std::string RunDeviceSteps(TManager& Manager, const std::string& Failed,
+                           const std::vector<std::function<bool()>>& Steps) {
+  for (const std::function<bool()>& step : Steps) {
+    const std::size_t before = static_cast<std::size_t>(Manager.GetSessionCommandErrorsCount());
+    bool done = false;
+    {
+      const std::lock_guard lock(Manager.AtomicSection());
+      done = step();
+    }
+    const std::vector<std::string> errors = Manager.SessionCommandErrors();
+    if (errors.size() > before) return Failed + ": " + errors[before];
+    if (!done) return Failed;
+  }
+  return {};
 }
 
 std::string ReleaseOf(TModuleTrel& Module) {

@@ -83,6 +83,12 @@ std::optional<int> RequireGasEcu(const TOptions& Options, TModuleSet& Modules);
 int WithGasEcu(const TOptions& Options, std::string_view Command,
                const std::function<int(TManager&, TModuleTrel&, IUserInterface&)>& Body);
 
+// Runs Steps one after the other under the manager's section; Failed with
+// the first session error at the first step that fails or leaves one, or
+// nothing when all succeeded.
+std::string RunDeviceSteps(TManager& Manager, const std::string& Failed,
+                           const std::vector<std::function<bool()>>& Steps);
+
 // The ECU's firmware release as shown ("K").
 std::string ReleaseOf(TModuleTrel& Module);
 
