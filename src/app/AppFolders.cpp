@@ -62,6 +62,14 @@ TAppFolderRoots TAppFolderRoots::FromEnvironment(const fs::path& executable,
   else if (!home.empty())
     roots.ConfigHome = home / ".config";
   if (!home.empty()) roots.DocumentsDir = XdgDocumentsDir(home, roots.ConfigHome);
+  const auto stateDir = env("TREL_STATE_DIR");
+  const auto xdgState = env("XDG_STATE_HOME");
+  if (stateDir && fs::path(*stateDir).is_absolute())
+    roots.StateDir = *stateDir;
+  else if (xdgState && fs::path(*xdgState).is_absolute())
+    roots.StateDir = fs::path(*xdgState) / kInstalledShareFolder;
+  else if (!home.empty())
+    roots.StateDir = home / ".local" / "state" / kInstalledShareFolder;
   return roots;
 }
 

@@ -24,6 +24,11 @@ struct TAppFolderRoots {
   std::filesystem::path ConfigHome;
   // The user's documents folder (XDG "DOCUMENTS"); empty when unknown.
   std::filesystem::path DocumentsDir;
+  // The program's own state that must outlive a crash (the journal of
+  // outputs switched for a workshop test): $TREL_STATE_DIR when set, else
+  // $XDG_STATE_HOME/trel-workshop, else ~/.local/state/trel-workshop; empty
+  // when unknown.
+  std::filesystem::path StateDir;
 
   // Environment lookup used by FromSystem; returns nullopt for unset names.
   using TEnvironment = std::function<std::optional<std::string>(const std::string&)>;

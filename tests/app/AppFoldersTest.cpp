@@ -1,10 +1,9 @@
-#include "app/AppFolders.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "TempDir.h"
+#include "app/AppFolders.h"
 
 namespace trel {
 namespace {
@@ -49,6 +48,26 @@ TEST(AppFoldersTest, UserFoldersFollowTheXdgRules) {
   roots = TAppFolderRoots::FromEnvironment(exe, Env({}));
   EXPECT_TRUE(roots.ConfigHome.empty());
   EXPECT_TRUE(roots.DocumentsDir.empty());
+}
+
+TEST(AppFoldersTest, StateFolderFollowsTheOverrideThenTheXdgRules) {
+  const std::filesystem::path exe = "/opt/trel/trelmorlo";
+  struct TCase {
+    std::map<std::string, std::string> Env;
+    std::filesystem::path Expected;
+  };
+  const TCase cases[] = {
+      {{{"HOME", "/home/f"}}, "/home/f/.local/state/trel-workshop"},
+      {{{"HOME", "/home/f"}, {"XDG_STATE_HOME", "/st"}}, "/st/trel-workshop"},
+      {{{"HOME", "/home/f"}, {"XDG_STATE_HOME", "rel"}}, "/home/f/.local/state/trel-workshop"},
+      {{{"HOME", "/home/f"}, {"XDG_STATE_HOME", "/st"}, {"TREL_STATE_DIR", "/t/j"}}, "/t/j"},
+      {{{"HOME", "/home/f"}, {"TREL_STATE_DIR", "rel"}}, "/home/f/.local/state/trel-workshop"},
+      {{}, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Expected.string());
+    EXPECT_EQ(TAppFolderRoots::FromEnvironment(exe, Env(c.Env)).StateDir, c.Expected);
+  }
 }
 
 TEST(AppFoldersTest, InstalledProgramReadsItsFilesFromShare) {
