@@ -60,6 +60,14 @@ TLogic::TLogic(TManager& Manager, TCommon& Common, TSupportedDevices* Catalogue)
   Bindings().Context().OnRefusedValue = [this](TBinding&, const std::exception&) {
     if (OnBeep) OnBeep();
   };
+  FOutputJournal =
+      std::make_unique<TOutputJournal>(TOutputJournal::InStateDir(FCommon.FolderRoots()));
+  FWorkshopOutputs =
+      std::make_unique<TWorkshopOutputs>(Modules().ModuleTrel(), *FOutputJournal, &UIState());
+  FWorkshopOutputs->Authorized = [this] { return AuthorizedAction(); };
+  FWorkshopOutputs->OnBeep = [this] {
+    if (OnBeep) OnBeep();
+  };
   Prepare();
 }
 
@@ -90,7 +98,15 @@ void TLogic::Start() {
   SetSendUIStateChange(true);
 }
 
-void TLogic::Finalize() { FManager.Shutdown(); }
+void TLogic::Finalize() {
+  // A valve or an emulator switched for a test never outlives the program.
+  try {
+    RestoreWorkshopOutputs();
+  } catch (const std::exception&) {
+    // The journal keeps what is still switched for the next connection.
+  }
+  FManager.Shutdown();
+}
 
 void TLogic::ReconfigureModules(const std::string& Sender, bool ShortSelectDevice) {
   FModules->ReconfigureModules(Sender, ShortSelectDevice);
@@ -106,6 +122,8 @@ void TLogic::SetAdapterStandalone(bool Value) {
 }
 
 void TLogic::InitPort(const std::string& Port, bool AutoOpen, bool ClearValues) {
+  // The connection goes: what a test switched goes back while it can.
+  if (FManager.DeviceCompatible()) RestoreWorkshopOutputs();
   if (OnInitPort) OnInitPort(Port);
   FManager.InitPort(Port, AutoOpen, ClearValues);
 }
@@ -237,6 +255,49 @@ bool TLogic::UpdateMosaMaxCorr(int NewValue) {
   }
   SetSendUIStateChange(notices);
   return written;
+}
+
+// --- Outputs switched for workshop tests.
+
+bool TLogic::SetGasValveState(bool Flag) {
+  const TLongOperation operation(*this, "SetGasValveState");
+  const std::lock_guard lock(FManager.AtomicSection());
+  return FWorkshopOutputs->SetGasValveState(Flag);
+}
+
+bool TLogic::SetGasEmulatorState(int Number) {
+  const TLongOperation operation(*this, "SetGasEmulatorState");
+  const std::lock_guard lock(FManager.AtomicSection());
+  return FWorkshopOutputs->SetGasEmulatorState(Number);
+}
+
+bool TLogic::SetAllGasEmulatorState(bool AllGas) {
+  const TLongOperation operation(*this, "SetAllGasEmulatorState");
+  const std::lock_guard lock(FManager.AtomicSection());
+  return FWorkshopOutputs->SetAllGasEmulatorState(AllGas);
+}
+
+std::vector<std::string> TLogic::SettlePendingOutputs() {
+  TModuleTrel& trel = Modules().ModuleTrel();
+  if (!trel.ModuleCompatible() || !trel.DeviceInfo().HasInfoData()) return {};
+  // Most connections find nothing to do and need not stop the worker.
+  if (!FWorkshopOutputs->Changed() && FOutputJournal->Entries(OutputJournalKey(trel)).empty())
+    return {};
+  const TLongOperation operation(*this, "SettlePendingOutputs");
+  const std::lock_guard lock(FManager.AtomicSection());
+  return PendingRestoreLines(FWorkshopOutputs->RestorePending());
+}
+
+TOutputRestore TLogic::RestoreWorkshopOutputs() {
+  if (!FWorkshopOutputs->Changed()) return {};
+  const TLongOperation operation(*this, "RestoreWorkshopOutputs");
+  const std::lock_guard lock(FManager.AtomicSection());
+  return FWorkshopOutputs->Restore();
+}
+
+void TLogic::GoOffLine() {
+  RestoreWorkshopOutputs();
+  FManager.SetOffLineMode(true);
 }
 
 // --- Authorisation.

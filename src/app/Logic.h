@@ -25,7 +25,9 @@
 #include "app/BaseLogic.h"
 #include "app/Common.h"
 #include "app/ModuleSet.h"
+#include "app/OutputJournal.h"
 #include "app/SettingsFile.h"
+#include "app/WorkshopOutputs.h"
 
 namespace trel {
 
@@ -137,6 +139,24 @@ class TLogic : public TBaseLogic, public ITranslatable {
   // otherwise written with the worker and main timer stopped and the
   // user-interface notices held back. False when refused or not written.
   bool UpdateMosaMaxCorr(int NewValue);
+
+  // --- Outputs switched for workshop tests (see TWorkshopOutputs).
+  // The controls: refused with a beep unless authorised; the worker and
+  // main timer are stopped meanwhile. Flag: the valve is open now.
+  bool SetGasValveState(bool Flag);
+  bool SetGasEmulatorState(int Number);
+  bool SetAllGasEmulatorState(bool AllGas);
+  TWorkshopOutputs& WorkshopOutputs() const { return *FWorkshopOutputs; }
+  // The front end calls it whenever the manager reports a (re)connection
+  // (RefreshCommunicationRequired): outputs a killed program or a lost link
+  // left switched on this ECU go back; the lines tell the fitter (none when
+  // there was nothing to do).
+  std::vector<std::string> SettlePendingOutputs();
+  // Every switched output back to its rest state (the program quits, the
+  // link is given up); Finalize and InitPort do it themselves.
+  TOutputRestore RestoreWorkshopOutputs();
+  // Going off-line on purpose: the outputs go back first.
+  void GoOffLine();
 
   // --- Authorisation.
   bool AuthorizedAction() const override;
@@ -250,6 +270,8 @@ class TLogic : public TBaseLogic, public ITranslatable {
   std::vector<IBaseView*> FBaseViews;  // the last one is the active view
   TSettingsLoadReport FLastLoadReport;
   std::string FLastConfigFileName;
+  std::unique_ptr<TOutputJournal> FOutputJournal;
+  std::unique_ptr<TWorkshopOutputs> FWorkshopOutputs;
 };
 
 }  // namespace trel
