@@ -79,6 +79,9 @@ void TConnectionMonitor::Tick() {
     ~TLeave() { Flag = false; }
   } leave{FInTick};
   if (FManager.StatusChanged() || FManager.Connected() != FWasConnected) ShowLinkState();
+  // A connection sequence succeeded (the first one or one after a lost
+  // link): outputs a workshop test left switched go back before anything else.
+  if (FManager.RefreshCommunicationRequired()) SettlePendingOutputs();
   FModules.AcknowledgeSettingsWrite();
   if (FManager.GetSessionCommunicationErrorsFound()) AskAboutSessionErrors();
   if (FManager.OfflineFallbackDue()) OfferOffLine();
@@ -86,6 +89,13 @@ void TConnectionMonitor::Tick() {
   const IBasePage* page = FLogic.GetActivePage();
   FLogic.ProcessBindingEvents(page ? page->PageName() : std::string());
   ShowBindingErrors();
+}
+
+void TConnectionMonitor::SettlePendingOutputs() {
+  std::string text;
+  for (const std::string& line : FLogic.SettlePendingOutputs())
+    text += (text.empty() ? "" : "\n\n") + line;
+  if (!text.empty()) FCommon.WarningMessage(text);
 }
 
 void TConnectionMonitor::ShowBindingErrors() {
@@ -97,7 +107,7 @@ void TConnectionMonitor::AskAboutSessionErrors() {
   const bool wasEnabled = FManager.StopTimers();
   switch (FManager.DisplaySessionCommandErrors(FCommon)) {
     case mrCancel:
-      FManager.SetOffLineMode(true);
+      FLogic.GoOffLine();
       break;
     case mrYes:  // the update page comes with the firmware update; reconnect until then
     case mrNo:

@@ -37,6 +37,7 @@ class TConnectionMonitor : public QObject {
   void OfferOffLine();
   void AskAboutSessionErrors();
   void Reconnect();
+  void SettlePendingOutputs();
   void ShowBindingErrors();
 
   TLogic& FLogic;

@@ -146,6 +146,8 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(options.QuitAfterMs, &app, &QApplication::quit);
   }
   const int result = app.exec();
+  // Outputs switched for a workshop test go back before the program ends.
+  logic.Finalize();
   if (!options.Screenshot.isEmpty() || options.QuitAfterMs >= 0) {
     // Nobody answers a box in a scripted run: one that the end of the
     // program opens (a settings file that cannot be written) closes at once.
