@@ -134,6 +134,26 @@ TEST_F(TrelctlTestOutput, TheValveIsPutBackHoweverTheCommandEnds) {
   }
 }
 
+TEST_F(TrelctlTestOutput, ALinkLostDuringTheTestIsReportedAndSettledWhenItComesBack) {
+  TChild child(Dir, Args("valve on --yes --for 60 --json"));
+  ASSERT_TRUE(WaitFor([&] { return SimOutput(*Sim, "valve") == "1"; }, 20s)) << child.Err();
+  ASSERT_EQ(Sim->Control("fault silence:1"), "OK\n");
+  EXPECT_EQ(child.Wait(), 6) << child.Err();
+  EXPECT_TRUE(Contains(child.Err(), "may still be switched")) << child.Err();
+  const auto json = nlohmann::json::parse(child.Out());
+  EXPECT_EQ(json["ended"], "link-error");
+  EXPECT_EQ(json["restored"], false);
+  EXPECT_EQ(SimOutput(*Sim, "valve"), "1");
+  EXPECT_NE(Journal(), "");
+
+  ASSERT_EQ(Sim->Control("faults clear"), "OK\n");
+  const TRun next = Trelctl("identify --port " + Port());
+  EXPECT_EQ(next.Code, 0) << next.Err;
+  EXPECT_TRUE(Contains(next.Err, "were put back: gas valve closed")) << next.Err;
+  EXPECT_EQ(SimOutput(*Sim, "valve"), "0");
+  EXPECT_EQ(Journal(), "");
+}
+
 TEST_F(TrelctlTestOutput, ForSecondsSwitchesBackAndReportsIt) {
   struct TCase {
     const char* Words;
