@@ -133,9 +133,10 @@ int RunTestOutput(const TOptions& Options, const std::vector<std::string>& Words
     const double value = std::strtod(Options.For->c_str(), &end);
     if (Options.For->empty() || *end != '\0' || !std::isfinite(value) || value <= 0 ||
         value > kLongestHold)
-      return Fail(Options, kExitUsage, "usage",
-                  FormatMessage(Tr("--for takes a number of seconds from 1 to 86400, not '%s'"),
-                                {*Options.For}));
+      return Fail(
+          Options, kExitUsage, "usage",
+          FormatMessage(Tr("--for takes a number of seconds above 0, up to 86400, not '%s'"),
+                        {*Options.For}));
     seconds = value;
   }
   return WithGasEcu(
