@@ -20,12 +20,13 @@ struct TRun {
   std::string Err;  // stderr
 };
 
-inline TRun Trelctl(const std::string& Args) {
+// Runs a whole shell command line (e.g. with variables set before it).
+inline TRun TrelctlCommand(const std::string& Line) {
   char errPath[] = "/tmp/trelctl-stderr-XXXXXX";
   const int errFile = ::mkstemp(errPath);
   if (errFile < 0) return {};
   ::close(errFile);
-  const std::string command = std::string(TREL_RUNTIME_DIR) + "/trelctl " + Args + " 2>" + errPath;
+  const std::string command = Line + " 2>" + errPath;
   TRun run;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[4096];
@@ -38,6 +39,10 @@ inline TRun Trelctl(const std::string& Args) {
   run.Err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
   std::filesystem::remove(errPath);
   return run;
+}
+
+inline TRun Trelctl(const std::string& Args) {
+  return TrelctlCommand(std::string(TREL_RUNTIME_DIR) + "/trelctl " + Args);
 }
 
 inline bool Contains(const std::string& Text, const std::string& Part) {

@@ -72,31 +72,6 @@ std::string ReadMs(const TActionArgs& Args, const std::string& Option, double& V
   return {};
 }
 
-// "1,3,4" or "all": cylinders 1..8 as bits 0..7.
-std::string ReadCylinders(const TActionArgs& Args, std::uint8_t& Mask) {
-  const std::string& text = Args.at("--cylinders");
-  if (Lower(text) == "all") {
-    Mask = 0xFF;
-    return {};
-  }
-  unsigned mask = 0;
-  std::size_t at = 0;
-  bool ok = !text.empty();
-  while (ok && at <= text.size()) {
-    const std::size_t comma = std::min(text.find(',', at), text.size());
-    const std::optional<long> cylinder = ParseWhole(std::string_view(text).substr(at, comma - at));
-    ok = cylinder && *cylinder >= 1 && *cylinder <= 8;
-    if (ok) mask |= 1u << (*cylinder - 1);
-    at = comma + 1;
-  }
-  if (!ok)
-    return FormatMessage(
-        Tr("--cylinders takes cylinder numbers from 1 to 8 separated by commas, or all, not '%s'"),
-        {text});
-  Mask = static_cast<std::uint8_t>(mask);
-  return {};
-}
-
 // The options each data kind takes; Required ones must be given.
 struct TKindOptions {
   std::vector<std::string> Required;
@@ -165,6 +140,29 @@ void SetRaw(TVariable& Variable, std::initializer_list<std::uint8_t> Bytes) {
 }
 
 }  // namespace
+
+std::string ReadCylindersOption(const std::string& text, std::uint8_t& Mask) {
+  if (Lower(text) == "all") {
+    Mask = 0xFF;
+    return {};
+  }
+  unsigned mask = 0;
+  std::size_t at = 0;
+  bool ok = !text.empty();
+  while (ok && at <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::optional<long> cylinder = ParseWhole(std::string_view(text).substr(at, comma - at));
+    ok = cylinder && *cylinder >= 1 && *cylinder <= 8;
+    if (ok) mask |= 1u << (*cylinder - 1);
+    at = comma + 1;
+  }
+  if (!ok)
+    return FormatMessage(
+        Tr("--cylinders takes cylinder numbers from 1 to 8 separated by commas, or all, not '%s'"),
+        {text});
+  Mask = static_cast<std::uint8_t>(mask);
+  return {};
+}
 
 // --- Change history -----------------------------------------------------------
 
@@ -280,7 +278,7 @@ std::string ParseActionInput(const TTrelAction& Action, const TActionArgs& Args,
     }
     case TActionData::SelectedCylinders: {
       std::uint8_t mask = 0;
-      if (!(error = ReadCylinders(Args, mask)).empty()) return error;
+      if (!(error = ReadCylindersOption(Args.at("--cylinders"), mask)).empty()) return error;
       Input.Mask = mask;
       break;
     }

@@ -82,6 +82,10 @@ struct TActionInput {
 
 // Reads Args for Action; an error text (for exit 2) when an option is
 // missing, out of range or not taken by the action.
+// "1,3,4" or "all" (--cylinders): cylinders 1..8 as bits 0..7; a usage
+// problem, or empty.
+std::string ReadCylindersOption(const std::string& Text, std::uint8_t& Mask);
+
 std::string ParseActionInput(const TTrelAction& Action, const TActionArgs& Args,
                              TActionInput& Input);
 
