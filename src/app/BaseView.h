@@ -16,6 +16,13 @@ class IBindControl;
 
 enum TSettingsButton : std::uint8_t { sbRead, sbWrite, sbStandard };
 
+// A control that needs a firmware release: enabled or not, and the hint
+// naming the release ("Available from version: J").
+struct TReleaseGate {
+  bool Enabled = true;
+  std::string Hint;
+};
+
 // The main window's helper that scales controls to the screen; the logic
 // only hands it on.
 class IControlResizer {

@@ -55,13 +55,6 @@ struct TEcuCountersView {
 
 enum class TEcuCounter : std::uint8_t { EmergencyStarts, HighestTempPCB, Resets };
 
-// A control that needs a firmware release: enabled or not, and the hint
-// naming the release.
-struct TReleaseGate {
-  bool Enabled = true;
-  std::string Hint;
-};
-
 inline constexpr const char* kResetCounterQuestion = TrNoop("Reset information in device?");
 
 class TInstallationTests {

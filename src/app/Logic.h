@@ -64,6 +64,9 @@ class TLogic : public TBaseLogic, public ITranslatable {
   // A message box to the user: "ChangePage error, ..." and the like.
   std::function<void(const std::string& Text)> OnShowError;
   std::function<void()> OnBeep;
+  // Opens the dialog of the diagnostic errors' reactions (at the error
+  // LocalEditErrorAction names).
+  std::function<void()> OnDiagnosticErrorSettings;
 
   // The main timer of the front end (none in a tool).
   void SetMainTimer(std::function<bool()> Enabled, std::function<void(bool)> SetEnabled);
