@@ -23,14 +23,6 @@
 namespace trel::test {
 namespace {
 
-// The simulator's "outputs" line for Name ("valve 1" -> "1").
-std::string SimOutput(sim::TSimulator& Sim, const std::string& Name) {
-  const std::string text = Sim.Control("outputs");
-  const std::size_t at = text.find(Name + " ");
-  if (at == std::string::npos) return "?";
-  return text.substr(at + Name.size() + 1, text.find('\n', at) - at - Name.size() - 1);
-}
-
 class InstallationTestsTest : public ::testing::Test {
  protected:
   InstallationTestsTest() {

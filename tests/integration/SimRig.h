@@ -72,6 +72,15 @@ inline std::unique_ptr<sim::TSimulator> StartSim(sim::TRelease Release = 'K', st
   return simulator;
 }
 
+// What the simulator shows of an output the program drives ("valve" ->
+// "1", "emulators" -> "0xFF"), "?" when it has no such output.
+inline std::string SimOutput(sim::TSimulator& Sim, const std::string& Name) {
+  const std::string text = Sim.Control("outputs");
+  const std::size_t at = text.find(Name + " ");
+  if (at == std::string::npos) return "?";
+  return text.substr(at + Name.size() + 1, text.find('\n', at) - at - Name.size() - 1);
+}
+
 // Polls Condition every 10 ms for at most Limit.
 inline bool WaitFor(const std::function<bool()>& Condition, std::chrono::milliseconds Limit) {
   const auto end = std::chrono::steady_clock::now() + Limit;

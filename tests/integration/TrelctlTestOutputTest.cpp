@@ -26,13 +26,6 @@ extern char** environ;
 namespace trel::test {
 namespace {
 
-std::string SimOutput(sim::TSimulator& Sim, const std::string& Name) {
-  const std::string text = Sim.Control("outputs");
-  const std::size_t at = text.find(Name + " ");
-  if (at == std::string::npos) return "?";
-  return text.substr(at + Name.size() + 1, text.find('\n', at) - at - Name.size() - 1);
-}
-
 // trelctl started in the background, stdin at its end, output in files.
 class TChild {
  public:

@@ -29,14 +29,6 @@ void SetSimReading(sim::TSimulator& Sim, const std::string& Name, const std::str
   ASSERT_EQ(Sim.Control("release " + Name), "OK\n");
 }
 
-// The simulator's "outputs" line for Name ("valve 1" -> "1").
-std::string SimOutput(sim::TSimulator& Sim, const std::string& Name) {
-  const std::string text = Sim.Control("outputs");
-  const std::size_t at = text.find(Name + " ");
-  if (at == std::string::npos) return "?";
-  return text.substr(at + Name.size() + 1, text.find('\n', at) - at - Name.size() - 1);
-}
-
 class WorkshopOutputsTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1060,9 +1060,33 @@ const TCommand kCommands[] = {
             "a cell, 7 not confirmed: nothing was sent."),
      RunMaps},
     {"diag", TrNoop("list, clear and set up the gas ECU's diagnostic errors"),
-     ogJson | ogPort | ogAnswers | ogDiag, nullptr, RunDiag},
+     ogJson | ogPort | ogAnswers | ogDiag,
+     TrNoop("diag lists the errors the ECU has counted (code, the panel's flash code, "
+            "description, count, hours since the last one, present now, freeze frame, reaction) "
+            "and the freeze frames. diag clear asks \"Clear diagnostic codes?\", clears them only "
+            "with --yes and reads back. diag reactions show lists the reaction of each error "
+            "(E001..E008 and E009..E016 share one); diag reactions set E023=petrol E030=none ... "
+            "(none, petrol, auto-return or the number) shows old -> new, writes only with --yes "
+            "and reads back. Exit codes: 0 done, 2 bad usage or a reaction the error does not "
+            "take, 3 no gas ECU answered, 4 the port cannot be used, 5 its identity could not be "
+            "read, 6 the ECU is locked, runs the injectors test, refused a read or write or kept "
+            "an error or reaction, 7 not confirmed: nothing was sent."),
+     RunDiag},
     {"test", TrNoop("run the gas injectors test or switch an output for a workshop test"),
-     ogJson | ogPort | ogAnswers | ogTest, nullptr, RunTest},
+     ogJson | ogPort | ogAnswers | ogTest,
+     TrNoop("test injectors [--cylinders 1,3,4] asks first (the engine runs on petrol while it "
+            "lasts), starts the ECU's injectors test, shows its progress on stderr and prints "
+            "each cylinder's cycles, correction and class with the verdict; a reducer below "
+            "50 C, a locked ECU or a test already running refuse it, and a change of load (the "
+            "manifold pressure moving by more than 0.2 bar), Ctrl-C or a lost link stop it on "
+            "the ECU. test output NAME on|off (valve, emulator1 .. emulator8, emulators) "
+            "switches one output after asking, holds it until Enter, --for SECONDS, Ctrl-C or a "
+            "lost link, and switches it back; what a killed test left switched is put back by "
+            "the next command that connects. Exit codes: 0 done, 2 bad usage, 3 no gas ECU "
+            "answered, 4 the port cannot be used, 5 its identity could not be read, 6 refused, "
+            "stopped or not confirmed by the ECU, 7 not confirmed: nothing was started or "
+            "switched."),
+     RunTest},
 };
 
 // The help of action: its names and what asking means.
