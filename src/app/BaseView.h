@@ -16,6 +16,10 @@ class IBindControl;
 
 enum TSettingsButton : std::uint8_t { sbRead, sbWrite, sbStandard };
 
+// The progress shown on the program's task-bar button during a long
+// procedure.
+enum class TTaskbarProgress { None, Normal, Paused, Error };
+
 // A control that needs a firmware release: enabled or not, and the hint
 // naming the release ("Available from version: J").
 struct TReleaseGate {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "app/BaseView.h"
 #include "devices/gas_ecu/InjectorsTestAnalysis.h"
 #include "model/Translator.h"
 #include "model/VariableHandlers.h"
@@ -39,8 +40,6 @@ inline constexpr const char* kInjectorsTestCancelQuestion = TrNoop("Cancel gas i
 // change of manifold pressure it runs through (bar).
 inline constexpr double kInjectorsTestMinReducerTemp = 50;
 inline constexpr double kInjectorsTestMaxLoadChange = 0.2;
-
-enum class TTaskbarProgress { None, Normal, Paused };
 
 struct TInjectorsTestHost {
   std::function<bool()> Authorized;                      // default: always

@@ -57,6 +57,8 @@ struct TOptions {
   std::vector<std::string> MapsWords;
   // diag and test: what to do and its words.
   std::vector<std::string> DiagWords, TestWords;
+  // autosetup: which procedures.
+  bool AutoConfig = false, AutoCalibration = false, AutoVerify = false;
   // test: --for as typed, and when given (--cylinders is the action's).
   std::string ForText;
   std::optional<std::string> For;

@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Autosetup.h"
 #include "Command.h"
 #include "Config.h"
 #include "DeviceCommands.h"
@@ -92,16 +93,17 @@ constexpr const char* kExamplesHelp = TrNoop(
 
 // The option groups a command takes.
 enum TOptionGroup : unsigned {
-  ogJson = 1,       // --json
-  ogPort = 2,       // --port PATH | --search
-  ogAnswers = 4,    // --yes | --no
-  ogAction = 8,     // NAME and the action's data options
-  ogWatch = 16,     // NAME... --count N --interval MS
-  ogConfig = 32,    // what to do and its words
-  ogSettings = 64,  // what to do, its files, --sections --release --dry-run
-  ogMaps = 128,     // what to do, the table, the file, --dry-run
-  ogDiag = 256,     // what to do and its words
-  ogTest = 512,     // what to test and its words, --for, --cylinders
+  ogJson = 1,          // --json
+  ogPort = 2,          // --port PATH | --search
+  ogAnswers = 4,       // --yes | --no
+  ogAction = 8,        // NAME and the action's data options
+  ogWatch = 16,        // NAME... --count N --interval MS
+  ogConfig = 32,       // what to do and its words
+  ogSettings = 64,     // what to do, its files, --sections --release --dry-run
+  ogMaps = 128,        // what to do, the table, the file, --dry-run
+  ogDiag = 256,        // what to do and its words
+  ogTest = 512,        // what to test and its words, --for, --cylinders
+  ogAutosetup = 1024,  // --config --calibration --verify
 };
 
 struct TOptionName {
@@ -110,12 +112,20 @@ struct TOptionName {
 };
 
 constexpr TOptionName kOptionNames[] = {
-    {"--json", ogJson},        {"--port", ogPort},
-    {"--search", ogPort},      {"--yes", ogAnswers},
-    {"--no", ogAnswers},       {"--count", ogWatch},
-    {"--interval", ogWatch},   {"--sections", ogSettings},
-    {"--release", ogSettings}, {"--dry-run", ogSettings | ogMaps},
+    {"--json", ogJson},
+    {"--port", ogPort},
+    {"--search", ogPort},
+    {"--yes", ogAnswers},
+    {"--no", ogAnswers},
+    {"--count", ogWatch},
+    {"--interval", ogWatch},
+    {"--sections", ogSettings},
+    {"--release", ogSettings},
+    {"--dry-run", ogSettings | ogMaps},
     {"--for", ogTest},
+    {"--config", ogAutosetup},
+    {"--calibration", ogAutosetup},
+    {"--verify", ogAutosetup},
 };
 
 // Command is false for the tool itself, which takes a command's options
@@ -202,6 +212,15 @@ void AddOptions(CLI::App& App, TOptions& Options, unsigned Groups, bool Command)
                      Tr("test injectors: the cylinders to test, \"1,3,4\" or \"all\" (default: "
                         "every cylinder of the car)"))
           ->type_name("LIST");
+  }
+  if (Groups & ogAutosetup) {
+    App.add_flag("--config", Options.AutoConfig,
+                 Tr("autosetup: Auto-Config (the ECU checks and sets its basic configuration)"));
+    App.add_flag("--calibration", Options.AutoCalibration,
+                 Tr("autosetup: Auto-Calibration (the ECU builds its model at idle)"));
+    App.add_flag("--verify", Options.AutoVerify,
+                 Tr("autosetup: Auto-Verification (the ECU refines its model while the car is "
+                    "driven)"));
   }
   if (Groups & (ogSettings | ogMaps))
     App.add_flag("--dry-run", Options.DryRun,
@@ -1072,6 +1091,22 @@ const TCommand kCommands[] = {
             "read, 6 the ECU is locked, runs the injectors test, refused a read or write or kept "
             "an error or reaction, 7 not confirmed: nothing was sent."),
      RunDiag},
+    {"autosetup",
+     TrNoop("run the gas ECU's Auto-Config, Auto-Calibration or Auto-Verification and follow "
+            "it"),
+     ogJson | ogPort | ogAnswers | ogAutosetup,
+     TrNoop("autosetup --config, --calibration or both asks first (the engine must run at idle), "
+            "writes the configuration, starts the procedure and shows a progress bar with the "
+            "ECU's state and the elapsed time on stderr (--json: one progress object a line on "
+            "stdout), then prints the final status and every setting and model point that "
+            "changed (old -> new). A procedure already running in the ECU is followed instead. "
+            "Ctrl-C asks whether the ECU should cancel it too (without a terminal it is "
+            "cancelled). --verify starts Auto-Verification and waits for the ECU to end it. "
+            "Exit codes: 0 finished, 2 bad usage, 3 no gas ECU answered, 4 the port cannot be "
+            "used, 5 its identity could not be read, 6 the ECU is locked or busy, refused, "
+            "reported an error, lost or the procedure was cancelled or left running, 7 not "
+            "confirmed: nothing was started."),
+     RunAutosetup},
     {"test", TrNoop("run the gas injectors test or switch an output for a workshop test"),
      ogJson | ogPort | ogAnswers | ogTest,
      TrNoop("test injectors [--cylinders 1,3,4] asks first (the engine runs on petrol while it "

@@ -239,6 +239,14 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelSt
   void TiltModel(double Factor);
   // The presets of the temperature corrections: the standard ranges and a
   // row of values.
+  // The manifold pressure range (bar) the auto-verification collects in,
+  // into LocalAutoVerifyPcolMin/Max: 0.8..1.5 for a turbo engine, else
+  // 0.6..0.95 (0.6..0.9 before release F).
+  void CalculateAutoVerifyPcolRange();
+  // What the fitter is asked to do while the ECU verifies its model
+  // ("Drive car in specific rpm range (1200-3000) and ..."), the range
+  // recomputed first.
+  std::string PrepareAutoVerifyMessage();
   enum TCorrectionPreset : std::uint8_t {
     cpsTgasLow,
     cpsTgasMedium,
