@@ -258,6 +258,9 @@ class TManager : public IModuleManager, public ISessionStatistics {
   // --- Read-and-clear flags for the main timer.
   bool RefreshHardwareLockRequired() { return FRefreshHardwareLockRequired.exchange(false); }
   bool RefreshCommunicationRequired() { return FRefreshCommunicationRequired.exchange(false); }
+  // A window lost the device in the middle of its work: the next tick
+  // refreshes the connection as after a new one.
+  void RequestCommunicationRefresh() { FRefreshCommunicationRequired = true; }
   bool RefreshStandardSettingsRequired() {
     return FRefreshStandardSettingsRequired.exchange(false);
   }
