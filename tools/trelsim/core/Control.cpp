@@ -322,6 +322,48 @@ std::string Outputs(TControlTarget& t, const TArgs& a) {
   return Ok(text);
 }
 
+std::string AutoSetup(TControlTarget& t, const TArgs& a) {
+  constexpr std::string_view usage =
+      "usage: autosetup [fail setup 2|fail calibration 2..6|ok|speed FACTOR|car CYLINDERS "
+      "INJECTION]";
+  TProcedures& p = t.Ecu.Procedures();
+  uint32_t value = 0, injection = 0;
+  if (a.size() == 1) return Ok(p.Describe() + "\n");
+  if (a.size() == 2 && a[1] == "ok") {
+    p.FailSetup(std::nullopt);
+    p.FailCalibration(std::nullopt);
+    return Ok();
+  }
+  if (a.size() == 4 && a[1] == "fail" && a[2] == "setup") {
+    if (!Number(a[3], value) || value != status::Error)
+      return Err("auto-setup fails with status 2");
+    p.FailSetup(static_cast<uint8_t>(value));
+    return Ok();
+  }
+  if (a.size() == 4 && a[1] == "fail" && a[2] == "calibration") {
+    if (!Number(a[3], value) || value < status::Error || value > status::InvalidVacuum)
+      return Err("auto-calibration fails with a status 2..6");
+    p.FailCalibration(static_cast<uint8_t>(value));
+    return Ok();
+  }
+  if (a.size() == 3 && a[1] == "speed") {
+    char* end = nullptr;
+    const double factor = std::strtod(a[2].c_str(), &end);
+    if (*end || !(factor > 0) || factor > 1000)
+      return Err("speed takes a factor above 0, up to 1000");
+    p.SetSpeed(factor);
+    return Ok();
+  }
+  if (a.size() == 4 && a[1] == "car") {
+    if (!Number(a[2], value) || value < 1 || value > 8 || !Number(a[3], injection) ||
+        injection < 1 || injection > 4)
+      return Err("car CYLINDERS (1..8) INJECTION (1..4)");
+    p.SetCar({static_cast<uint8_t>(value), static_cast<uint8_t>(injection)});
+    return Ok();
+  }
+  return Err(std::string(usage));
+}
+
 // ---------------------------------------------------------------- table
 
 const std::map<std::string, TCommand, std::less<>>& Table() {
@@ -355,6 +397,11 @@ const std::map<std::string, TCommand, std::less<>>& Table() {
         InjTest}},
       {"outputs",
        {"outputs: valve, emulators, transistor and relay masks, injector test", Outputs}},
+      {"autosetup",
+       {"autosetup [fail setup 2|fail calibration 2..6|ok|speed FACTOR|car CYLINDERS INJECTION]: "
+        "the automatic procedures' states, the next one's failure, their pace, the car auto-setup "
+        "finds",
+        AutoSetup}},
   };
   return table;
 }

@@ -53,7 +53,8 @@ void TEngine::RequestGas(bool immediately) {
   if (immediately && FRunning) FState = TSystemState::Gas;
 }
 
-void TEngine::Advance(double seconds, const TEngineSettings& settings) {
+void TEngine::Advance(double seconds, const TEngineSettings& settings,
+                      const std::function<void(double)>& afterStep) {
   FCylinders = std::clamp(settings.Cylinders, 1, 8);
   // Integrate in small steps so that long pauses between polls settle the
   // same way as a steady poll.
@@ -70,14 +71,13 @@ void TEngine::Advance(double seconds, const TEngineSettings& settings) {
       FTgas = Settle(FTgas, AmbientC, dt, 600);
       FSupply = 12.4;
       FPetrolMs = FGasMs = 0;
-      continue;
-    }
-    if (!FRunning) {
+    } else if (!FRunning) {
       StepStart(dt);
     } else {
       StepRunning(dt, settings);
       StepFuel(dt, settings);
     }
+    if (afterStep) afterStep(dt);
   }
 }
 

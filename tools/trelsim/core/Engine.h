@@ -5,6 +5,7 @@
 // into its wire units.
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -25,20 +26,30 @@ struct TEngineSettings {
 };
 
 // System states as the ECU reports them.
-enum class TSystemState : uint8_t { Off = 0, Ignition = 1, Malfunction = 2, Petrol = 3, Wait = 4, Gas = 5 };
+enum class TSystemState : uint8_t {
+  Off = 0,
+  Ignition = 1,
+  Malfunction = 2,
+  Petrol = 3,
+  Wait = 4,
+  Gas = 5
+};
 
 class TEngine {
  public:
   explicit TEngine(uint64_t seed = 1);
 
-  void Advance(double seconds, const TEngineSettings& settings);
+  // afterStep runs after each small step of the integration with its length,
+  // for what follows the car as it goes (the ECU's procedures).
+  void Advance(double seconds, const TEngineSettings& settings,
+               const std::function<void(double)>& afterStep = {});
 
   // Operator controls.
-  void IgnitionOn();   // cranks and starts
+  void IgnitionOn();  // cranks and starts
   void IgnitionOff();
   void Rev(double rpm, double seconds = 4);  // blip the throttle
   void SetDemoRevs(bool on) { FDemoRevs = on; }
-  void RequestPetrol();        // the fitter forces petrol
+  void RequestPetrol();  // the fitter forces petrol
   void RequestGas(bool immediately);
   bool PetrolForced() const { return FForcedPetrol; }
 
@@ -72,9 +83,9 @@ class TEngine {
   std::mt19937_64 FRandom;
   TSystemState FState = TSystemState::Ignition;
   bool FRunning = false;
-  double FCrank = 0;      // seconds since the ignition went on
-  double FRunTime = 0;    // seconds since the engine caught
-  double FWait = 0;       // seconds in the switching state
+  double FCrank = 0;    // seconds since the ignition went on
+  double FRunTime = 0;  // seconds since the engine caught
+  double FWait = 0;     // seconds in the switching state
   bool FForcedPetrol = false;
   bool FDemoRevs = true;
   double FRevTarget = 0, FRevLeft = 0, FNextDemoRev = 25;

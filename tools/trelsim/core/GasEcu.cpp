@@ -35,7 +35,10 @@ TBootloader BootloaderFor(TRelease release) {
 }  // namespace
 
 TGasEcu::TGasEcu(TRelease release, uint64_t seed)
-    : FRelease(release), FEngine(seed), FBootloader(BootloaderFor(release)) {
+    : FRelease(release),
+      FEngine(seed),
+      FBootloader(BootloaderFor(release)),
+      FProcedures(FStore, FEngine, [this](std::string_view flag) { RaiseFlag(flag); }) {
   TFactory(FStore, FRelease, FBootloader.MainVersion(), FBootloader.ReleaseVersion()).Load();
   RefreshReadings();
 }
@@ -245,33 +248,15 @@ void TGasEcu::ActionEffect(uint8_t code, std::span<const uint8_t> params) {
     }
   };
   auto word = [&] { return static_cast<uint16_t>(params[0] << 8 | params[1]); };
+  if (FProcedures.Action(code, params, GasInjTestRunning())) return;
   switch (code) {
-    case 1:
-      StartProcedure(1, 12, "RealModelWasAutoChanged");
-      break;
-    case 33:
-      StartProcedure(4, 20, "RealModelWasAutoChanged");
-      break;
-    case 3:
-      StartProcedure(2, 15, "RealConfigurationChanged");
-      break;
-    case 5:
-      StartProcedure(0, 8, "RealAutoVerifyChanged");
-      break;
     case 21:
-      // The gas injectors are tested with the engine on petrol.
-      if (FWorkType != WorkTypeGasInjTest) FPetrolForcedBeforeTest = FEngine.PetrolForced();
-      StartProcedure(WorkTypeGasInjTest, FGasInjTestSeconds, "");
-      FEngine.RequestPetrol();
-      FStore.Set(code::GasInjTest,
-                 *FindField(GasInjTestFields(), "GasInjsTestASelectedCylindersMask"), params[0]);
-      FStore.Set(code::GasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"), 0);
+      // The gas injectors are tested with the engine on petrol; not while
+      // an automatic procedure runs.
+      if (FProcedures.WorkType() == work::Normal) StartGasInjTest(params[0]);
       break;
-    case 2:
-    case 4:
-    case 6:
     case 22:
-      StopProcedure();
+      StopGasInjTest();
       break;
     case 7:
       FEngine.RequestGas(false);
@@ -385,18 +370,25 @@ void TGasEcu::ActionEffect(uint8_t code, std::span<const uint8_t> params) {
     RecordChange();
 }
 
-void TGasEcu::StartProcedure(uint8_t workType, double seconds, std::string_view flagAtEnd) {
-  FWorkType = workType;
-  FProcedureLeft = FProcedureLength = seconds;
-  FProcedureFlag = flagAtEnd;
+void TGasEcu::StartGasInjTest(uint8_t cylinders) {
+  if (!GasInjTestRunning()) FPetrolForcedBeforeTest = FEngine.PetrolForced();
+  FGasInjTestLeft = FGasInjTestLength = FGasInjTestSeconds;
+  FEngine.RequestPetrol();
+  FStore.Set(code::GasInjTest, *FindField(GasInjTestFields(), "GasInjsTestASelectedCylindersMask"),
+             cylinders);
+  FStore.Set(code::GasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"), 0);
 }
 
-// A procedure ends early or on time; the injector test gives the engine
-// back to gas unless the fitter had asked for petrol.
-void TGasEcu::StopProcedure() {
-  if (FWorkType == WorkTypeGasInjTest && !FPetrolForcedBeforeTest) FEngine.RequestGas(false);
-  FWorkType = 0;
-  FProcedureLeft = 0;
+// The test ends early or on time; it gives the engine back to gas unless
+// the fitter had asked for petrol.
+void TGasEcu::StopGasInjTest() {
+  if (!GasInjTestRunning()) return;
+  if (!FPetrolForcedBeforeTest) FEngine.RequestGas(false);
+  FGasInjTestLeft = 0;
+}
+
+uint8_t TGasEcu::WorkType() const {
+  return GasInjTestRunning() ? work::GasInjTest : FProcedures.WorkType();
 }
 
 // ---------------------------------------------------------------- state
@@ -419,15 +411,13 @@ std::optional<unsigned> TGasEcu::TakeBaudChange() {
 }
 
 void TGasEcu::Advance(double seconds) {
-  FEngine.Advance(seconds, EngineSettings());
-  if (FProcedureLeft > 0) {
-    FProcedureLeft -= seconds;
-    if (FProcedureLeft <= 0) {
-      FProcedureLeft = 0;
-      if (!FProcedureFlag.empty()) RaiseFlag(FProcedureFlag);
-      if (FWorkType == WorkTypeGasInjTest)
-        FStore.Set(code::GasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"), 1);
-      StopProcedure();
+  FEngine.Advance(seconds, EngineSettings(), [&](double dt) { FProcedures.Advance(dt); });
+  if (GasInjTestRunning()) {
+    if (FGasInjTestLeft > seconds) {
+      FGasInjTestLeft -= seconds;
+    } else {
+      FStore.Set(code::GasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"), 1);
+      StopGasInjTest();
     }
   }
 }
@@ -492,15 +482,10 @@ void TGasEcu::RefreshReadings() {
     if (tank > 0.1 + 0.2 * i) leds |= 2u << i;
   SetReading("RealPanelOutputs", leds);
   SetReading("RealSystemState", static_cast<uint32_t>(e.State()));
-  SetReading("RealSystemWorkType", FWorkType);
+  SetReading("RealSystemWorkType", WorkType());
   SetReading("RealWorkTimeOnPetrol", static_cast<uint32_t>(e.SecondsOnPetrol()));
   SetReading("RealWorkTimeOnGas", static_cast<uint32_t>(e.SecondsOnGas()));
-  const double progress = FProcedureLength > 0 ? 1 - FProcedureLeft / FProcedureLength : 0;
-  const bool calibrating = FWorkType == 1 || FWorkType == 4;
-  SetReading("RealCalibrationState", calibrating ? 1 : 0);
-  SetReading("RealCalibrationStep", calibrating ? static_cast<uint32_t>(300 * progress) : 0);
-  SetReading("RealAutoSetupState", FWorkType == 2 || FWorkType == 4 ? 1 : 0);
-  SetReading("RealAutoSetupStep", FWorkType == 2 ? static_cast<uint32_t>(20 * progress) : 0);
+  FProcedures.Report();
   SetReading("RealTempPCB", Hundredths(e.PcbC()));
   const TField& highest = *FindField(ReadingsFields(), "RealHighestTempPCB");
   if (static_cast<int16_t>(Hundredths(e.PcbC())) >
@@ -520,18 +505,19 @@ void TGasEcu::RefreshReadings() {
   for (const auto& flag : ChangeFlags()) r[flag.Offset] &= static_cast<uint8_t>(~flag.Mask);
   for (const TChangeFlag* flag : FRaisedFlags) r[flag->Offset] |= flag->Mask;
   for (const auto& [name, raw] : FPinned) SetReading(name, raw);
-  RefreshGasInjTest(progress);
+  RefreshGasInjTest();
 }
 
 // The gas-injector test block repeats the main readings before its own.
-void TGasEcu::RefreshGasInjTest(double progress) {
+void TGasEcu::RefreshGasInjTest() {
   auto set = [&](std::string_view name, uint32_t raw) {
     FStore.Set(code::GasInjTest, *FindField(GasInjTestFields(), name), raw);
   };
   for (const auto& f : GasInjTestFields())
     if (const TField* reading = FindField(ReadingsFields(), f.Name))
       set(f.Name, FStore.Get(code::Readings, *reading));
-  const bool running = FWorkType == WorkTypeGasInjTest;
+  const bool running = GasInjTestRunning();
+  const double progress = running ? 1 - FGasInjTestLeft / FGasInjTestLength : 0;
   const bool finished =
       FStore.Get(code::GasInjTest, *FindField(GasInjTestFields(), "GasInjsTestFinished"));
   set("GasInjsTestState", running ? 1 : 0);

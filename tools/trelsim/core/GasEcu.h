@@ -17,6 +17,7 @@
 #include "core/Engine.h"
 #include "core/Frame.h"
 #include "core/Layouts.h"
+#include "core/Procedures.h"
 
 namespace trel::sim {
 
@@ -25,6 +26,9 @@ enum class TMode { Application, Bootloader };
 class TGasEcu {
  public:
   explicit TGasEcu(TRelease release = LastRelease, uint64_t seed = 1);
+  // The procedures hold on to the store and the engine.
+  TGasEcu(const TGasEcu&) = delete;
+  TGasEcu& operator=(const TGasEcu&) = delete;
 
   // One request frame in, the answer frame out; nothing for silence (a
   // frame for the other mode or for another device family).
@@ -47,6 +51,8 @@ class TGasEcu {
   const TByteStore& Store() const { return FStore; }
   TEngine& Engine() { return FEngine; }
   TBootloader& Bootloader() { return FBootloader; }
+  // Auto-setup, auto-calibration and auto-verification.
+  TProcedures& Procedures() { return FProcedures; }
 
   // Holds a reading at a raw value until released; false for an unknown name.
   bool PinReading(std::string_view name, uint32_t raw);
@@ -66,7 +72,7 @@ class TGasEcu {
   void SetGasInjTestCycles(std::vector<uint16_t> cycles) { FGasInjTestCycles = std::move(cycles); }
   // How long an injector test runs.
   void SetGasInjTestSeconds(double seconds) { FGasInjTestSeconds = seconds; }
-  bool GasInjTestRunning() const { return FWorkType == WorkTypeGasInjTest; }
+  bool GasInjTestRunning() const { return FGasInjTestLeft > 0; }
 
   // Outputs the PC drives: the gas relay emulators (the others are readings).
   uint8_t RelayMask() const { return FRelayMask; }
@@ -92,20 +98,20 @@ class TGasEcu {
   void RecordChange();
   void RefreshReadings();
   void RefreshCounts();
-  void RefreshGasInjTest(double progress);
+  void RefreshGasInjTest();
   void SetReading(std::string_view name, uint32_t raw);
   void ClearFlagsServedBy(uint8_t storeCode);
   void RaiseFlagFor(uint8_t storeCode);
-  void StartProcedure(uint8_t workType, double seconds, std::string_view flagAtEnd);
-  void StopProcedure();
-
-  static constexpr uint8_t WorkTypeGasInjTest = 3;
+  uint8_t WorkType() const;
+  void StartGasInjTest(uint8_t cylinders);
+  void StopGasInjTest();
 
   TRelease FRelease;
   TMode FMode = TMode::Application;
   TByteStore FStore;
   TEngine FEngine;
   TBootloader FBootloader;
+  TProcedures FProcedures;
   std::map<std::string, uint32_t, std::less<>> FPinned;
   std::set<const TChangeFlag*> FRaisedFlags;
   std::optional<unsigned> FBaudChange;
@@ -121,14 +127,11 @@ class TGasEcu {
   uint8_t FRelayMask = 0;
   bool FTestMode = false;
 
-  // An automatic procedure (calibration, set-up, verification, injector test).
-  uint8_t FWorkType = 0;
-  double FProcedureLeft = 0, FProcedureLength = 0;
-  std::string FProcedureFlag;
-
-  // Injector test: its length, results given from outside, and whether the
-  // fitter had forced petrol before it (otherwise gas comes back after it).
+  // Injector test: its length, time left, results given from outside, and
+  // whether the fitter had forced petrol before it (otherwise gas comes back
+  // after it).
   double FGasInjTestSeconds = 10;
+  double FGasInjTestLeft = 0, FGasInjTestLength = 0;
   std::vector<uint16_t> FGasInjTestCycles;
   bool FPetrolForcedBeforeTest = false;
 };
