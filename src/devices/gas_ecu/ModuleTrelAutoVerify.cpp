@@ -28,9 +28,13 @@ void TModuleTrel::CalculateAutoVerifyPcolRange() {
 
 std::string TModuleTrel::PrepareAutoVerifyMessage() {
   CalculateAutoVerifyPcolRange();
+  // The message's pressures carry two decimals, whatever the translation's
+  // format says of them.
+  std::string format = TranslateText(TrNoop("%s (%d-%d) %s (%s: %f-%f) %s."));
+  for (std::size_t at = 0; (at = format.find("%f", at)) != std::string::npos; at += 4)
+    format.replace(at, 2, "%.2f");
   return FormatDisplay(
-      RuntimeFormat(TranslateText(TrNoop("%s (%d-%d) %s (%s: %.2f-%.2f) %s."))),
-      TranslateText(TrNoop("Drive car in specific rpm range")),
+      RuntimeFormat(format), TranslateText(TrNoop("Drive car in specific rpm range")),
       FUIState.Var(tvMinRpmForMap).IntValue(), FUIState.Var(tvMaxRpmForMap).IntValue(),
       TranslateText(TrNoop("and in specific high loads range")), TranslateText(TrNoop("vacuum")),
       FUIState.UIVar(tuLocalAutoVerifyPcolMin).DoubleValue(),
