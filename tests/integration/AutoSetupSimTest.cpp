@@ -208,6 +208,20 @@ TEST_F(AutoSetupTest, NothingIsSentWhenTheEcuHasEndedAlready) {
   EXPECT_EQ(DeviceWrites(*Sim), writes);
 }
 
+TEST_F(AutoSetupTest, ALostDeviceClosesTheDialog) {
+  Connect('K');
+  TAutoSetupProcedure procedure(Module(), Host(), astAutoSetup);
+  ASSERT_TRUE(procedure.Start(Now));
+  // The link is gone and the readings cleared, as the manager leaves them.
+  Logic.InitPort("", false, true);
+  for (TTrelStateVar reading : {tvRealSystemWorkType, tvRealAutoSetupStatus})
+    Module().UIStateTrel().Var(reading).SetIntValue(0);
+  const TAutoSetupView& view = procedure.Update(Now + 1000, false);
+  EXPECT_EQ(view.Status, "Device disconnected");
+  EXPECT_TRUE(view.StatusRed);
+  EXPECT_TRUE(procedure.Update(Now + 2000, true).CloseNow);  // off-line
+}
+
 TEST_F(AutoSetupTest, StartsAreRefusedWithABeep) {
   Connect('K');
   TAutoSetupProcedure none(Module(), Host(), astNone);
