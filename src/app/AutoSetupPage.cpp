@@ -78,18 +78,14 @@ bool TAutoSetupPage::SettingsAction(TSettingsButton Button, bool Perform) {
   return Module().ReadConfiguration(kPageSettings) && Module().GetChangesList();
 }
 
-TReleaseGate TAutoSetupPage::Gate(std::string_view Release, std::string_view Shown) const {
-  TReleaseGate gate;
-  if (!Connected()) return gate;
-  gate.Enabled = Module().CheckMinReleaseVersion(Release);
-  gate.Hint = Tr("Available from version:") + Module().ChooseVersion(Shown);
-  return gate;
+TReleaseGate TAutoSetupPage::CalibrationMazdaGate() const {
+  return FLogic.GasEcuReleaseGate("B", "B");
 }
-
-TReleaseGate TAutoSetupPage::CalibrationMazdaGate() const { return Gate("B", "B"); }
-TReleaseGate TAutoSetupPage::NextInspectionGate() const { return Gate("B", "B"); }
-TReleaseGate TAutoSetupPage::EngineMazdaGate() const { return Gate("C", "C"); }
-TReleaseGate TAutoSetupPage::StartStopGate() const { return Gate("F", "F"); }
+TReleaseGate TAutoSetupPage::NextInspectionGate() const {
+  return FLogic.GasEcuReleaseGate("B", "B");
+}
+TReleaseGate TAutoSetupPage::EngineMazdaGate() const { return FLogic.GasEcuReleaseGate("C", "C"); }
+TReleaseGate TAutoSetupPage::StartStopGate() const { return FLogic.GasEcuReleaseGate("F", "F"); }
 
 bool TAutoSetupPage::CalibrationMazdaVisible() const {
   return Connected() && !Module().CheckMinReleaseVersion("C");
@@ -116,13 +112,9 @@ TAutoSetupHost TAutoSetupPage::DialogHost(
   };
   host.Confirm = [&common](const std::string& Text) { return common.YesNoQuestion(Text); };
   host.Wait = [&common](int Ms) { common.Sleep(Ms); };
-  // The timers' states live with the host between stop and restore.
-  auto main = std::make_shared<bool>(false);
-  auto thread = std::make_shared<bool>(false);
-  host.StopTimers = [&logic, main, thread] { logic.StopTimers(*main, *thread, "TDlgAutoSetup"); };
-  host.RestoreTimers = [&logic, main, thread] {
-    logic.RestoreTimers(*main, *thread, "TDlgAutoSetup");
-  };
+  auto timers = logic.TimerHooks("TDlgAutoSetup");
+  host.StopTimers = timers.Stop;
+  host.RestoreTimers = timers.Restore;
   host.ForceRefreshUI = [&logic] { logic.ForceRefreshUI(); };
   host.SetShortExit = [&logic](bool Value) { logic.Manager().SetTimerThreadShortExit(Value); };
   host.RequestCommunicationRefresh = [&logic] { logic.Manager().RequestCommunicationRefresh(); };

@@ -77,7 +77,6 @@ class TAutoSetupPage {
   TModuleTrel& Module() const;
   bool Connected() const;
   void Beep() const;
-  TReleaseGate Gate(std::string_view Release, std::string_view Shown) const;
 
   TLogic& FLogic;
   TCommon& FCommon;

@@ -1,6 +1,7 @@
 #include "app/BaseLogic.h"
 
 #include <atomic>
+#include <memory>
 
 #include "app/ExecutionHistory.h"
 #include "app/UserInterface.h"
@@ -53,6 +54,15 @@ bool TBaseLogic::ShowWaitCursor() {
 void TBaseLogic::RestoreCursor(bool Saved) {
   if (FUI && FBusy != Saved) FUI->SetBusyCursor(Saved);
   FBusy = Saved;
+}
+
+TBaseLogic::TTimerHooks TBaseLogic::TimerHooks(std::string Caller) {
+  struct TState {
+    bool Main = false, Thread = false;
+  };
+  auto state = std::make_shared<TState>();
+  return {[this, state, Caller] { StopTimers(state->Main, state->Thread, Caller); },
+          [this, state, Caller] { RestoreTimers(state->Main, state->Thread, Caller); }};
 }
 
 TLongOperation::TLongOperation(TBaseLogic& Logic, std::string_view Caller)

@@ -7,6 +7,7 @@
 // created is the global one that pages and modules reach.
 
 #include <array>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -89,6 +90,13 @@ class TBaseLogic {
   void StopTimers(bool& MainTimerWasOn, bool& ThreadWasOn, std::string_view Caller);
   // The main timer first, then the worker.
   void RestoreTimers(bool MainTimerWasOn, bool ThreadWasOn, std::string_view Caller);
+  // The two calls above as a pair of hooks that keep the timers' states
+  // between them, for objects that stop the timers around their own
+  // exchanges.
+  struct TTimerHooks {
+    std::function<void()> Stop, Restore;
+  };
+  TTimerHooks TimerHooks(std::string Caller);
   // The wait cursor; the returned state goes back to RestoreCursor.
   bool ShowWaitCursor();
   void RestoreCursor(bool Saved);

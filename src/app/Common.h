@@ -86,8 +86,8 @@ class TCommon {
   void InformationMessage(const std::string& text, const std::string& caption = {});
   void WarningMessage(const std::string& text, const std::string& caption = {});
   void ErrorMessage(const std::string& text, const std::string& caption = {});
-  bool YesNoQuestion(const std::string& text, const std::string& caption = {},
-                     bool warning = false, bool defaultYes = true);
+  bool YesNoQuestion(const std::string& text, const std::string& caption = {}, bool warning = false,
+                     bool defaultYes = true);
   TModalResult OkCancelQuestion(const std::string& text, const std::string& caption = {},
                                 bool warning = false, bool defaultYes = true);
   TModalResult RetryCancelQuestion(const std::string& text, const std::string& caption = {},
@@ -99,8 +99,7 @@ class TCommon {
   std::string WarrantyQuestionString(const std::string& text, bool& warning) const;
   bool WarrantyYesNoQuestion(const std::string& text, const std::string& caption = {},
                              bool warning = false, bool defaultYes = true);
-  TModalResult WarrantyYesNoCancelQuestion(const std::string& text,
-                                           const std::string& caption = {},
+  TModalResult WarrantyYesNoCancelQuestion(const std::string& text, const std::string& caption = {},
                                            bool warning = false, bool defaultYes = true);
   bool WarrantyWarningShown() const { return FWarrantyWarningShown; }
   // The connection sequence calls this when a device is connected afresh:
@@ -109,8 +108,8 @@ class TCommon {
   // any thread (the port search runs on its own).
   void ClearWarrantyWarningShown() { FWarrantyWarningShown = false; }
   // Top/Left of 0 or more place the box there; otherwise it is centred.
-  TModalResult MessageBoxPos(const std::string& text, const std::string& caption, int top,
-                             int left, int defaultButtonIndex, TMsgDlgButtons buttons,
+  TModalResult MessageBoxPos(const std::string& text, const std::string& caption, int top, int left,
+                             int defaultButtonIndex, TMsgDlgButtons buttons,
                              TMsgDlgType dialogType);
   void PlayBeep(TMsgDlgType dialogType);
   int MessageCount() const { return FMessageCount; }
@@ -164,9 +163,9 @@ class TCommon {
   static int StringToInt(const std::string& text);        // 0 when invalid
   static double StringToFloat(const std::string& text);   // user's separator; 0 when invalid
   static double StringAsDouble(const std::string& text);  // "." separator; 0 when invalid
-  static std::string DoubleAsString(double value);         // "1234.50"
-  static std::string BoolAsString(bool value);             // "On" / "Off"
-  static bool StringAsBool(const std::string& text);       // true only for "On"
+  static std::string DoubleAsString(double value);        // "1234.50"
+  static std::string BoolAsString(bool value);            // "On" / "Off"
+  static bool StringAsBool(const std::string& text);      // true only for "On"
   // Splits like a delimited list: blanks and control characters separate
   // items too, and an item in double quotes may hold delimiters and blanks.
   static void StringSplit(char delimiter, const std::string& text,

@@ -16,10 +16,6 @@ TDiagnosticCodesPage::TDiagnosticCodesPage(TLogic& Logic) : FLogic(Logic) {}
 
 TModuleTrel& TDiagnosticCodesPage::Module() const { return FLogic.Modules().ModuleTrel(); }
 
-bool TDiagnosticCodesPage::Connected() const {
-  return FLogic.Manager().Connected() && Module().ModuleCompatible();
-}
-
 void TDiagnosticCodesPage::SetThreadOptions(bool PageActive) {
   TManager& manager = FLogic.Manager();
   const TThreadOptions errors = ThreadOption(optErrorsCodes);
@@ -62,17 +58,13 @@ TFreezeFramePanel TDiagnosticCodesPage::FreezeFramePanel(int Row) const {
   return panel;
 }
 
-TReleaseGate TDiagnosticCodesPage::Gate(std::string_view Release, std::string_view Shown) const {
-  TReleaseGate gate;
-  if (!Connected()) return gate;
-  gate.Enabled = Module().CheckMinReleaseVersion(Release);
-  gate.Hint = Tr("Available from version:") + Module().ChooseVersion(Shown);
-  return gate;
+TReleaseGate TDiagnosticCodesPage::TemperaturesAndLoadsGate() const {
+  return FLogic.GasEcuReleaseGate("C", "4.0C");
 }
 
-TReleaseGate TDiagnosticCodesPage::TemperaturesAndLoadsGate() const { return Gate("C", "4.0C"); }
-
-TReleaseGate TDiagnosticCodesPage::GasLevelGate() const { return Gate("K", "4.0K, 5.0K"); }
+TReleaseGate TDiagnosticCodesPage::GasLevelGate() const {
+  return FLogic.GasEcuReleaseGate("K", "4.0K, 5.0K");
+}
 
 bool TDiagnosticCodesPage::OpenReactionsDialog(int Row, bool ActionEnabled) {
   if (!ActionEnabled || Row < 0 || Row >= static_cast<int>(FList.Rows.size())) return false;

@@ -58,8 +58,6 @@ class TDiagnosticCodesPage {
 
  private:
   TModuleTrel& Module() const;
-  bool Connected() const;
-  TReleaseGate Gate(std::string_view Release, std::string_view Shown) const;
   void Rebuild();
 
   TLogic& FLogic;

@@ -22,13 +22,9 @@ TInjectorsTestHost LogicHost(TLogic& Logic, TCommon& Common) {
   };
   host.Confirm = [&Common](const std::string& Text) { return Common.YesNoQuestion(Text); };
   host.Wait = [&Common](int Ms) { Common.Sleep(Ms); };
-  // The timers' states live with the host between stop and restore.
-  auto main = std::make_shared<bool>(false);
-  auto thread = std::make_shared<bool>(false);
-  host.StopTimers = [&Logic, main, thread] { Logic.StopTimers(*main, *thread, "InjectorsTest"); };
-  host.RestoreTimers = [&Logic, main, thread] {
-    Logic.RestoreTimers(*main, *thread, "InjectorsTest");
-  };
+  auto timers = Logic.TimerHooks("InjectorsTest");
+  host.StopTimers = timers.Stop;
+  host.RestoreTimers = timers.Restore;
   return host;
 }
 
@@ -66,11 +62,7 @@ std::uint8_t TGasInjectorsTestPage::SelectedCylinders() const {
 }
 
 TReleaseGate TGasInjectorsTestPage::PageGate() const {
-  TReleaseGate gate;
-  if (!Connected()) return gate;
-  gate.Enabled = Module().CheckMinReleaseVersion("B");
-  gate.Hint = Tr("Available from version:") + Module().ChooseVersion("4.0B");
-  return gate;
+  return FLogic.GasEcuReleaseGate("B", "4.0B");
 }
 
 TGasInjectorsTestView TGasInjectorsTestPage::UpdateCyclicValues(std::uint64_t NowMs) {

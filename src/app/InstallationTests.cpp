@@ -188,11 +188,7 @@ void TInstallationTests::UpdateUI(bool PageActive) {
 }
 
 TReleaseGate TInstallationTests::MaxEmergencyStartsGate() const {
-  TReleaseGate gate;
-  if (!Connected()) return gate;  // off-line the value may be prepared
-  gate.Enabled = Module().CheckMinReleaseVersion("J");
-  gate.Hint = Tr("Available from version:") + Module().ChooseVersion("J");
-  return gate;
+  return FLogic.GasEcuReleaseGate("J", "J");
 }
 
 }  // namespace trel

@@ -302,6 +302,15 @@ void TLogic::GoOffLine() {
 
 // --- Authorisation.
 
+TReleaseGate TLogic::GasEcuReleaseGate(std::string_view Release, std::string_view Shown) const {
+  TReleaseGate gate;
+  const TModuleTrel& trel = Modules().ModuleTrel();
+  if (!FManager.Connected() || !trel.ModuleCompatible()) return gate;
+  gate.Enabled = trel.CheckMinReleaseVersion(Release);
+  gate.Hint = Tr("Available from version:") + trel.ChooseVersion(Shown);
+  return gate;
+}
+
 bool TLogic::GasEcuLocked() const {
   const TModuleTrel& trel = Modules().ModuleTrel();
   return trel.ModuleCompatible() &&

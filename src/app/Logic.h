@@ -161,6 +161,11 @@ class TLogic : public TBaseLogic, public ITranslatable {
   // Going off-line on purpose: the outputs go back first.
   void GoOffLine();
 
+  // A gas ECU control that needs release Release: off-line enabled,
+  // connected enabled from that release on, with the hint "Available from
+  // version:" and Shown (the module's choice of a list such as "4.0K, 5.0K").
+  TReleaseGate GasEcuReleaseGate(std::string_view Release, std::string_view Shown) const;
+
   // --- Authorisation.
   bool AuthorizedAction() const override;
   bool AuthorizedStandardAction() const override;

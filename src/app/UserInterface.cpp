@@ -11,11 +11,16 @@ void IUserInterface::ShowWaitWindow(int milliseconds, bool, int) {
 
 std::vector<TModalResult> ButtonResults(TMsgDlgButtons buttons) {
   switch (buttons) {
-    case TMsgDlgButtons::mbOK: return {mrOk};
-    case TMsgDlgButtons::mbOKCancel: return {mrOk, mrCancel};
-    case TMsgDlgButtons::mbRetryCancel: return {mrRetry, mrCancel};
-    case TMsgDlgButtons::mbYesNo: return {mrYes, mrNo};
-    case TMsgDlgButtons::mbYesNoCancel: return {mrYes, mrNo, mrCancel};
+    case TMsgDlgButtons::mbOK:
+      return {mrOk};
+    case TMsgDlgButtons::mbOKCancel:
+      return {mrOk, mrCancel};
+    case TMsgDlgButtons::mbRetryCancel:
+      return {mrRetry, mrCancel};
+    case TMsgDlgButtons::mbYesNo:
+      return {mrYes, mrNo};
+    case TMsgDlgButtons::mbYesNoCancel:
+      return {mrYes, mrNo, mrCancel};
   }
   return {mrOk};
 }
@@ -24,13 +29,17 @@ TModalResult TPolicyUserInterface::ShowMessageBox(const TMessageBoxRequest& requ
   FShown.push_back(request);
   if (OnMessageBox) OnMessageBox(request);
   const auto results = ButtonResults(request.Buttons);
-  auto has = [&](TModalResult r) { return std::find(results.begin(), results.end(), r) != results.end(); };
+  auto has = [&](TModalResult r) {
+    return std::find(results.begin(), results.end(), r) != results.end();
+  };
   switch (FPolicy) {
-    case TPolicy::Yes: return results.front();
+    case TPolicy::Yes:
+      return results.front();
     case TPolicy::No:
       if (has(mrNo)) return mrNo;
       return has(mrCancel) ? mrCancel : results.front();
-    case TPolicy::Default: break;
+    case TPolicy::Default:
+      break;
   }
   return has(request.DefaultButton) ? request.DefaultButton : results.front();
 }

@@ -42,7 +42,7 @@ struct TMessageBoxRequest {
   TMsgDlgType Type = TMsgDlgType::mtInformation;
   TMsgDlgButtons Buttons = TMsgDlgButtons::mbOK;
   TModalResult DefaultButton = mrOk;
-  int Top = -1;   // explicit position when 0 or more, else centred
+  int Top = -1;  // explicit position when 0 or more, else centred
   int Left = -1;
 };
 
