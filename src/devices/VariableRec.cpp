@@ -47,6 +47,7 @@ void TVariableRecList::Assign(const TVariableRecList* Other) {
   if (Other)
     for (const auto& rec : Other->FList) FList.push_back(std::make_unique<TVariableRec>(*rec));
   FChanged = true;
+  ++FGeneration;
 }
 
 bool TVariableRecList::Contains(std::string_view VariableName) const {

@@ -6,6 +6,7 @@
 // channels only when the offer changed.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,6 +65,10 @@ class TVariableRecList {
     FChanged = false;
     return changed;
   }
+  // Counts the real changes of the list. A consumer that keeps the count it
+  // last saw learns of a change without taking it from another consumer, as
+  // the flag above would.
+  std::uint64_t Generation() const { return FGeneration; }
   // The category the following Add calls give their records.
   const std::string& Category() const { return FCategory; }
   void SetCategory(std::string_view Value) { FCategory = Value; }
@@ -73,6 +78,7 @@ class TVariableRecList {
 
   std::vector<std::unique_ptr<TVariableRec>> FList;
   bool FChanged = false;
+  std::uint64_t FGeneration = 0;
   std::string FCategory;
 };
 
