@@ -1,0 +1,129 @@
+#include "recorder/RecorderCsv.h"
+
+#include <cmath>
+#include <cstddef>
+#include <string_view>
+#include <unordered_map>
+
+#include "model/Formatting.h"
+#include "recorder/RecorderFile.h"
+
+namespace trel {
+namespace {
+
+constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+
+struct TColumn {
+  std::string Name;
+  std::string Unit;
+  bool Found = false;
+};
+
+void AppendCell(std::string& Out, std::string_view Text) {
+  if (Text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    Out += Text;
+    return;
+  }
+  Out += '"';
+  for (char c : Text) {
+    if (c == '"') Out += '"';
+    Out += c;
+  }
+  Out += '"';
+}
+
+void AppendNumber(std::string& Out, int Value, int Width) {
+  const std::string digits = std::to_string(Value);
+  for (auto len = static_cast<int>(digits.size()); len < Width; ++len) Out += '0';
+  Out += digits;
+}
+
+// "2026-12-13T14:05:01.250"
+void AppendIsoTime(std::string& Out, TRecTime When) {
+  const TRecLocalTime t = RecLocalTime(When);
+  AppendNumber(Out, t.Year, 4);
+  Out += '-';
+  AppendNumber(Out, t.Month, 2);
+  Out += '-';
+  AppendNumber(Out, t.Day, 2);
+  Out += 'T';
+  AppendNumber(Out, t.Hour, 2);
+  Out += ':';
+  AppendNumber(Out, t.Minute, 2);
+  Out += ':';
+  AppendNumber(Out, t.Second, 2);
+  Out += '.';
+  AppendNumber(Out, t.Millisecond, 3);
+}
+
+std::vector<TColumn> ChooseColumns(const TRecorderBuffer& Buffer,
+                                   const std::vector<std::string>& Names) {
+  std::vector<TColumn> columns;
+  std::unordered_map<std::string, std::size_t> index;
+  for (const std::string& name : Names)
+    if (index.emplace(name, columns.size()).second) columns.push_back({name, {}, false});
+  for (const auto& set : Buffer.Sets()) {
+    const TVariableRecList& list = set->RecList();
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+      const TVariable* variable = list[i].Source;
+      if (!variable) continue;
+      auto found = index.find(variable->Name());
+      if (found == index.end()) {
+        if (!Names.empty()) continue;
+        found = index.emplace(variable->Name(), columns.size()).first;
+        columns.push_back({variable->Name(), {}, false});
+      }
+      TColumn& column = columns[found->second];
+      if (!column.Found) column.Unit = variable->VarUnit();
+      column.Found = true;
+    }
+  }
+  return columns;
+}
+
+}  // namespace
+
+std::string RecorderCsv(const TRecorderBuffer& Buffer, const std::vector<std::string>& Columns) {
+  const std::vector<TColumn> columns = ChooseColumns(Buffer, Columns);
+  std::string out = "Time";
+  for (const TColumn& column : columns) {
+    out += ',';
+    AppendCell(out, column.Unit.empty() ? column.Name : column.Name + " (" + column.Unit + ")");
+  }
+  out += "\r\n";
+
+  std::unordered_map<std::string_view, std::size_t> byName;
+  for (std::size_t c = 0; c < columns.size(); ++c) byName.emplace(columns[c].Name, c);
+  std::vector<std::size_t> entryOf;  // per column, the entry of the set's list
+  for (const auto& set : Buffer.Sets()) {
+    const TVariableRecList& list = set->RecList();
+    entryOf.assign(columns.size(), kNoColumn);
+    for (std::size_t i = list.Count(); i-- > 0;) {  // the first entry of a name wins
+      if (!list[i].Source) continue;
+      const auto found = byName.find(list[i].Source->Name());
+      if (found != byName.end()) entryOf[found->second] = i;
+    }
+    for (const auto& block : set->Blocks()) {
+      for (const TRecDataArray& sample : block->Samples()) {
+        AppendIsoTime(out, sample.When);
+        for (const std::size_t entry : entryOf) {
+          out += ',';
+          if (entry < sample.Values.size() && !std::isnan(sample.Values[entry]))
+            out += FloatToText(sample.Values[entry]);
+        }
+        out += "\r\n";
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> UnknownColumns(const TRecorderBuffer& Buffer,
+                                        const std::vector<std::string>& Columns) {
+  std::vector<std::string> unknown;
+  for (const TColumn& column : ChooseColumns(Buffer, Columns))
+    if (!column.Found) unknown.push_back(column.Name);
+  return unknown;
+}
+
+}  // namespace trel

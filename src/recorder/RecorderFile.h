@@ -1,0 +1,58 @@
+#pragma once
+
+// The recording file: the recorder's buffer as text, every set with a
+// header line naming its variables (unit, chart range, channel) and every
+// block of samples under a "RECBLOCK" line; values and times use the decimal
+// separator the file names on its second line, lines end with CR LF.
+//
+//   RECDATA
+//   DecimalSeparator;"."
+//   Date/Time|yyyy-mm-dd hh:mm:ss.zzz;RecordingTime;AppReadings:Rpm|r/min|0.0000|8000.0000|1
+//   RECBLOCK
+//   2026-12-13 14:05:01.250;0.000;850
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "devices/VariableRec.h"
+#include "recorder/DataRecorder.h"
+#include "recorder/RecorderBuffer.h"
+
+namespace trel {
+
+// Writes every set and block of Buffer; Order names the variable of each
+// chart channel. The file is written beside Path under another name and
+// takes Path's place only when complete: on any failure the old file stays
+// as it was and ERecorderError tells which file could not be written.
+void SaveRecorderFile(const std::filesystem::path& Path, const TRecorderBuffer& Buffer,
+                      const TChannelOrder& Order, char DecimalSeparator);
+
+struct TRecorderLoad {
+  // Why reading stopped (the text shown, with the file's path), or empty.
+  std::string Error;
+  // What was read with faults: unknown variables, damaged sample lines.
+  std::string Warning;
+  std::size_t Samples = 0;
+};
+
+// Clears Buffer and reads the file into it. Every set starts from the
+// DefaultSelection with each entry hidden; a column of a catalogue variable
+// goes to its entry (appended when the selection lacks it), which becomes
+// visible when the catalogue offers it as a channel. A column of an unknown
+// variable is skipped. Order receives the channels the file gives its
+// catalogue variables (empty for the others), Position the number of samples
+// read. An error stops reading; what was read stays in Buffer.
+TRecorderLoad ReadRecorderFile(const std::filesystem::path& Path, TRecorderBuffer& Buffer,
+                               const TVariableRecList& Catalogue,
+                               const std::function<void(TVariableRecList&)>& DefaultSelection,
+                               TChannelOrder& Order, std::size_t& Position);
+
+// A sample's time as the local calendar shows it, to the millisecond.
+struct TRecLocalTime {
+  int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
+};
+TRecLocalTime RecLocalTime(TRecTime When);
+
+}  // namespace trel
