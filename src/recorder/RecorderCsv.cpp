@@ -1,11 +1,12 @@
 #include "recorder/RecorderCsv.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 
-#include "model/Formatting.h"
 #include "recorder/RecorderFile.h"
 
 namespace trel {
@@ -54,6 +55,35 @@ void AppendIsoTime(std::string& Out, TRecTime When) {
   AppendNumber(Out, t.Second, 2);
   Out += '.';
   AppendNumber(Out, t.Millisecond, 3);
+}
+
+// The shortest text that reads back to Value, in plain notation: readings
+// mostly have few decimals, which are found without the general conversion.
+void AppendValue(std::string& Out, double Value) {
+  char text[400];
+  char* end = text;
+  if (std::fabs(Value) < 1e15) {
+    double scale = 1;
+    for (int decimals = 0; decimals <= 4 && end == text; ++decimals, scale *= 10) {
+      const std::int64_t scaled = std::llround(Value * scale);
+      if (static_cast<double>(scaled) / scale != Value) continue;
+      const std::int64_t unit = static_cast<std::int64_t>(scale);
+      const std::int64_t magnitude = scaled < 0 ? -scaled : scaled;
+      if (scaled < 0) *end++ = '-';
+      end = std::to_chars(end, text + sizeof text, magnitude / unit).ptr;
+      if (decimals > 0) {
+        *end++ = '.';
+        std::int64_t fraction = magnitude % unit;
+        for (std::int64_t digit = unit / 10; digit > 0; digit /= 10) {
+          *end++ = static_cast<char>('0' + fraction / digit);
+          fraction %= digit;
+        }
+      }
+    }
+  }
+  if (end == text)
+    end = std::to_chars(text, text + sizeof text, Value, std::chars_format::fixed).ptr;
+  Out.append(text, end);
 }
 
 std::vector<TColumn> ChooseColumns(const TRecorderBuffer& Buffer,
@@ -109,7 +139,7 @@ std::string RecorderCsv(const TRecorderBuffer& Buffer, const std::vector<std::st
         for (const std::size_t entry : entryOf) {
           out += ',';
           if (entry < sample.Values.size() && !std::isnan(sample.Values[entry]))
-            out += FloatToText(sample.Values[entry]);
+            AppendValue(out, sample.Values[entry]);
         }
         out += "\r\n";
       }

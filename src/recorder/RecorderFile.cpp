@@ -83,6 +83,35 @@ void AppendFixed(std::string& Out, double Value, int Decimals, char Separator, b
   for (char* c = text; c != end; ++c) Out += *c == '.' ? Separator : *c;
 }
 
+// A value as "0.####": up to four decimals, no trailing zeros.
+void AppendValue(std::string& Out, double Value, char Separator) {
+  if (!(std::fabs(Value) < 1e14)) {
+    AppendFixed(Out, Value, 4, Separator, true);
+    return;
+  }
+  std::int64_t scaled = std::llround(Value * 10000);
+  if (scaled == 0) {
+    Out += '0';  // a tiny negative value rounds to 0, not "-0"
+    return;
+  }
+  if (scaled < 0) {
+    Out += '-';
+    scaled = -scaled;
+  }
+  char digits[24];
+  auto res = std::to_chars(digits, digits + sizeof digits, scaled / 10000);
+  Out.append(digits, res.ptr);
+  int fraction = static_cast<int>(scaled % 10000);
+  if (fraction == 0) return;
+  int width = 4;
+  while (fraction % 10 == 0) {
+    fraction /= 10;
+    --width;
+  }
+  Out += Separator;
+  AppendDigits(Out, fraction, width);
+}
+
 // Recording time: milliseconds since the buffer's first sample as seconds.
 void AppendSeconds(std::string& Out, std::int64_t Milliseconds, char Separator) {
   if (Milliseconds < 0) {
@@ -522,7 +551,7 @@ void SaveRecorderFile(const std::filesystem::path& Path, const TRecorderBuffer& 
         for (std::size_t i = 0; i < list.Count(); ++i) {
           out += ';';
           const double value = i < sample.Values.size() ? sample.Values[i] : kRecMissing;
-          if (std::isfinite(value)) AppendFixed(out, value, 4, DecimalSeparator, true);
+          if (std::isfinite(value)) AppendValue(out, value, DecimalSeparator);
         }
         writer.EndLine();
       }

@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/DoubleVariable.h"
@@ -66,7 +67,7 @@ TEST_F(RecorderCsvTest, EveryVariableOfEverySetInTheOrderFirstSeen) {
             "Time,Rpm (r/min),Pcol (bar),\"Odd, \"\"quoted\"\"\"\r\n"
             "2026-12-13T14:05:01.250,850,0.30000000000000004,\r\n"
             "2026-12-13T14:05:02.000,900,,\r\n"
-            "2026-12-13T14:06:00.005,1000,,-1.5e-07\r\n");
+            "2026-12-13T14:06:00.005,1000,,-0.00000015\r\n");
 }
 
 TEST_F(RecorderCsvTest, ChosenColumnsAndTheNamesNothingRecords) {
@@ -81,6 +82,35 @@ TEST_F(RecorderCsvTest, ChosenColumnsAndTheNamesNothingRecords) {
 
   TRecorderBuffer empty;
   EXPECT_EQ(RecorderCsv(empty, {}), "Time\r\n");
+}
+
+TEST_F(RecorderCsvTest, ValuesAreTheShortestTextThatReadsBackInPlainNotation) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {12.5, "12.5"},
+      {-0.5, "-0.5"},
+      {0.0001, "0.0001"},
+      {100000, "100000"},
+      {-0.0, "0"},
+      {1e20, "100000000000000000000"},
+      {2.0 / 3, "0.6666666666666666"},
+      {1234.0625, "1234.0625"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {-7.25e-6, "-0.00000725"},
+  };
+  TRecorderBuffer buffer;
+  TRecorderSet& set = buffer.AddSet(false);
+  set.RecList().Add(&Pcol, 0, 1, 0, true, true, false);
+  TRecorderBlock& block = set.AddBlock(0);
+  for (const auto& c : cases) Add(block, LocalTime(14, 5, 1, 0), {c.first});
+
+  const std::string csv = RecorderCsv(buffer, {});
+  std::size_t pos = csv.find("\r\n") + 2;
+  for (const auto& [value, text] : cases) {
+    const std::size_t end = csv.find("\r\n", pos);
+    const std::string row = csv.substr(pos, end - pos);
+    pos = end + 2;
+    EXPECT_EQ(row.substr(row.find(',') + 1), text) << value;
+  }
 }
 
 }  // namespace
