@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "devices/TextFormat.h"
+#include "model/Formatting.h"
 #include "model/Translator.h"
 #include "model/Variable.h"
+#include "recorder/RecorderFile.h"
 
 namespace trel {
 
@@ -136,6 +138,20 @@ void TDataRecorder::RefreshAllViews(bool FullRepaint, bool CanChangePos, bool Fo
 
 void TDataRecorder::RefreshRequired() {
   for (IRecorderView* view : FViews) view->RecorderRefreshRequired();
+}
+
+void TDataRecorder::SaveBuffer(const std::filesystem::path& Path) const {
+  SaveRecorderFile(Path, FBuffer, GetVariablesOrder(), DisplayDecimalSeparator());
+}
+
+TRecorderLoad TDataRecorder::ReadBuffer(const std::filesystem::path& Path) {
+  TChannelOrder order;
+  const TRecorderLoad load = ReadRecorderFile(
+      Path, FBuffer, FAllVariables, [this](TVariableRecList& List) { GetDefaultRecList(List); },
+      order, FPosition);
+  SetVariablesOrder(order);
+  RefreshAllViews(true, true, true);
+  return load;
 }
 
 TChannelOrder TDataRecorder::GetVariablesOrder() const {

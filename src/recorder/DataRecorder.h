@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,7 @@
 namespace trel {
 
 class TVariable;
+struct TRecorderLoad;
 
 inline constexpr std::size_t kRecorderChannels = 16;
 // Which variable each chart channel shows, by name; empty for none.
@@ -92,6 +94,13 @@ class TDataRecorder {
   // The first view's channels; all empty without a view.
   TChannelOrder GetVariablesOrder() const;
   void SetVariablesOrder(const TChannelOrder& Order);
+  // --- Files. The buffer as a recorder file, with the first view's
+  // channels; throws with a message for the fitter when it cannot be
+  // written (the old file stays).
+  void SaveBuffer(const std::filesystem::path& Path) const;
+  // The buffer from a recorder file (what could be read stays after an
+  // error); the channels go to the first view and every view is refreshed.
+  TRecorderLoad ReadBuffer(const std::filesystem::path& Path);
   // Replay only switches the actions' states.
   void PlayReplay() {}
   void PauseReplay() {}

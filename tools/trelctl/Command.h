@@ -59,6 +59,11 @@ struct TOptions {
   std::vector<std::string> DiagWords, TestWords;
   // autosetup: which procedures.
   bool AutoConfig = false, AutoCalibration = false, AutoVerify = false;
+  // record: the variables, --duration as typed and when given, --out;
+  // rec: what to do and the file, --csv, --columns.
+  std::vector<std::string> RecordNames, RecWords, RecordColumns;
+  std::string DurationText, RecordOut, RecordCsv;
+  std::optional<std::string> Duration;
   // test: --for as typed, and when given (--cylinders is the action's).
   std::string ForText;
   std::optional<std::string> For;

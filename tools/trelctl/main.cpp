@@ -43,6 +43,7 @@
 #include "Diag.h"
 #include "Maps.h"
 #include "Output.h"
+#include "Record.h"
 #include "Session.h"
 #include "Settings.h"
 #include "TestInjectors.h"
@@ -104,6 +105,8 @@ enum TOptionGroup : unsigned {
   ogDiag = 256,        // what to do and its words
   ogTest = 512,        // what to test and its words, --for, --cylinders
   ogAutosetup = 1024,  // --config --calibration --verify
+  ogRecord = 2048,     // NAME... --duration --out
+  ogRec = 4096,        // what to do and the file, --csv --columns
 };
 
 struct TOptionName {
@@ -221,6 +224,27 @@ void AddOptions(CLI::App& App, TOptions& Options, unsigned Groups, bool Command)
     App.add_flag("--verify", Options.AutoVerify,
                  Tr("autosetup: Auto-Verification (the ECU refines its model while the car is "
                     "driven)"));
+  }
+  if (Groups & ogRecord) {
+    if (Command)
+      App.add_option("name", Options.RecordNames,
+                     Tr("the variables to record, with or without their section (default: the "
+                        "program's selection)"));
+    App.add_option("--duration", Options.DurationText,
+                   Tr("record: end after this many seconds (default: on Ctrl-C)"))
+        ->type_name("S");
+    App.add_option("--out", Options.RecordOut,
+                   Tr("record: the recorder file to write (default: recording-DATE-TIME.rec)"))
+        ->type_name("FILE.rec");
+  }
+  if (Groups & ogRec) {
+    if (Command)
+      App.add_option("words", Options.RecWords, Tr("info FILE, or export FILE"))->type_name("WHAT");
+    App.add_option("--csv", Options.RecordCsv, Tr("rec export: the CSV file to write"))
+        ->type_name("OUT");
+    App.add_option("--columns", Options.RecordColumns,
+                   Tr("rec export: the variables to export, in this order (default: all)"))
+        ->type_name("NAME...");
   }
   if (Groups & (ogSettings | ogMaps))
     App.add_flag("--dry-run", Options.DryRun,
@@ -1107,6 +1131,23 @@ const TCommand kCommands[] = {
             "reported an error, lost or the procedure was cancelled or left running, 7 not "
             "confirmed: nothing was started."),
      RunAutosetup},
+    {"record", TrNoop("record the gas ECU's readings into a recorder file (*.rec)"),
+     ogJson | ogPort | ogAnswers | ogRecord,
+     TrNoop("record [NAME...] [--duration S] [--out FILE.rec] records the program's selection "
+            "(or the variables named, with those always recorded) on every poll, shows the "
+            "elapsed time and the number of samples, ends after --duration or on Ctrl-C and "
+            "always saves what it has (written to a temporary file and renamed). Exit codes: 0 "
+            "saved, 1 the file cannot be written, 2 bad usage or an unknown variable, 3 no gas "
+            "ECU answered, 4 the port cannot be used, 5 its identity could not be read."),
+     RunRecord},
+    {"rec", TrNoop("list a recorder file or export it as CSV"), ogJson | ogRec,
+     TrNoop("rec info FILE lists the file's sets, blocks, samples, time span and variables with "
+            "their units; rec export FILE --csv OUT [--columns NAME...] writes one header row "
+            "with names and units, then a row a sample: ISO-8601 local time with milliseconds, "
+            "\".\" as the decimal point, values as recorded, an empty cell where none was "
+            "recorded. Problems of the file are warned about on stderr. Exit codes: 0 done, 1 the "
+            "file is invalid or cannot be read or written, 2 bad usage or an unknown column."),
+     RunRec},
     {"test", TrNoop("run the gas injectors test or switch an output for a workshop test"),
      ogJson | ogPort | ogAnswers | ogTest,
      TrNoop("test injectors [--cylinders 1,3,4] asks first (the engine runs on petrol while it "
@@ -1147,7 +1188,8 @@ std::string CommandList() {
 // Whether Option takes a value as the next word.
 bool TakesValue(std::string_view Option) {
   if (Option == "--port" || Option == "--count" || Option == "--interval" ||
-      Option == "--sections" || Option == "--release" || Option == "--for")
+      Option == "--sections" || Option == "--release" || Option == "--for" ||
+      Option == "--duration" || Option == "--out" || Option == "--csv")
     return true;
   for (const TActionOption& option : ActionOptions())
     if (Option == option.Name) return option.Value != nullptr;
@@ -1260,6 +1302,7 @@ int main(int argc, char** argv) {
     if (given("--sections")) options.Sections = options.SectionsText;
     if (given("--release")) options.Release = options.ReleaseText;
     if (given("--for")) options.For = options.ForText;
+    if (given("--duration")) options.Duration = options.DurationText;
     try {
       return command.Run(options);
     } catch (const EComPortError& e) {

@@ -1,0 +1,149 @@
+// Recording against the simulated ECU: trelctl record saves what the worker
+// sampled, rec info and rec export read it back without a device, and the
+// recorder's actions in the program record the connected ECU's readings,
+// clear and reset only when the fitter agrees.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "../app/TempDir.h"
+#include "SimRig.h"
+#include "TrelctlRun.h"
+#include "app/Common.h"
+#include "app/Logic.h"
+#include "app/SystemShell.h"
+#include "app/UserInterface.h"
+#include "devices/gas_ecu/ModuleTrel.h"
+#include "recorder/RecorderActions.h"
+
+namespace trel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(TrelctlRecord, RecordsSavesAndReadsBack) {
+  auto sim = StartSim('K');
+  TTempDir dir;
+  const std::string file = (dir.Path() / "car.rec").string();
+  const TRun run = Trelctl("record RealRPM AppReadings:RealPcol --duration 2 --json --out " + file +
+                           " --port " + sim->PortPath());
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  const nlohmann::json saved = nlohmann::json::parse(run.Out);
+  // The worker polls far more often than twice a second.
+  EXPECT_GE(saved["samples"].get<int>(), 4) << run.Out;
+
+  const TRun info = Trelctl("rec info " + file + " --json");
+  ASSERT_EQ(info.Code, 0) << info.Err;
+  const nlohmann::json listed = nlohmann::json::parse(info.Out);
+  EXPECT_EQ(listed["samples"], saved["samples"]);
+  ASSERT_EQ(listed["sets"].size(), 1u);
+  std::vector<std::string> names;
+  for (const auto& variable : listed["sets"][0]["variables"]) names.push_back(variable["name"]);
+  // The permanent ones first, then those named.
+  EXPECT_EQ(names, (std::vector<std::string>{"RealSystemState", "RealSystemWorkType", "RealRPM",
+                                             "RealPcol"}));
+
+  const std::string csv = (dir.Path() / "car.csv").string();
+  const TRun exported = Trelctl("rec export " + file + " --csv " + csv + " --columns RealPcol");
+  ASSERT_EQ(exported.Code, 0) << exported.Err;
+  std::ifstream in(csv);
+  std::string header, row;
+  std::getline(in, header);
+  std::getline(in, row);
+  EXPECT_EQ(header, "Time,RealPcol (bar)\r");
+  EXPECT_EQ(row.find('T'), 10u) << row;  // 2026-12-13T14:05:01.250
+}
+
+TEST(TrelctlRecord, RefusedWithoutTouchingAFile) {
+  auto sim = StartSim('K');
+  TTempDir dir;
+  const std::string file = (dir.Path() / "car.rec").string();
+  struct TCase {
+    std::string Args;
+    int Code;
+    const char* Line;
+  };
+  const TCase cases[] = {
+      {"record NoSuchReading --duration 1 --out " + file + " --port " + sim->PortPath(), 2,
+       "is not a recordable variable"},
+      {"record --duration 0 --out " + file + " --port " + sim->PortPath(), 2, "--duration"},
+      {"rec info " + file, 1, "cannot be read"},
+      {"rec export " + file, 2, "--csv"},
+      {"rec frobnicate " + file, 2, "rec needs info FILE"},
+  };
+  for (const TCase& c : cases) {
+    const TRun run = Trelctl(c.Args);
+    EXPECT_EQ(run.Code, c.Code) << c.Args << "\n" << run.Err;
+    EXPECT_TRUE(Contains(run.Err, c.Line)) << c.Args << "\n" << run.Err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+class RecorderActionsTest : public ::testing::Test {
+ protected:
+  RecorderActionsTest() { ShortTimeouts(Manager); }
+
+  TTempDir Dir;
+  TAppFolderRoots Roots = ProgramRootsIn(Dir.Path());
+  TPolicyUserInterface UI{TPolicyUserInterface::TPolicy::Yes};
+  TNullSystemShell Shell;
+  TCommon Common{UI, Shell, Roots};
+  std::unique_ptr<sim::TSimulator> Sim;
+  TManager Manager;
+  TLogic Logic{Manager, Common};
+  TDataRecorder Recorder{[this](TVariableRecList& List) { Manager.AddRecorderVariables(List); },
+                         [this](std::string_view Name) {
+                           return Logic.Modules().ModuleTrel().UIStateTrel().VariableByName(Name);
+                         }};
+};
+
+TEST_F(RecorderActionsTest, TheWorkerRecordsTheConnectedEcuAndTheFileKeepsIt) {
+  TRecorderActions actions(Logic, Common, Recorder);
+  actions.Prepare();
+  Sim = StartSim('K');
+  Logic.InitPort(Sim->PortPath(), true, true);
+  ASSERT_TRUE(Manager.DeviceCompatible());
+  actions.Start();
+  Manager.StartTimerThread();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::lock_guard lock(Manager.AtomicSection());
+        return Recorder.DataCount() >= 3;
+      },
+      10s));
+  actions.Stop();
+  Manager.StopTimers();
+  const std::size_t samples = Recorder.DataCount();
+  const auto file = Dir.Path() / "kept.rec";
+  ASSERT_TRUE(actions.Save(file));
+  ASSERT_TRUE(actions.Clear());
+  EXPECT_EQ(Recorder.DataCount(), 0u);
+  const TRecorderLoad load = actions.Load(file);
+  EXPECT_EQ(load.Error, "");
+  EXPECT_EQ(Recorder.DataCount(), samples);
+  EXPECT_TRUE(actions.Reset());
+  EXPECT_EQ(Recorder.DataCount(), 0u);
+}
+
+TEST_F(RecorderActionsTest, ClearAndResetAskFirst) {
+  TPolicyUserInterface no{TPolicyUserInterface::TPolicy::No};
+  TCommon asking{no, Shell, Roots};
+  TRecorderActions actions(Logic, asking, Recorder);
+  actions.Prepare();
+  actions.Start();
+  {
+    const std::lock_guard lock(Manager.AtomicSection());
+    Recorder.AddSample();
+  }
+  EXPECT_FALSE(actions.Clear());
+  EXPECT_FALSE(actions.Reset());
+  EXPECT_EQ(Recorder.DataCount(), 1u);
+  EXPECT_TRUE(Recorder.Recording());
+}
+
+}  // namespace
+}  // namespace trel::test
