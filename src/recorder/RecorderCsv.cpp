@@ -33,30 +33,6 @@ void AppendCell(std::string& Out, std::string_view Text) {
   Out += '"';
 }
 
-void AppendNumber(std::string& Out, int Value, int Width) {
-  const std::string digits = std::to_string(Value);
-  for (auto len = static_cast<int>(digits.size()); len < Width; ++len) Out += '0';
-  Out += digits;
-}
-
-// "2026-12-13T14:05:01.250"
-void AppendIsoTime(std::string& Out, TRecTime When) {
-  const TRecLocalTime t = RecLocalTime(When);
-  AppendNumber(Out, t.Year, 4);
-  Out += '-';
-  AppendNumber(Out, t.Month, 2);
-  Out += '-';
-  AppendNumber(Out, t.Day, 2);
-  Out += 'T';
-  AppendNumber(Out, t.Hour, 2);
-  Out += ':';
-  AppendNumber(Out, t.Minute, 2);
-  Out += ':';
-  AppendNumber(Out, t.Second, 2);
-  Out += '.';
-  AppendNumber(Out, t.Millisecond, 3);
-}
-
 // The shortest text that reads back to Value, in plain notation: readings
 // mostly have few decimals, which are found without the general conversion.
 void AppendValue(std::string& Out, double Value) {
@@ -135,7 +111,7 @@ std::string RecorderCsv(const TRecorderBuffer& Buffer, const std::vector<std::st
     }
     for (const auto& block : set->Blocks()) {
       for (const TRecDataArray& sample : block->Samples()) {
-        AppendIsoTime(out, sample.When);
+        AppendRecTime(out, sample.When, 'T');
         for (const std::size_t entry : entryOf) {
           out += ',';
           if (entry < sample.Values.size() && !std::isnan(sample.Values[entry]))

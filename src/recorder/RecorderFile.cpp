@@ -47,15 +47,16 @@ void AppendDigits(std::string& Out, int Value, int Width) {
   Out.append(digits, res.ptr);
 }
 
-// "yyyy-mm-dd hh:mm:ss.zzz"
-void AppendTime(std::string& Out, TRecTime When) {
+}  // namespace
+
+void AppendRecTime(std::string& Out, TRecTime When, char DateTimeSeparator) {
   const TRecLocalTime t = RecLocalTime(When);
   AppendDigits(Out, t.Year, 4);
   Out += '-';
   AppendDigits(Out, t.Month, 2);
   Out += '-';
   AppendDigits(Out, t.Day, 2);
-  Out += ' ';
+  Out += DateTimeSeparator;
   AppendDigits(Out, t.Hour, 2);
   Out += ':';
   AppendDigits(Out, t.Minute, 2);
@@ -64,6 +65,8 @@ void AppendTime(std::string& Out, TRecTime When) {
   Out += '.';
   AppendDigits(Out, t.Millisecond, 3);
 }
+
+namespace {
 
 // Fixed notation with Decimals digits after the separator; with Trim, as
 // "0.####" does: trailing zeros and a bare separator dropped.
@@ -545,7 +548,7 @@ void SaveRecorderFile(const std::filesystem::path& Path, const TRecorderBuffer& 
       out += kBlockTag;
       writer.EndLine();
       for (const TRecDataArray& sample : block->Samples()) {
-        AppendTime(out, sample.When);
+        AppendRecTime(out, sample.When, ' ');
         out += ';';
         AppendSeconds(out, MillisecondsOf(sample.When) - firstMs, DecimalSeparator);
         for (std::size_t i = 0; i < list.Count(); ++i) {

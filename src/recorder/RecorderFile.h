@@ -54,5 +54,8 @@ struct TRecLocalTime {
   int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
 };
 TRecLocalTime RecLocalTime(TRecTime When);
+// "yyyy-mm-dd hh:mm:ss.zzz" with DateTimeSeparator between date and time
+// (the file's " ", ISO-8601's "T").
+void AppendRecTime(std::string& Out, TRecTime When, char DateTimeSeparator);
 
 }  // namespace trel
