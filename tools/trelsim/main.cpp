@@ -1,7 +1,7 @@
 // trelsim: a simulated gas ECU (and its bootloader) on a pseudo-terminal.
 //
 //   trelsim --link /tmp/ecu [--release A..K] [--baud N] [--faults LIST --seed S]
-//           [--control SOCKET]
+//           [--control SOCKET] [--replay FILE.rec [--loop] [--speed X]]
 //
 // Prints the path the program should open, serves until SIGTERM or SIGINT,
 // then removes the link.
@@ -26,6 +26,10 @@ int main(int argc, char** argv) {
   app.add_option("--faults", options.Faults, "faults: KIND[=ARG][:RATE][@CC[#N]],...");
   app.add_option("--seed", options.Seed, "seed for faults and engine noise");
   app.add_option("--control", options.ControlPath, "Unix socket of the control channel");
+  app.add_option("--replay", options.ReplayPath,
+                 "report the readings of a recorder file (*.rec) as the live readings");
+  app.add_flag("--loop", options.ReplayLoop, "with --replay: start over at the end");
+  app.add_option("--speed", options.ReplaySpeed, "with --replay: play this many times faster");
   bool quiet = false;
   app.add_flag("--no-revs", quiet, "keep the engine at idle unless told otherwise");
   CLI11_PARSE(app, argc, argv);

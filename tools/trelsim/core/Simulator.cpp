@@ -33,6 +33,11 @@ TSimulator::TSimulator(TSimOptions options)
   std::string error;
   if (!FFaults.Add(FOptions.Faults, error)) throw std::invalid_argument(error);
   FEcu.Engine().SetDemoRevs(FOptions.DemoRevs);
+  if (!FOptions.ReplayPath.empty()) {
+    if (!(FOptions.ReplaySpeed > 0)) throw std::invalid_argument("replay speed must be above 0");
+    FReplay = TReplay::Load(FOptions.ReplayPath, error);
+    if (!FReplay) throw std::invalid_argument(error);
+  }
 }
 
 TSimulator::~TSimulator() { Stop(); }
@@ -194,6 +199,10 @@ void TSimulator::Serve(const TRequest& request) {
     } else {
       faults = FFaults.Pick(request.Command());
       // A request lost on the wire never reaches the device.
+      if (FReplay)
+        for (const auto& [name, raw] :
+             FReplay->At(Seconds() * FOptions.ReplaySpeed, FOptions.ReplayLoop))
+          FEcu.PinReading(name, raw);  // readings the ECU does not have are left out
       auto answer = HasFault(faults, TFaultKind::Silence) ? std::nullopt : FEcu.Handle(request);
       if (answer) entry.Answer = FFaults.Shape(*answer, faults);
       newBaud = FEcu.TakeBaudChange();

@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "core/Frame.h"
 #include "core/GasEcu.h"
 #include "core/Pty.h"
+#include "core/Replay.h"
 
 namespace trel::sim {
 
@@ -42,6 +44,11 @@ struct TSimOptions {
   bool DemoRevs = true;          // the engine revs now and then by itself
   double ReturnTo9600After = 5;  // seconds of silence before a changed rate falls back
   std::size_t LogLimit = 20000;  // exchanges the log keeps (the latest)
+  // A recorder file whose readings the ECU reports instead of its engine's,
+  // in time (times Speed), from the start; Loop starts it over at the end.
+  std::string ReplayPath;
+  bool ReplayLoop = false;
+  double ReplaySpeed = 1;
 };
 
 class TSimulator {
@@ -106,6 +113,7 @@ class TSimulator {
   TSimOptions FOptions;
   mutable std::mutex FMutex;  // guards the device model, the faults, the log and the rate
   TGasEcu FEcu;
+  std::optional<TReplay> FReplay;
   TFaultPlan FFaults;
   std::deque<TLogEntry> FLog;
   std::uint64_t FExchanges = 0;
