@@ -12,6 +12,7 @@
 
 #include "../app/TempDir.h"
 #include "SimRig.h"
+#include "TrelctlChild.h"
 #include "TrelctlRun.h"
 #include "app/Common.h"
 #include "app/Logic.h"
@@ -56,6 +57,33 @@ TEST(TrelctlRecord, RecordsSavesAndReadsBack) {
   std::getline(in, row);
   EXPECT_EQ(header, "Time,RealPcol (bar)\r");
   EXPECT_EQ(row.find('T'), 10u) << row;  // 2026-12-13T14:05:01.250
+}
+
+TEST(TrelctlRecord, CtrlCEndsTheRecordingAndSavesIt) {
+  auto sim = StartSim('K');
+  TTempDir dir;
+  const std::string file = (dir.Path() / "stopped.rec").string();
+  TChild child(dir, {"record", "--out", file, "--port", sim->PortPath()});
+  ASSERT_TRUE(child.Started());
+  // Recording once the ECU is asked for its readings again and again.
+  ASSERT_TRUE(WaitFor([&] { return Contains(child.Err(), "Ctrl-C ends"); }, 20s)) << child.Err();
+  std::this_thread::sleep_for(1s);
+  const auto start = std::chrono::steady_clock::now();
+  child.Signal(SIGINT);
+  EXPECT_EQ(child.Wait(), 0) << child.Err();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // it ends at once
+  const TRun info = Trelctl("rec info " + file + " --json");
+  ASSERT_EQ(info.Code, 0) << info.Err;
+  const nlohmann::json listed = nlohmann::json::parse(info.Out);
+  EXPECT_GE(listed["samples"].get<int>(), 2);
+  // One sample a poll: as many samples as the ECU was asked for readings
+  // while recording (the connection asks once more, the stop may cut one).
+  const std::string log = sim->Control("log");
+  int readings = 0;
+  // Requests read "> C3 LEN 06 ..."; the readings command is 06.
+  for (std::size_t at = 0; (at = log.find("> C3 ", at)) != std::string::npos; ++at)
+    if (log.compare(at + 8, 3, "06 ") == 0) ++readings;
+  EXPECT_NEAR(listed["samples"].get<int>(), readings, 2) << readings;
 }
 
 TEST(TrelctlRecord, RefusedWithoutTouchingAFile) {
