@@ -18,8 +18,7 @@ TVariableRec::TVariableRec(TVariable* ASource, double ARangeMin, double ARangeMa
 bool TVariableRec::Equals(const TVariableRec* Other) const {
   return Other && Source == Other->Source && RangeMin == Other->RangeMin &&
          RangeMax == Other->RangeMax && Color == Other->Color && Recorded == Other->Recorded &&
-         Visible == Other->Visible && Permanent == Other->Permanent &&
-         Category == Other->Category;
+         Visible == Other->Visible && Permanent == Other->Permanent && Category == Other->Category;
 }
 
 std::size_t TVariableRecList::Add(TVariable* Variable, double RangeMin, double RangeMax,

@@ -89,6 +89,8 @@ constexpr TBlockGate BlockGates[] = {
     {0x10, 4, 'C'},  // reducer temperature correction
 };
 
+// The tables below keep their columns aligned by hand.
+// clang-format off
 constexpr TField TestFieldTable[] = {
     {"TestAppMainVersion", 0, 1, 0x40},      {"TestAppReleaseVersion", 1, 1, 'K'},
     {"TestAppCompatBootVersion", 2, 1, 9},   {"TestAppProductFamilyName", 3, 1, 99},
@@ -288,7 +290,6 @@ constexpr TField GasInjTestFieldTable[] = {
     {"GasInjsTestFinished", 13, 1, 0}, {"GasInjTestProgress", 14, 1, 0},
 };
 
-// clang-format off
 constexpr TFreezeField FreezeFieldTable[] = {
     {"ErrorCode",   0, 14, 1, 'A', ""},
     {"Rpm",         1, 14, 2, 'A', "RealRPM"},
@@ -306,7 +307,6 @@ constexpr TFreezeField FreezeFieldTable[] = {
     // release K: one byte per frame
     {"TankLevel",  80, 1, 1, 'K', "RealTankLevel"},
 };
-// clang-format on
 
 constexpr TChangeFlag ChangeFlagTable[] = {
     {"RealGasMapWasAutoCleared", 82, 0x01, 0x0F},
@@ -381,6 +381,7 @@ constexpr TActionInfo ActionTable[] = {
     {56, "panelRGB_getInfo", 0, A::PanelInfo},
     {57, "detectIgnitionSequence", 0, A::Acknowledge},
 };
+// clang-format on
 
 constexpr std::array<unsigned, 6> BaudRates = {0, 9600, 19200, 38400, 57600, 115200};
 
@@ -423,8 +424,8 @@ std::span<const TField> InfoFields() { return InfoFieldTable; }
 std::span<const TField> TestFields() { return TestFieldTable; }
 
 const TField* FindField(std::span<const TField> fields, std::string_view name) {
-  auto it = std::find_if(fields.begin(), fields.end(),
-                         [&](const TField& f) { return f.Name == name; });
+  auto it =
+      std::find_if(fields.begin(), fields.end(), [&](const TField& f) { return f.Name == name; });
   return it == fields.end() ? nullptr : &*it;
 }
 
