@@ -74,9 +74,7 @@ json FramesJson(TModuleTrel& Module) {
   json frames = json::array();
   const TUIStateTrel& state = Module.UIStateTrel();
   for (int frame = 0; frame < kFreezeFrameCount; ++frame) {
-    const int error =
-        state.Var(tvFreezeFrame, static_cast<std::size_t>(frame) * ffFieldCount + ffErrorCode)
-            .IntValue();
+    const int error = FreezeFrameField(state, frame, ffErrorCode).IntValue();
     if (error == 0) continue;
     json lines = json::array();
     for (const TFreezeFrameLine& line : FreezeFrameLines(state, frame))
@@ -190,9 +188,7 @@ std::string ItemsText(TReactionList List) {
 
 std::string CurrentText(const TUIStateTrel& State, const TReactionGroup& Group) {
   const int item = ReactionGroupItem(State, Group);
-  const int action =
-      State.Var(tvEepromError, static_cast<std::size_t>(Group.First - 1) * eeFieldCount + eeAction)
-          .IntValue();
+  const int action = DiagnosticErrorField(State, Group.First, eeAction).IntValue();
   if (item < 0) return std::to_string(action);
   return ReactionItems(Group.List)[static_cast<std::size_t>(item)];
 }
@@ -205,16 +201,12 @@ json ReactionsJson(const TUIStateTrel& State) {
     for (std::size_t i = 0; i < items.size(); ++i)
       choices.push_back(
           {{"action", ReactionActionOf(group.List, static_cast<int>(i))}, {"text", items[i]}});
-    groups.push_back(
-        {{"errors", ReactionGroupCaption(group)},
-         {"description", GroupDescription(group)},
-         {"action", State
-                        .Var(tvEepromError,
-                             static_cast<std::size_t>(group.First - 1) * eeFieldCount + eeAction)
-                        .IntValue()},
-         {"text", CurrentText(State, group)},
-         {"choices", choices},
-         {"disabled", ReactionGroupDisabled(State, group)}});
+    groups.push_back({{"errors", ReactionGroupCaption(group)},
+                      {"description", GroupDescription(group)},
+                      {"action", DiagnosticErrorField(State, group.First, eeAction).IntValue()},
+                      {"text", CurrentText(State, group)},
+                      {"choices", choices},
+                      {"disabled", ReactionGroupDisabled(State, group)}});
   }
   return groups;
 }
@@ -284,7 +276,7 @@ int SetReactions(const TOptions& Options, const std::vector<std::string>& Words,
   if (const std::optional<int> refused = RefuseChange(Options, Module)) return *refused;
   TUIStateTrel& state = Module.UIStateTrel();
   auto actionOf = [&](int Number) -> TVariable& {
-    return state.Var(tvEepromError, static_cast<std::size_t>(Number - 1) * eeFieldCount + eeAction);
+    return DiagnosticErrorField(state, Number, eeAction);
   };
   std::vector<int> before;
   for (int n = 1; n <= kDiagnosticErrorCount; ++n) before.push_back(actionOf(n).IntValue());

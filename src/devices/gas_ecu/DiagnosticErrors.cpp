@@ -77,14 +77,6 @@ constexpr TFreezeFrameRow kFreezeFrameRows[] = {
 constexpr int kReducerTemperatureErrors[] = {17, 18, 24};
 constexpr int kHemiErrorsLast = 8;
 
-TVariable& ErrorField(const TDevStateTrel& State, int Number, TEepromErrorField Field) {
-  return State.Var(tvEepromError, static_cast<std::size_t>(Number - 1) * eeFieldCount + Field);
-}
-
-TVariable& FrameField(const TDevStateTrel& State, int Frame, TFreezeFrameField Field) {
-  return State.Var(tvFreezeFrame, static_cast<std::size_t>(Frame) * ffFieldCount + Field);
-}
-
 // "850 [r/min]", or the value alone when it has no unit.
 std::string WithUnit(const std::string& Value, const std::string& Unit) {
   if (Unit.empty()) return Value;
@@ -99,14 +91,14 @@ bool ReleaseRecords(const TDevStateTrel& State, char Release) {
 }
 
 std::string FreezeFrameValue(const TDevStateTrel& State, int Frame, TFreezeFrameField Field) {
-  const TVariable& value = FrameField(State, Frame, Field);
+  const TVariable& value = FreezeFrameField(State, Frame, Field);
   switch (Field) {
     case ffErrorCode:
       return DiagnosticErrorCode(value.IntValue());
     case ffOccursCount:
       return value.Formatted();
     case ffLoadTb: {
-      const TVariable& gas = FrameField(State, Frame, ffLoadTg);
+      const TVariable& gas = FreezeFrameField(State, Frame, ffLoadTg);
       return FormatPlain("%s / %s [%s]", value.Formatted(), gas.Formatted(), value.VarUnit());
     }
     default:
@@ -115,6 +107,14 @@ std::string FreezeFrameValue(const TDevStateTrel& State, int Frame, TFreezeFrame
 }
 
 }  // namespace
+
+TVariable& DiagnosticErrorField(const TDevStateTrel& State, int Number, TEepromErrorField Field) {
+  return State.Var(tvEepromError, static_cast<std::size_t>(Number - 1) * eeFieldCount + Field);
+}
+
+TVariable& FreezeFrameField(const TDevStateTrel& State, int Frame, TFreezeFrameField Field) {
+  return State.Var(tvFreezeFrame, static_cast<std::size_t>(Frame) * ffFieldCount + Field);
+}
 
 const TDiagnosticErrorInfo* FindDiagnosticError(int Number) {
   if (Number < 1 || Number > kDiagnosticErrorCount) return nullptr;
@@ -164,7 +164,7 @@ std::string LastOccurrenceText(std::optional<int> Hours) {
 
 int FindFreezeFrame(const TDevStateTrel& State, int Number) {
   for (int frame = 0; frame < kFreezeFrameCount; ++frame)
-    if (FrameField(State, frame, ffErrorCode).IntValue() == Number) return frame;
+    if (FreezeFrameField(State, frame, ffErrorCode).IntValue() == Number) return frame;
   return -1;
 }
 
@@ -174,7 +174,7 @@ TDiagnosticErrorList BuildDiagnosticErrorList(const TUIStateTrel& State) {
   const long gas = State.Var(tvRealWorkTimeOnGas).IntValue();
   const bool hemi = State.UIVar(tuOptionEngineHemi).IntValue() != 0;
   for (int n = 1; n <= kDiagnosticErrorCount; ++n) {
-    const int count = ErrorField(State, n, eeOccursCount).IntValue();
+    const int count = DiagnosticErrorField(State, n, eeOccursCount).IntValue();
     if (count == 0) continue;
     TDiagnosticErrorRow row;
     row.Number = n;
@@ -182,13 +182,13 @@ TDiagnosticErrorList BuildDiagnosticErrorList(const TUIStateTrel& State) {
     row.FlashCode = DiagnosticFlashCode(n);
     row.Description = DiagnosticErrorText(n);
     row.Count = count;
-    row.HoursSinceLast =
-        HoursSinceLastOccurrence(petrol, gas, ErrorField(State, n, eeTimeOfLastOccur).IntValue(),
-                                 ErrorField(State, n, eeTimeOfLastOccurOverflow).IntValue() != 0);
+    row.HoursSinceLast = HoursSinceLastOccurrence(
+        petrol, gas, DiagnosticErrorField(State, n, eeTimeOfLastOccur).IntValue(),
+        DiagnosticErrorField(State, n, eeTimeOfLastOccurOverflow).IntValue() != 0);
     row.LastTime = LastOccurrenceText(row.HoursSinceLast);
     row.Present = DiagnosticErrorPresent(State, n);
     row.FreezeFrame = FindFreezeFrame(State, n);
-    row.Action = ErrorField(State, n, eeAction).IntValue();
+    row.Action = DiagnosticErrorField(State, n, eeAction).IntValue();
     if (row.Action >= 3)
       row.ActionText = std::to_string(row.Action);
     else if (n <= kHemiErrorsLast && hemi)

@@ -13,12 +13,14 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/gas_ecu/TrelRecords.h"
 #include "model/Translator.h"
 
 namespace trel {
 
 class TUIStateTrel;
 class TDevStateTrel;
+class TVariable;
 
 inline constexpr int kDiagnosticErrorCount = 36;
 inline constexpr int kFreezeFrameCount = 4;
@@ -99,6 +101,10 @@ bool DiagnosticErrorPresent(const TDevStateTrel& State, int Number);
 std::optional<int> HoursSinceLastOccurrence(long PetrolSeconds, long GasSeconds, int Stamp,
                                             bool Overflow);
 std::string LastOccurrenceText(std::optional<int> Hours);
+
+// A field of error Number's record (1..36) and of freeze frame Frame (0..3).
+TVariable& DiagnosticErrorField(const TDevStateTrel& State, int Number, TEepromErrorField Field);
+TVariable& FreezeFrameField(const TDevStateTrel& State, int Frame, TFreezeFrameField Field);
 
 // The first freeze frame (0..3) recorded for error Number, -1 when none.
 int FindFreezeFrame(const TDevStateTrel& State, int Number);

@@ -28,7 +28,7 @@ std::vector<TReactionGroup> BuildGroups() {
 }
 
 TVariable& ActionOf(const TUIStateTrel& State, int Number) {
-  return State.Var(tvEepromError, static_cast<std::size_t>(Number - 1) * eeFieldCount + eeAction);
+  return DiagnosticErrorField(State, Number, eeAction);
 }
 
 }  // namespace
