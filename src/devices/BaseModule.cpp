@@ -78,6 +78,21 @@ class TRepeatSetting {
   bool FSaved;
 };
 
+// The protocol's pause after a request, for one exchange; the protocol
+// goes back to no pause afterwards.
+class TCommandDelaySetting {
+ public:
+  TCommandDelaySetting(TBaseProtocol& Protocol, std::uint32_t Ms) : FProtocol(Protocol) {
+    FProtocol.SetCommandDelay(Ms);
+  }
+  ~TCommandDelaySetting() { FProtocol.SetCommandDelay(0); }
+  TCommandDelaySetting(const TCommandDelaySetting&) = delete;
+  TCommandDelaySetting& operator=(const TCommandDelaySetting&) = delete;
+
+ private:
+  TBaseProtocol& FProtocol;
+};
+
 const char* const kProtocolInUse =
     "Unable to use a protocol with initialized SetDeviceCompatible (protocol used in another "
     "module)";
@@ -184,8 +199,10 @@ bool TBaseModule::RunSession(const TCommandSession& Session) {
   bool result;
   {
     TRepeatSetting repeat(*FProtocol, Session.RepeatCommandIfError);
+    TCommandDelaySetting delay(*FProtocol, Session.CommandDelay);
     result = FProtocol->SendAndReceive(request, request.size(), written, answer, isErrorFrame);
   }
+  if (Session.Exchange) *Session.Exchange = {!result || isErrorFrame, isErrorFrame, answer};
   if (SkipBecauseOfError(result, isErrorFrame)) return result;
 
   TAnswerDecoder reader(answer, Session.Offset, Session.Minimum);

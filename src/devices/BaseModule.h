@@ -93,6 +93,14 @@ inline constexpr std::uint8_t kAnswerAcknowledge = 0xA5;
 inline constexpr std::size_t kAnswerDataOffset = 3;
 inline constexpr std::size_t kAnswerEchoDataOffset = 4;
 
+// What one exchange brought, for commands that report the raw status bytes
+// of a failed answer (the bootloader's erase) besides the verdict.
+struct TExchangeRecord {
+  bool Failed = true;       // no valid answer, or an error frame
+  bool ErrorFrame = false;  // the device answered with its error frame
+  TAnswerArray Answer;      // as read, also when it failed
+};
+
 // Reads an answer's data into device-state variables (through the decoder,
 // which stages them) and gives the command's verdict, e.g. whether the device
 // acknowledged. The verdict counts only when the answer was long enough.
@@ -127,6 +135,11 @@ struct TCommandSession {
   std::size_t AnswerLength = 0;
   // Replaces the module's tag in this session's error texts ("[BOOT]").
   std::string Tag;
+  // A pause between writing the request and reading the answer, for
+  // commands the device needs time to carry out (erasing the flash).
+  std::uint32_t CommandDelay = 0;
+  // Filled with what the exchange brought when set.
+  TExchangeRecord* Exchange = nullptr;
 };
 
 // How the answer to one action is judged.

@@ -4,6 +4,9 @@
 // and information answers carry besides the identity record it shares with
 // the device it updates.
 
+#include <cstdint>
+
+#include "model/BoolVariable.h"
 #include "model/DevState.h"
 #include "model/Variable.h"
 
@@ -11,12 +14,15 @@ namespace trel {
 
 class TDevStateBootloader : public TBaseDevState {
  public:
-  explicit TDevStateBootloader(TGlobalDevState* AParent, TBaseDevState* AMirroredDevState = nullptr);
+  explicit TDevStateBootloader(TGlobalDevState* AParent,
+                               TBaseDevState* AMirroredDevState = nullptr);
 
   TByteVariable& TestBootMainVersion() const { return *FTestBootMainVersion; }
   TByteVariable& TestBootReleaseVersion() const { return *FTestBootReleaseVersion; }
   // Product family of the application this bootloader carries (98 adapter, 99 gas ECU).
-  TByteVariable& TestCompatibleApplicationFamily() const { return *FTestCompatibleApplicationFamily; }
+  TByteVariable& TestCompatibleApplicationFamily() const {
+    return *FTestCompatibleApplicationFamily;
+  }
   TBoolByteVariable& BootInfoBitOptions() const { return *FBootInfoBitOptions; }
 
  private:
@@ -26,10 +32,26 @@ class TDevStateBootloader : public TBaseDevState {
   TBoolByteVariable* FBootInfoBitOptions;
 };
 
+// Adds the emergency flags as views of the option bits.
 class TUIStateBootloader : public TDevStateBootloader {
  public:
-  TUIStateBootloader(TGlobalDevState* AParent, TDevStateBootloader& ADevState)
-      : TDevStateBootloader(AParent, &ADevState) {}
+  static constexpr std::uint16_t kEmergencyActiveMask = 0x01;
+  static constexpr std::uint16_t kEmergencyUserMask = 0x40;
+  static constexpr std::uint16_t kEmergencyCrcMask = 0x80;
+
+  TUIStateBootloader(TGlobalDevState* AParent, TDevStateBootloader& ADevState);
+
+  // The bootloader holds the device in its emergency mode ...
+  TBoolByteVariable& EmergencyActive() const { return *FEmergencyActive; }
+  // ... because the user had the application jump into it ...
+  TBoolByteVariable& EmergencyAct_USER() const { return *FEmergencyActUser; }
+  // ... or because the application image failed its check.
+  TBoolByteVariable& EmergencyAct_CRC() const { return *FEmergencyActCrc; }
+
+ private:
+  TBoolByteVariable* FEmergencyActive;
+  TBoolByteVariable* FEmergencyActUser;
+  TBoolByteVariable* FEmergencyActCrc;
 };
 
 }  // namespace trel

@@ -1,14 +1,17 @@
 // The bootloader module: its answer is bootloader mode, and its information
 // answer fills the shared identity record in the layout of its version.
 
-#include "devices/bootloader/ModuleBootloader.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <span>
 #include <string>
+#include <thread>
 
 #include "devices/ModuleTestSupport.h"
 #include "devices/SupportedDevices.h"
+#include "devices/bootloader/ModuleBootloader.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 
 namespace trel {
@@ -74,9 +77,9 @@ Bytes BootInfoData(std::uint8_t Main, std::uint8_t Release, std::size_t Length) 
   d.insert(d.end(), {1, 99, Main, Release, 0});
   d.insert(d.end(), texts.begin(), texts.end());
   d.insert(d.end(), {1, 1, 4, 1, 1, 0x00, 0x01, 0xE2, 0x40, 19, 3, 14});
-  d.push_back(0x41);                     // 60: options
+  d.push_back(0x41);                      // 60: options
   d.insert(d.end(), {0x04, 4, 1, 2, 3});  // 61: hardware byte or service mode, minimum PC version
-  d.push_back(1);                        // 66: no petrol add
+  d.push_back(1);                         // 66: no petrol add
   d.resize(Length);
   return d;
 }
@@ -106,7 +109,8 @@ TEST_F(ModuleBootloaderTest, InformationFollowsTheBootloaderVersion) {
     Device.Then(BootAnswer(0x02, BootInfoData(c.Main, c.Release, c.Length)));
     ASSERT_TRUE(Boot.GetInfo());
     EXPECT_EQ(Manager.Errors, std::vector<std::string>{});
-    EXPECT_EQ(Info().BootVersionText(bfoFull), std::to_string(c.Main) + "." + std::to_string(c.Release) + " r0");
+    EXPECT_EQ(Info().BootVersionText(bfoFull),
+              std::to_string(c.Main) + "." + std::to_string(c.Release) + " r0");
     EXPECT_EQ(Info().HardwareType().Formatted(), c.HardwareType);
     EXPECT_EQ(Info().TesterServiceMode().Formatted(), c.ServiceMode);
     EXPECT_EQ(Info().MinSoftVer_Major().Formatted(), c.MinSoftMajor);
@@ -120,8 +124,285 @@ TEST_F(ModuleBootloaderTest, ShortInformationChangesNothing) {
   Device.Then(BootAnswer(0x02, BootInfoData(7, 3, 60)));
   EXPECT_FALSE(Boot.GetInfo());
   EXPECT_EQ(Manager.Errors,
-            std::vector<std::string>{"[B] Decode_GetInfo: [Answer] = 64, Offset = 3, Len = 64, Expected = 65"});
+            std::vector<std::string>{
+                "[B] Decode_GetInfo: [Answer] = 64, Offset = 3, Len = 64, Expected = 65"});
   EXPECT_EQ(Info().BootMainVersion().IntValue(), 0);
+}
+
+// ---- Actions, status texts and the fast-update gate ------------------------
+
+TEST_F(ModuleBootloaderTest, ActionsKeepTheFlagsRawAndReportShortAnswers) {
+  struct TCase {
+    const char* Label;
+    std::uint8_t Action;
+    Bytes Answer;  // empty: none expected, nothing may be sent
+    bool Done;
+    const char* Error;  // "" none
+    int Flags;          // the option bits afterwards
+  };
+  const TCase cases[] = {
+      {"read flags", 1, BootAnswer(0x04, {1, 0xC1}), true, "", 0xC1},
+      {"clear flags", 2, BootAnswer(0x04, {2, 0x00}), true, "", 0x00},
+      {"read flags, answer one byte short", 1, BootAnswer(0x04, {1}), false,
+       "[B] Decode_DoAction {1B}: Param = 1, [Answer] = 5, Offset = 4, Len = 5, Expected = 6",
+       0x55},
+      {"keep the fast speed", 3, BootAnswer(0x04, {3}), true, "", 0x55},
+      // A frame without any data is no answer at all to the protocol.
+      {"keep the fast speed, bare frame", 3, BootAnswer(0x04, {}), false, "", 0x55},
+      {"unknown action", 7, {}, false, "[B] Prepare_DoAction {case}: Param = 7", 0x55},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    Boot.SetModuleCompatible(true);
+    Boot.DevStateBootloader().BootInfoBitOptions().SetIntValue(0x55);
+    Manager.Errors.clear();
+    Device.Requests.clear();
+    if (!c.Answer.empty()) Device.Then(c.Answer);
+    EXPECT_EQ(Boot.DoAction(c.Action), c.Done);
+    EXPECT_EQ(Manager.Errors,
+              c.Error[0] ? std::vector<std::string>{c.Error} : std::vector<std::string>{});
+    EXPECT_EQ(Boot.DevStateBootloader().BootInfoBitOptions().IntValue(), c.Flags);
+    EXPECT_EQ(Device.Requests.size(), c.Answer.empty() ? 0u : 1u);
+    if (!c.Answer.empty()) {
+      EXPECT_EQ(Device.Requests[0],
+                (Bytes{0xBE, 5, 4, c.Action, Sum8(Bytes{0xBE, 5, 4, c.Action})}));
+    }
+  }
+}
+
+TEST_F(ModuleBootloaderTest, EmergencyStatusShowsEachFlag) {
+  const std::pair<int, const char*> cases[] = {
+      {0x00, " [0/0/0]"}, {0xC1, " [1/1/1]"}, {0x40, " [0/1/0]"}, {0x81, " [1/0/1]"}};
+  for (const auto& [bits, text] : cases) {
+    Boot.UIStateBootloader().BootInfoBitOptions().SetIntValue(bits);
+    EXPECT_EQ(Boot.GetEmergencyActiveStatus(), text) << bits;
+  }
+}
+
+TEST_F(ModuleBootloaderTest, FastUpdateNeedsARecentBootloader) {
+  struct TCase {
+    int Main, Release;
+    bool Available;
+    const char* Required;
+  };
+  const TCase cases[] = {{8, 1, false, " 8.2"}, {8, 2, true, ""}, {5, 3, false, " 5.4"},
+                         {7, 3, false, " 7.4"}, {9, 4, true, ""}, {6, 0, true, ""},
+                         {9, 3, false, " 9.4"}};
+  for (const TCase& c : cases) {
+    Info().BootMainVersion().SetIntValue(c.Main);
+    Info().BootReleaseVersion().SetIntValue(c.Release);
+    std::string required = "x";
+    EXPECT_EQ(Boot.CheckFastUpdateAvailableMinVer(required), c.Available)
+        << c.Main << "." << c.Release;
+    EXPECT_EQ(required, c.Required);
+  }
+  // The speed change is not even sent to a bootloader that is too old.
+  Boot.SetModuleCompatible(true);
+  Info().BootMainVersion().SetIntValue(8);
+  Info().BootReleaseVersion().SetIntValue(1);
+  EXPECT_FALSE(Boot.ChangeBaudRate(3));
+  EXPECT_TRUE(Device.Requests.empty());
+}
+
+TEST_F(ModuleBootloaderTest, StatusCommandsReportTheStatusByte) {
+  struct TCase {
+    const char* Label;
+    Bytes Answer;  // empty: silence
+    bool Done, Error;
+    std::uint8_t Status;
+  };
+  const TCase cases[] = {
+      {"done", BootAnswer(12, {0}), true, false, 0},
+      {"refused with a status", BootAnswer(12, {3}), false, false, 3},
+      {"error frame", BootAnswer(0xEE, {1, 2}), false, true, 0xEE},
+      {"silence", {}, false, true, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    Boot.SetModuleCompatible(true);
+    if (!c.Answer.empty()) Device.Then(c.Answer);
+    bool error = !c.Error;
+    std::uint8_t status = 0x77;
+    EXPECT_EQ(Boot.EepromSetFirstTimeFlag(error, status), c.Done);
+    EXPECT_EQ(error, c.Error);
+    EXPECT_EQ(status, c.Status);
+  }
+  // Not compatible: nothing is sent, and the out-values say so.
+  Boot.SetModuleCompatible(false);
+  Device.Requests.clear();
+  bool error = false;
+  std::uint8_t status = 9;
+  EXPECT_FALSE(Boot.EepromSetFirstTimeFlag(error, status));
+  EXPECT_TRUE(error);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(Device.Requests.empty());
+}
+
+TEST_F(ModuleBootloaderTest, FactoryRecordsTravelInTheirOrder) {
+  Boot.SetModuleCompatible(true);
+  Device.Then(BootAnswer(16, {11, 12, 13, 4, 15, 1, 1}));
+  ASSERT_TRUE(Boot.FlashReadCommon1(7));
+  EXPECT_EQ(Device.Requests.back(), (Bytes{0xBE, 5, 16, 7, Sum8(Bytes{0xBE, 5, 16, 7})}));
+  EXPECT_EQ(Info().TesterEmulatorType().IntValue(), 15);
+  EXPECT_EQ(Info().TesterServiceMode().IntValue(), 1);
+  EXPECT_EQ(Info().TesterNoPetrolAdd().IntValue(), 1);
+
+  // The first record written at its shortest length carries the five values only.
+  Device.Then(BootAnswer(17, {0}));
+  ASSERT_TRUE(Boot.FlashWriteCommon1(5));
+  Bytes expected{0xBE, 9, 17, 11, 12, 13, 4, 15};
+  expected.push_back(Sum8(expected));
+  EXPECT_EQ(Device.Requests.back(), expected);
+
+  Device.Then(BootAnswer(18, {0x00, 0x01, 0xE2, 0x40, 21, 6, 30}));
+  ASSERT_TRUE(Boot.FlashReadCommon2());
+  EXPECT_EQ(Device.Requests.back(), (Bytes{0xBE, 5, 18, 7, Sum8(Bytes{0xBE, 5, 18, 7})}));
+  EXPECT_EQ(Info().TesterProductionDay().IntValue(), 30);
+  Device.Then(BootAnswer(19, {0}));
+  ASSERT_TRUE(Boot.FlashWriteCommon2());
+  expected = {0xBE, 11, 19, 0x00, 0x01, 0xE2, 0x40, 21, 6, 30};
+  expected.push_back(Sum8(expected));
+  EXPECT_EQ(Device.Requests.back(), expected);
+}
+
+// ---- The transfer ------------------------------------------------------------
+
+// An update file of Blocks blocks (block i filled with i) and a dummy info
+// section: the module sends the data area and never looks at the rest.
+Bytes UpdateFileOf(std::size_t Blocks, std::size_t Extra = 0) {
+  Bytes file;
+  for (std::size_t i = 0; i < Blocks; ++i)
+    file.insert(file.end(), kUpdateBlockSize, static_cast<std::uint8_t>(i + 1));
+  file.insert(file.end(), Extra, 0xAA);
+  file.insert(file.end(), kUpdateInfoSize, '#');
+  return file;
+}
+
+Bytes BlockAnswer(std::uint8_t A4, std::uint8_t A5 = 0) { return BootAnswer(5, {0, A4, A5}); }
+
+class BootloaderTransferTest : public ModuleBootloaderTest {
+ protected:
+  void WaitFinished() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Boot.UpdateFinished() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(Boot.UpdateFinished());
+  }
+  std::vector<Bytes> BlockRequests() const {
+    std::vector<Bytes> blocks;
+    for (const Bytes& r : Device.Requests)
+      if (r.size() > 2 && r[2] == 5) blocks.push_back(r);
+    return blocks;
+  }
+};
+
+TEST_F(BootloaderTransferTest, SendsTheDataAreaBlockByBlock) {
+  struct TCase {
+    const char* Label;
+    std::size_t Blocks;
+    std::vector<Bytes> Answers;
+    std::size_t Frames;
+    int Prev, Sum;
+    const char* Error;
+  };
+  const Bytes ok = BlockAnswer(0);
+  const Bytes no = BlockAnswer(2, 9);
+  const TCase cases[] = {
+      {"three blocks", 3, {ok, ok, ok}, 3, 0, 0, ""},
+      {"four rejections, then taken", 2, {no, no, no, no, ok, ok}, 6, 4, 4, ""},
+      {"two runs of rejections", 3, {no, ok, no, no, ok, ok}, 6, 2, 3, ""},
+      {"five rejections end it",
+       2,
+       {no, no, no, no, no},
+       5,
+       5,
+       5,
+       "Error while sending new program to ECU (A4:2, A5:9) [a:5/p:5/s:5]"},
+      {"no answer", 2, {ok}, 2, 0, 0, "Error while sending new program to ECU"},
+      {"error frame",
+       2,
+       {BootAnswer(0xEE, {1, 2})},
+       1,
+       0,
+       0,
+       "Error while sending new program to ECU"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    Device.Requests.clear();
+    Boot.SetModuleCompatible(true);
+    for (const Bytes& a : c.Answers) Device.Then(a);
+    const Bytes file = UpdateFileOf(c.Blocks);
+    ASSERT_TRUE(Boot.StartUpdate(file));
+    EXPECT_EQ(Boot.UpdateMax(), static_cast<int>(c.Blocks));
+    WaitFinished();
+    EXPECT_FALSE(Boot.UpdateInProgress());
+    EXPECT_EQ(Boot.UpdateError(), c.Error);
+    EXPECT_EQ(BlockRequests().size(), c.Frames);
+    EXPECT_EQ(Boot.UpdatePrevErrRepeatCnt(), c.Prev);
+    EXPECT_EQ(Boot.UpdateSumErrRepeatCnt(), c.Sum);
+    if (c.Error[0] == 0) {
+      EXPECT_EQ(Boot.UpdateActErrRepeatCnt(), 0);
+      EXPECT_EQ(Boot.UpdateStep(), Boot.UpdateMax());
+      // Every block went out as it stands in the file, in order.
+      // Every block went out as it stands in the file, in order (a
+      // rejected one again right after itself).
+      std::vector<std::uint8_t> sent;
+      for (const Bytes& r : BlockRequests()) {
+        ASSERT_EQ(r.size(), 40u);
+        EXPECT_EQ(Bytes(r.begin() + 3, r.end() - 1), Bytes(kUpdateBlockSize, r[3]));
+        if (sent.empty() || sent.back() != r[3]) sent.push_back(r[3]);
+      }
+      std::vector<std::uint8_t> expected;
+      for (std::size_t i = 0; i < c.Blocks; ++i)
+        expected.push_back(static_cast<std::uint8_t>(i + 1));
+      EXPECT_EQ(sent, expected);
+    }
+    EXPECT_EQ(Device.Unused(), 0u);
+  }
+}
+
+TEST_F(BootloaderTransferTest, RefusesAFileWithoutWholeBlocks) {
+  struct TCase {
+    const char* Label;
+    Bytes File;
+    const char* Error;
+  };
+  const TCase cases[] = {
+      {"info section only", UpdateFileOf(0), "Update file error: no firmware data"},
+      {"shorter than an info section", Bytes(20, 0), "Update file error: no firmware data"},
+      {"half a block more", UpdateFileOf(2, 18),
+       "Update file error: firmware data is not a whole number of blocks"},
+  };
+  Boot.SetModuleCompatible(true);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    EXPECT_FALSE(Boot.StartUpdate(c.File));
+    EXPECT_TRUE(Boot.UpdateFinished());
+    EXPECT_FALSE(Boot.UpdateInProgress());
+    EXPECT_EQ(Boot.UpdateError(), c.Error);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(Device.Requests.empty());
+}
+
+TEST_F(BootloaderTransferTest, CancelEndsTheTransferWithItsText) {
+  Boot.SetModuleCompatible(true);
+  // A slow device: every block takes a while, long enough to cancel.
+  Line.SetOnWrite([this](std::span<const std::uint8_t> Request) {
+    Device.Requests.emplace_back(Request.begin(), Request.end());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Line.QueueInput(BlockAnswer(0));
+  });
+  const Bytes file = UpdateFileOf(50);
+  ASSERT_TRUE(Boot.StartUpdate(file));
+  Boot.CancelUpdate();
+  WaitFinished();
+  EXPECT_EQ(Boot.UpdateError(), "Update cancelled");
+  EXPECT_LT(BlockRequests().size(), 50u);
+  // Outside a transfer cancelling changes nothing.
+  Boot.CancelUpdate();
+  EXPECT_EQ(Boot.UpdateError(), "Update cancelled");
 }
 
 }  // namespace
