@@ -254,9 +254,9 @@ TEST(GasEcuTest, BootloaderTakesOverAndHandsBack) {
   ecu.Handle(Boot(0x03));
   EXPECT_EQ(ecu.Mode(), TMode::Application);
   EXPECT_TRUE(ecu.Handle(App(0x01)).has_value());
-  // The firmware transfer commands are not served yet: refused, not ignored.
+  // Commands the bootloader does not have are refused, not ignored.
   ecu.Handle(App(0x03));
-  EXPECT_TRUE(IsErrorFrame(ecu.Handle(Boot(0x05)), 1));
+  EXPECT_TRUE(IsErrorFrame(ecu.Handle(Boot(0x07)), 1));
 }
 
 TEST(GasEcuTest, BootloaderInformationFollowsItsVersion) {

@@ -209,7 +209,7 @@ TEST_P(LinkTest, BootloaderModeAndBack) {
   EXPECT_EQ(Link.Boot(0x04, {2}).Data(4), TBytes{0});
   EXPECT_EQ(Link.Boot(0x04, {3}).Answer.size(), 5u);  // keep a changed speed
   EXPECT_EQ(Link.Boot(0x18, {5}).Data(), TBytes{0xA5});  // fast update speed
-  EXPECT_TRUE(Link.Boot(0x06).ErrorFrame);  // no firmware transfer yet: refused, not ignored
+  EXPECT_TRUE(Link.Boot(0x07).ErrorFrame);  // a command it does not have: refused, not ignored
   EXPECT_EQ(Link.Boot(0x03).Data(), TBytes{0xA5});
   EXPECT_FALSE(Link.Boot(0x01).Ok);  // silent again
   EXPECT_TRUE(Link.App(0x01).Ok);

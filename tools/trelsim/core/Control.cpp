@@ -364,6 +364,49 @@ std::string AutoSetup(TControlTarget& t, const TArgs& a) {
   return Err(std::string(usage));
 }
 
+// ---------------------------------------------------------------- bootloader
+
+std::string Boot(TControlTarget& t, const TArgs& a) {
+  TBootloader& boot = t.Ecu.Bootloader();
+  uint32_t ms = 0;
+  if (a.size() == 3 && a[1] == "erasetime") {
+    if (!Number(a[2], ms) || ms > 60000) return Err("erase time is 0..60000 ms");
+    boot.SetEraseMs(ms);
+    return Ok();
+  }
+  if (a.size() != 1) return Err("usage: boot [erasetime MS]");
+  const TFlashArea& flash = boot.Flash();
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "mode %s emergency 0x%02X erased %d blocks %zu bytes %zu erasetime %u "
+                "rejections %u firsttime %d\n",
+                t.Ecu.Mode() == TMode::Application ? "app" : "boot", unsigned{boot.BitOptions()},
+                flash.Erased() ? 1 : 0, flash.Blocks(), flash.Data().size(), boot.EraseMs(),
+                boot.PendingRejections(), boot.FirstTimeFlag() ? 1 : 0);
+  return Ok(line);
+}
+
+std::string BootReject(TControlTarget& t, const TArgs& a) {
+  uint32_t count = 0, error4 = TBootloader::BlockWriteFailed, error5 = 0;
+  if (a.size() < 2 || a.size() > 4 || !Number(a[1], count) ||
+      (a.size() > 2 && !Number(a[2], error4)) || (a.size() > 3 && !Number(a[3], error5)))
+    return Err("usage: bootreject N [A4 [A5]]");
+  // A first error byte of 0 would be an accepted block.
+  if (error4 == 0 || error4 > 0xFF || error5 > 0xFF) return Err("A4 is 1..255, A5 0..255");
+  t.Ecu.Bootloader().RejectBlocks(count, uint8_t(error4), uint8_t(error5));
+  return Ok();
+}
+
+std::string FlashDump(TControlTarget& t, const TArgs& a) {
+  if (a.size() != 2) return Err("usage: flashdump PATH");
+  const auto& data = t.Ecu.Bootloader().Flash().Data();
+  std::FILE* file = std::fopen(a[1].c_str(), "wb");
+  if (!file) return Err("cannot write " + a[1]);
+  const bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size();
+  if (std::fclose(file) != 0 || !written) return Err("cannot write " + a[1]);
+  return Ok();
+}
+
 // ---------------------------------------------------------------- table
 
 const std::map<std::string, TCommand, std::less<>>& Table() {
@@ -383,6 +426,15 @@ const std::map<std::string, TCommand, std::less<>>& Table() {
       {"engine", {"engine on|off|petrol|gas|demo on|off|rev RPM [S]", Engine}},
       {"advance", {"advance SECONDS: run the engine model", Advance}},
       {"baud", {"baud N: the device's wire rate (0: no pacing)", Baud}},
+      {"boot",
+       {"boot [erasetime MS]: bootloader mode, emergency flags, flash erased, blocks and bytes "
+        "received; how long an erase takes",
+        Boot}},
+      {"bootreject",
+       {"bootreject N [A4 [A5]]: refuse the next N firmware blocks with these error bytes",
+        BootReject}},
+      {"flashdump",
+       {"flashdump PATH: write the firmware data received since the erase", FlashDump}},
       {"error",
        {"error N [count C] [hours H] [overflow] [present|absent] [action A] | error clear N|all: "
         "diagnostic error N (1..36)",

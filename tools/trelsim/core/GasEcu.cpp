@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "core/Factory.h"
 
@@ -52,6 +53,8 @@ std::optional<std::vector<uint8_t>> TGasEcu::Handle(const TRequest& request) {
     auto outcome = FBootloader.Handle(request, FStore.Block(code::Info));
     if (outcome.NewBaud) FBaudChange = outcome.NewBaud;
     if (outcome.ReturnTo9600Allowed) FReturnTo9600Allowed = *outcome.ReturnTo9600Allowed;
+    if (outcome.DelayMs) FAnswerDelayMs = outcome.DelayMs;
+    if (outcome.NewFirmware) InstallFirmware(*outcome.NewFirmware);
     if (outcome.StartApplication) SetMode(TMode::Application);
     return outcome.Answer;
   }
@@ -402,6 +405,22 @@ void TGasEcu::SetMode(TMode mode) {
     FStore.Set(code::Readings, resets,
                std::min<uint32_t>(255, FStore.Get(code::Readings, resets) + 1));
   }
+}
+
+unsigned TGasEcu::TakeAnswerDelay() { return std::exchange(FAnswerDelayMs, 0u); }
+
+// A new application image starts: it reports its own version, and one of
+// another release brings that release's layouts with the settings it has
+// after an update, the factory ones.
+void TGasEcu::InstallFirmware(const TImageTag& tag) {
+  if (tag.Release != FRelease) {
+    FRelease = tag.Release;
+    TFactory(FStore, FRelease, FBootloader.MainVersion(), FBootloader.ReleaseVersion()).Load();
+    RefreshReadings();
+  }
+  FStore.Set(code::Test, *FindField(TestFields(), "TestAppMainVersion"), tag.Version);
+  FStore.Set(code::Info, *FindField(InfoFields(), "AppMainVersion"), tag.Version);
+  FStore.Set(code::Info, *FindField(InfoFields(), "AppRevisionVersion"), tag.Revision);
 }
 
 std::optional<unsigned> TGasEcu::TakeBaudChange() {

@@ -44,6 +44,9 @@ class TGasEcu {
   // A speed change agreed in the last answer, to take effect once that
   // answer has left.
   std::optional<unsigned> TakeBaudChange();
+  // How long the device is busy before the last answer may leave (a mass
+  // erase), handed out once.
+  unsigned TakeAnswerDelay();
   // Whether the ECU falls back to 9600 bit/s when the link stays quiet.
   bool ReturnTo9600Allowed() const { return FReturnTo9600Allowed; }
 
@@ -84,6 +87,7 @@ class TGasEcu {
   using TBytes = std::vector<uint8_t>;
 
   TEngineSettings EngineSettings() const;
+  void InstallFirmware(const TImageTag& tag);
 
   TBytes Answer(uint8_t command, const TBytes& data) const;
   TBytes Refuse(uint8_t command, TRefusal why) const;
@@ -116,6 +120,7 @@ class TGasEcu {
   std::set<const TChangeFlag*> FRaisedFlags;
   std::optional<unsigned> FBaudChange;
   bool FReturnTo9600Allowed = true;
+  unsigned FAnswerDelayMs = 0;
 
   // PC stamp of the latest readings request: author of the next change.
   uint32_t FPcIdentity = 0, FPcTime = 0;

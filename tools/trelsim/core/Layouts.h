@@ -179,13 +179,23 @@ struct TActionInfo {
 };
 const TActionInfo* FindAction(uint8_t code);
 
-// Bootloader commands served before the firmware transfer exists.
+// Bootloader commands.
 enum class TBootCommand : uint8_t {
   Test = 1,
   Info = 2,
   Reset = 3,
   Action = 4,
+  ProgramBlock = 5,
+  MassErase = 6,
+  SetFirstTimeFlag = 12,
+  ReadSpecialArea = 13,
+  WriteSpecialSector = 15,
+  ReadCommon1 = 16,
+  WriteCommon1 = 17,
+  ReadCommon2 = 18,
+  WriteCommon2 = 19,
   ChangeBaud = 24,
+  GoToAppService = 25,
 };
 
 // Link-speed codes of the speed-change commands; 0 for an unknown code.

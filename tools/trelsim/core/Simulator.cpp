@@ -33,6 +33,10 @@ TSimulator::TSimulator(TSimOptions options)
   std::string error;
   if (!FFaults.Add(FOptions.Faults, error)) throw std::invalid_argument(error);
   FEcu.Engine().SetDemoRevs(FOptions.DemoRevs);
+  if (FOptions.StartInBootloader) {
+    FEcu.SetMode(TMode::Bootloader);
+    FEcu.Bootloader().EnterFromApplication();
+  }
   if (!FOptions.ReplayPath.empty()) {
     if (!(FOptions.ReplaySpeed > 0)) throw std::invalid_argument("replay speed must be above 0");
     FReplay = TReplay::Load(FOptions.ReplayPath, error);
@@ -186,6 +190,7 @@ void TSimulator::Serve(const TRequest& request) {
   TLogEntry entry{Seconds(), request.Bytes, {}, {}};
   std::vector<TFault> faults;
   std::optional<unsigned> newBaud;
+  unsigned busyMs = 0;
   unsigned baud;
   {
     std::lock_guard lock(FMutex);
@@ -206,6 +211,7 @@ void TSimulator::Serve(const TRequest& request) {
       auto answer = HasFault(faults, TFaultKind::Silence) ? std::nullopt : FEcu.Handle(request);
       if (answer) entry.Answer = FFaults.Shape(*answer, faults);
       newBaud = FEcu.TakeBaudChange();
+      busyMs = FEcu.TakeAnswerDelay();
       for (const auto& f : faults) {
         entry.Note += (entry.Note.empty() ? "" : " ") + std::string(TFaultPlan::Name(f.Kind));
         ++FFaultCounts[std::string(TFaultPlan::Name(f.Kind))];
@@ -222,6 +228,8 @@ void TSimulator::Serve(const TRequest& request) {
       !Pause(std::chrono::milliseconds(arg ? arg : 300)))
     return;
   if (entry.Answer.empty()) return;
+  // A device at work (a flash erase) answers once it is done.
+  if (busyMs && !Pause(std::chrono::milliseconds(busyMs))) return;
   // The request took its wire time to arrive before the device could answer.
   if (baud && !Pause(std::chrono::duration<double>(10.0 * request.Bytes.size() / baud))) return;
   if (newBaud) {

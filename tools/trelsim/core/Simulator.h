@@ -49,6 +49,8 @@ struct TSimOptions {
   std::string ReplayPath;
   bool ReplayLoop = false;
   double ReplaySpeed = 1;
+  // The bootloader holds the device from the start.
+  bool StartInBootloader = false;
 };
 
 class TSimulator {
