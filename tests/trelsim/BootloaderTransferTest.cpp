@@ -3,10 +3,12 @@
 // update files the simulator writes for it.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -361,6 +363,50 @@ TEST(UpdateImageTest, FirmwareTextAsTheProgramShowsIt) {
     EXPECT_EQ(o.Release, c.Release) << c.Text;
     EXPECT_EQ(o.Revision, c.Revision) << c.Text;
   }
+}
+
+// The executable writes such files for the demo and for trials by hand.
+TEST(UpdateImageTest, ExecutableWritesAnUpdateFile) {
+  struct TCase {
+    std::string Args;
+    int Exit;
+    size_t Size = 0;  // of the file written
+    uint8_t Device = 0, Bootloader = 0;
+  };
+  const TCase cases[] = {
+      {"--firmware '4.1J r7' --blocks 3", 0, 3 * 36 + 31, 99, 9},
+      {"--firmware '4.1J r7' --size 37 --device 98 --bootloader 4", 0, 2 * 36 + 31, 98, 4},
+      {"--firmware '4.1J r7' --blocks 0", 0, 31, 99, 9},
+      {"--firmware '4.1J'", 1, 0},
+      {"--firmware '4.1J r7' --device 97", 1, 0},
+  };
+  const std::string program = std::string(TREL_RUNTIME_DIR) + "/trelsim";
+  const auto path =
+      std::filesystem::temp_directory_path() / ("trelsim-update-" + std::to_string(::getpid()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args);
+    std::filesystem::remove(path);
+    const std::string command =
+        program + " --write-update " + path.string() + " " + c.Args + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status) != 0, c.Exit != 0);
+    if (c.Exit) continue;
+    std::ifstream in(path, std::ios::binary);
+    const TBytes file{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(file.size(), c.Size);
+    const TBytes info(file.end() - UpdateInfoSize, file.end());
+    EXPECT_EQ(TBytes(info.begin(), info.begin() + 8),
+              (TBytes{'#', '#', '#', c.Device, c.Bootloader, 0x41, 'J', 7}));
+    unsigned sum = 0;
+    for (size_t i = 3; i <= 28; ++i) sum += info[i];
+    EXPECT_EQ(info[29], sum % 256);
+    EXPECT_EQ(info[30], c.Size % 256);
+    if (c.Size > UpdateInfoSize) {
+      EXPECT_EQ(DecodeImageTag(file)->Length, c.Size - UpdateInfoSize);
+    }
+  }
+  std::filesystem::remove(path);
 }
 
 // ---------------------------------------------------------------- on the line
