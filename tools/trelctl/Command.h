@@ -67,6 +67,11 @@ struct TOptions {
   // test: --for as typed, and when given (--cylinders is the action's).
   std::string ForText;
   std::optional<std::string> For;
+  // firmware: what to do and its words; --customisation as typed, and when
+  // given.
+  std::vector<std::string> FirmwareWords;
+  std::string CustomisationText;
+  std::optional<std::string> Customisation;
 };
 
 // Prints Text as the one failure line (and the JSON object with --json);

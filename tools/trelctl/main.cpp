@@ -13,6 +13,7 @@
 //   trelctl settings diff A (B | --port PATH) [--json]
 //   trelctl maps show|export|import NAME [FILE.csv] --port PATH [--dry-run] [--json]
 //                [--yes | --no]
+//   trelctl firmware check FILE... [--customisation N] [--json]
 //
 // Options may stand before or after the command's name. Data goes to
 // stdout, progress and failures to stderr (one line "trelctl: ..."); with
@@ -41,6 +42,7 @@
 #include "Config.h"
 #include "DeviceCommands.h"
 #include "Diag.h"
+#include "FirmwareCheck.h"
 #include "Maps.h"
 #include "Output.h"
 #include "Record.h"
@@ -90,7 +92,8 @@ constexpr const char* kExamplesHelp = TrNoop(
     "  trelctl settings load car.xsf --port /dev/ttyUSB0 --dry-run\n"
     "  trelctl settings diff car.xsf --port /dev/ttyUSB0\n"
     "  trelctl maps export corr-psys psys.csv --port /dev/ttyUSB0\n"
-    "  trelctl maps import corr-psys psys.csv --port /dev/ttyUSB0 --dry-run\n");
+    "  trelctl maps import corr-psys psys.csv --port /dev/ttyUSB0 --dry-run\n"
+    "  trelctl firmware check trel-4.0K.up4 --customisation 5\n");
 
 // The option groups a command takes.
 enum TOptionGroup : unsigned {
@@ -107,6 +110,7 @@ enum TOptionGroup : unsigned {
   ogAutosetup = 1024,  // --config --calibration --verify
   ogRecord = 2048,     // NAME... --duration --out
   ogRec = 4096,        // what to do and the file, --csv --columns
+  ogFirmware = 8192,   // what to do and its files, --customisation
 };
 
 struct TOptionName {
@@ -129,6 +133,7 @@ constexpr TOptionName kOptionNames[] = {
     {"--config", ogAutosetup},
     {"--calibration", ogAutosetup},
     {"--verify", ogAutosetup},
+    {"--customisation", ogFirmware},
 };
 
 // Command is false for the tool itself, which takes a command's options
@@ -245,6 +250,14 @@ void AddOptions(CLI::App& App, TOptions& Options, unsigned Groups, bool Command)
     App.add_option("--columns", Options.RecordColumns,
                    Tr("rec export: the variables to export, in this order (default: all)"))
         ->type_name("NAME...");
+  }
+  if (Groups & ogFirmware) {
+    if (Command)
+      App.add_option("words", Options.FirmwareWords, Tr("check FILE..."))->type_name("WHAT");
+    App.add_option("--customisation", Options.CustomisationText,
+                   Tr("firmware check: also check the files against the oldest firmware this "
+                      "product customisation code accepts"))
+        ->type_name("N");
   }
   if (Groups & (ogSettings | ogMaps))
     App.add_flag("--dry-run", Options.DryRun,
@@ -1017,6 +1030,24 @@ int RunTest(const TOptions& Options) {
                            : FormatMessage(Tr("unknown test '%s' (injectors, output)"), {what}));
 }
 
+// firmware: one row per thing to do with update files.
+struct TFirmwareCommand {
+  const char* Name;
+  int (*Run)(const TOptions&, const std::vector<std::string>& Words);
+};
+
+const TFirmwareCommand kFirmwareCommands[] = {
+    {"check", RunFirmwareCheck},
+};
+
+int RunFirmware(const TOptions& Options) {
+  const std::vector<std::string>& words = Options.FirmwareWords;
+  for (const TFirmwareCommand& command : kFirmwareCommands)
+    if (!words.empty() && words[0] == command.Name)
+      return command.Run(Options, std::vector<std::string>(words.begin() + 1, words.end()));
+  return Fail(Options, kExitUsage, "usage", Tr("firmware needs check FILE..."));
+}
+
 struct TCommand {
   const char* Name;
   const char* Description;  // marked, translated when shown
@@ -1163,6 +1194,16 @@ const TCommand kCommands[] = {
             "stopped or not confirmed by the ECU, 7 not confirmed: nothing was started or "
             "switched."),
      RunTest},
+    {"firmware", TrNoop("check firmware update files (*.up4, *.us4, *.ux4, *.upy)"),
+     ogJson | ogFirmware,
+     TrNoop("firmware check FILE... needs no device: for each file it shows the device it is "
+            "for, the firmware version, the bootloader generation, the build time and the "
+            "number of blocks, or why the file cannot be used; with --customisation N also "
+            "whether the firmware is at least the oldest that product customisation accepts. "
+            "--json prints one object a line per file. Exit codes: 0 every file can be used "
+            "(and meets the minimum when asked), 1 a file cannot be used or is below the "
+            "minimum, 2 bad usage."),
+     RunFirmware},
 };
 
 // The help of action: its names and what asking means.
@@ -1189,7 +1230,8 @@ std::string CommandList() {
 bool TakesValue(std::string_view Option) {
   if (Option == "--port" || Option == "--count" || Option == "--interval" ||
       Option == "--sections" || Option == "--release" || Option == "--for" ||
-      Option == "--duration" || Option == "--out" || Option == "--csv")
+      Option == "--duration" || Option == "--out" || Option == "--csv" ||
+      Option == "--customisation")
     return true;
   for (const TActionOption& option : ActionOptions())
     if (Option == option.Name) return option.Value != nullptr;
@@ -1303,6 +1345,7 @@ int main(int argc, char** argv) {
     if (given("--release")) options.Release = options.ReleaseText;
     if (given("--for")) options.For = options.ForText;
     if (given("--duration")) options.Duration = options.DurationText;
+    if (given("--customisation")) options.Customisation = options.CustomisationText;
     try {
       return command.Run(options);
     } catch (const EComPortError& e) {
