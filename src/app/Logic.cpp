@@ -80,6 +80,12 @@ TLogic::~TLogic() {
 void TLogic::Initialize() {
   FModules = std::make_unique<TModuleSet>(FManager, FCatalogue);
   UIState().SetDoubleNotifyChanges(true);
+  // The bootloader's waits while the device restarts keep the window alive.
+  TModuleBootloader& boot = FModules->ModuleBootloader();
+  boot.SetWaitHandler([this](std::uint32_t Ms) { FCommon.Sleep(static_cast<int>(Ms), 50); });
+  boot.SetPortOpener([this] {
+    if (!FManager.Port().IsOpen()) FManager.Port().Open();
+  });
 }
 
 void TLogic::Prepare() {
@@ -324,8 +330,8 @@ bool TLogic::AuthorizedStandardAction() const {
 }
 
 bool TLogic::SkipBecauseOfInjTestOrUpdate() const {
-  // The firmware update joins here with the bootloader's transfer.
-  return Modules().ModuleTrel().WorkTypeGasInjsEfficiencyTestActive();
+  return Modules().ModuleTrel().WorkTypeGasInjsEfficiencyTestActive() ||
+         Modules().ModuleBootloader().UpdateInProgress();
 }
 
 // --- Auto-save and user-interface changes.

@@ -23,6 +23,7 @@
 #include "devices/BaseModule.h"
 #include "devices/bootloader/BootCommands.h"
 #include "devices/bootloader/DevStateBootloader.h"
+#include "devices/bootloader/UpdateFile.h"
 
 namespace trel {
 
@@ -60,10 +61,6 @@ enum TDoActionBootloader : std::uint8_t {
   doACT_BOOT_allowReturnUartTo9600 = 4,
 };
 
-// The firmware image is sent in blocks of this size.
-inline constexpr std::size_t kUpdateBlockSize = 36;
-// The info section that ends every update file; it is not sent.
-inline constexpr std::size_t kUpdateInfoSize = 31;
 // A block is sent at most this many times in a row.
 inline constexpr int kUpdateBlockAttempts = 5;
 
