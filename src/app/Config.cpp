@@ -92,11 +92,15 @@ std::string TConfig::PortFromIniValue(const std::string& value) {
   return !value.empty() && value.front() == '/' ? value : kDefaultComPort;
 }
 
+fs::path TConfig::UserDataDir(const TAppFolderRoots& roots, const std::string& productName) {
+  if (roots.DocumentsDir.empty()) return roots.ProgramFilesDir / "Data";
+  return roots.DocumentsDir / (productName + " Data");
+}
+
 void TConfig::Init(const std::string& productName) {
   FProductName = productName;
   const fs::path files = FRoots.ProgramFilesDir;
   FDefaultDataDir = files / "Data";
-  FDataDir = FDefaultDataDir;
   FDefaultCarIconsPath = files / "Icons";
   FDefaultResourceDir = files / "Resource";
   FDocsDir = files / "Docs";
@@ -106,7 +110,7 @@ void TConfig::Init(const std::string& productName) {
     iniFolder = FRoots.ConfigHome / productName;
     CreateFolder(iniFolder);
   }
-  if (!FRoots.DocumentsDir.empty()) FDataDir = FRoots.DocumentsDir / (productName + " Data");
+  FDataDir = UserDataDir(FRoots, productName);
   CreateFolder(FDataDir);
 
   FIniFile = iniFolder / (FRoots.ProgramName + ".ini");

@@ -91,6 +91,10 @@ class TConfig {
   const std::filesystem::path& IniFile() const { return FIniFile; }
   const std::filesystem::path& DefaultIniPath() const { return FDefaultIniPath; }
   const std::filesystem::path& DataDir() const { return FDataDir; }
+  // The user's own data folder (settings files, recordings, update files)
+  // of a product: in the documents folder, else the program's "Data".
+  static std::filesystem::path UserDataDir(const TAppFolderRoots& roots,
+                                           const std::string& productName);
   // The folder of the file last chosen in a file dialog.
   void SetDataDir(std::filesystem::path dir) { FDataDir = std::move(dir); }
   const std::filesystem::path& DefaultDataDir() const { return FDefaultDataDir; }

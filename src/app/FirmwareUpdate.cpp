@@ -308,9 +308,10 @@ void TFirmwareUpdate::Report(TUpdateStage Stage) {
   FProgress.RejectionsActive = boot.UpdateActErrRepeatCnt();
   FProgress.RejectionsPrevious = boot.UpdatePrevErrRepeatCnt();
   FProgress.RejectionsTotal = boot.UpdateSumErrRepeatCnt();
-  if (Stage == TUpdateStage::PreparingBootloader || Stage == TUpdateStage::Idle) {
+  // Counted from the erase; the last figure stays once the procedure is over.
+  if (Stage == TUpdateStage::PreparingBootloader) {
     FProgress.Elapsed = {};
-  } else if (Stage != TUpdateStage::Erasing) {
+  } else if (Stage != TUpdateStage::Erasing && Stage != TUpdateStage::Idle) {
     FProgress.Elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - FUpdateStartTime);
   }

@@ -97,7 +97,7 @@ TEST_F(TrelctlFirmwareCheck, ExitCodes) {
       {"firmware frobnicate " + File("trel.up4"), 2, "firmware needs check FILE..."},
       {"firmware check " + File("trel.up4") + " --customisation x", 2, "--customisation"},
       {"firmware check " + File("trel.up4") + " --port /dev/null", 2,
-       "firmware does not take --port"},
+       "firmware check reads the files alone: it takes no --port or --search"},
   };
   for (const TCase& c : cases) {
     const TRun run = Trelctl(c.Args);

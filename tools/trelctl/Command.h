@@ -72,6 +72,9 @@ struct TOptions {
   std::vector<std::string> FirmwareWords;
   std::string CustomisationText;
   std::optional<std::string> Customisation;
+  // firmware update: --fast and --no-settings.
+  bool FirmwareFast = false;
+  bool NoSettings = false;
 };
 
 // Prints Text as the one failure line (and the JSON object with --json);

@@ -16,21 +16,6 @@ using json = nlohmann::ordered_json;
 
 constexpr int kLargestCustomisation = 255;
 
-// --customisation as a code 0..255; Problem says why it is not one.
-std::optional<int> Customisation(const TOptions& Options, std::string& Problem) {
-  if (!Options.Customisation) return std::nullopt;
-  const std::string& text = *Options.Customisation;
-  int code = -1;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), code);
-  if (error != std::errc() || end != text.data() + text.size() || code < 0 ||
-      code > kLargestCustomisation) {
-    Problem = FormatMessage(
-        Tr("--customisation takes a product customisation code 0 to 255, not '%s'"), {text});
-    return std::nullopt;
-  }
-  return code;
-}
-
 struct TChecked {
   std::string Given;  // the path as typed
   TUpdateFile File;
@@ -107,11 +92,28 @@ std::string Problem(const TChecked& C, const std::optional<int>& Code) {
 
 }  // namespace
 
+std::optional<int> ReadCustomisation(const TOptions& Options, std::string& Problem) {
+  if (!Options.Customisation) return std::nullopt;
+  const std::string& text = *Options.Customisation;
+  int code = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), code);
+  if (error != std::errc() || end != text.data() + text.size() || code < 0 ||
+      code > kLargestCustomisation) {
+    Problem = FormatMessage(
+        Tr("--customisation takes a product customisation code 0 to 255, not '%s'"), {text});
+    return std::nullopt;
+  }
+  return code;
+}
+
 int RunFirmwareCheck(const TOptions& Options, const std::vector<std::string>& Files) {
   if (Files.empty())
     return Fail(Options, kExitUsage, "usage", Tr("firmware check needs one or more FILEs"));
+  if (!Options.Port.empty() || Options.Search)
+    return Fail(Options, kExitUsage, "usage",
+                Tr("firmware check reads the files alone: it takes no --port or --search"));
   std::string usage;
-  const std::optional<int> code = Customisation(Options, usage);
+  const std::optional<int> code = ReadCustomisation(Options, usage);
   if (!usage.empty()) return Fail(Options, kExitUsage, "usage", usage);
 
   // Off-line: there is no target bootloader to hold the files to.

@@ -14,6 +14,8 @@ extern "C" void RequestStop(int) { GStopRequested = 1; }
 
 bool StopRequested() { return GStopRequested != 0; }
 
+void ClearStopRequest() { GStopRequested = 0; }
+
 TStopSignals::TStopSignals() {
   GStopRequested = 0;
   struct sigaction action = {};

@@ -10,6 +10,8 @@ namespace trel::ctl {
 
 // Whether SIGINT or SIGTERM arrived since the current TStopSignals was made.
 bool StopRequested();
+// Forgets the request, for a command that asked and goes on.
+void ClearStopRequest();
 
 class TStopSignals {
  public:

@@ -14,6 +14,8 @@
 //   trelctl maps show|export|import NAME [FILE.csv] --port PATH [--dry-run] [--json]
 //                [--yes | --no]
 //   trelctl firmware check FILE... [--customisation N] [--json]
+//   trelctl firmware update FILE --port PATH [--fast] [--no-settings] [--customisation N]
+//                [--json] [--yes | --no]
 //
 // Options may stand before or after the command's name. Data goes to
 // stdout, progress and failures to stderr (one line "trelctl: ..."); with
@@ -43,6 +45,7 @@
 #include "DeviceCommands.h"
 #include "Diag.h"
 #include "FirmwareCheck.h"
+#include "FirmwareUpdateCommand.h"
 #include "Maps.h"
 #include "Output.h"
 #include "Record.h"
@@ -134,6 +137,8 @@ constexpr TOptionName kOptionNames[] = {
     {"--calibration", ogAutosetup},
     {"--verify", ogAutosetup},
     {"--customisation", ogFirmware},
+    {"--fast", ogFirmware},
+    {"--no-settings", ogFirmware},
 };
 
 // Command is false for the tool itself, which takes a command's options
@@ -253,11 +258,17 @@ void AddOptions(CLI::App& App, TOptions& Options, unsigned Groups, bool Command)
   }
   if (Groups & ogFirmware) {
     if (Command)
-      App.add_option("words", Options.FirmwareWords, Tr("check FILE..."))->type_name("WHAT");
+      App.add_option("words", Options.FirmwareWords, Tr("check FILE..., or update FILE"))
+          ->type_name("WHAT");
     App.add_option("--customisation", Options.CustomisationText,
                    Tr("firmware check: also check the files against the oldest firmware this "
                       "product customisation code accepts"))
         ->type_name("N");
+    App.add_flag("--fast", Options.FirmwareFast,
+                 Tr("firmware update: send the image at the fast speed where the bootloader "
+                    "allows it"));
+    App.add_flag("--no-settings", Options.NoSettings,
+                 Tr("firmware update: do not save the device's settings before the update"));
   }
   if (Groups & (ogSettings | ogMaps))
     App.add_flag("--dry-run", Options.DryRun,
@@ -1038,6 +1049,7 @@ struct TFirmwareCommand {
 
 const TFirmwareCommand kFirmwareCommands[] = {
     {"check", RunFirmwareCheck},
+    {"update", RunFirmwareUpdate},
 };
 
 int RunFirmware(const TOptions& Options) {
@@ -1045,7 +1057,7 @@ int RunFirmware(const TOptions& Options) {
   for (const TFirmwareCommand& command : kFirmwareCommands)
     if (!words.empty() && words[0] == command.Name)
       return command.Run(Options, std::vector<std::string>(words.begin() + 1, words.end()));
-  return Fail(Options, kExitUsage, "usage", Tr("firmware needs check FILE..."));
+  return Fail(Options, kExitUsage, "usage", Tr("firmware needs check FILE..., or update FILE"));
 }
 
 struct TCommand {
@@ -1194,15 +1206,24 @@ const TCommand kCommands[] = {
             "stopped or not confirmed by the ECU, 7 not confirmed: nothing was started or "
             "switched."),
      RunTest},
-    {"firmware", TrNoop("check firmware update files (*.up4, *.us4, *.ux4, *.upy)"),
-     ogJson | ogFirmware,
+    {"firmware",
+     TrNoop("check firmware update files (*.up4, *.us4, *.ux4, *.upy) and update the gas ECU"),
+     ogJson | ogPort | ogAnswers | ogFirmware,
      TrNoop("firmware check FILE... needs no device: for each file it shows the device it is "
             "for, the firmware version, the bootloader generation, the build time and the "
             "number of blocks, or why the file cannot be used; with --customisation N also "
             "whether the firmware is at least the oldest that product customisation accepts. "
             "--json prints one object a line per file. Exit codes: 0 every file can be used "
             "(and meets the minimum when asked), 1 a file cannot be used or is below the "
-            "minimum, 2 bad usage."),
+            "minimum, 2 bad usage. firmware update FILE checks the file against the connected "
+            "device, saves the device's settings to a file in the data folder (unless "
+            "--no-settings), asks, sends the firmware with a progress line (--fast at the fast "
+            "speed), reconnects, prints the new version and offers to load the saved settings. "
+            "Ctrl-C asks before it leaves the device in its bootloader; running the same command "
+            "again finishes the update from there. Exit codes: 0 updated, 1 the file cannot be "
+            "used for this device, 2 bad usage, 3 no device answered, 4 the port cannot be used, "
+            "6 the update failed or was cancelled (the device waits in its bootloader), 7 not "
+            "confirmed: nothing was sent."),
      RunFirmware},
 };
 
