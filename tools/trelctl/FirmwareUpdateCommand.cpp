@@ -163,18 +163,15 @@ int TFirmwareUpdateCommand::Connect() {
 // The file against the device now connected: its bootloader generation and
 // the product's oldest firmware.
 int TFirmwareUpdateCommand::CheckFile() {
-  TModuleBootloader& boot = FCore->Logic.Modules().ModuleBootloader();
-  const TDeviceInfo* target = boot.DeviceInfo();
-  TUpdateFileContext context{
-      false, target ? static_cast<unsigned>(target->BootMainVersion().IntValue()) : 0,
-      FCustomisation};
+  const TModuleBootloader& boot = FCore->Logic.Modules().ModuleBootloader();
   std::string error;
-  if (TUpdateFileCheck(context).Check(*FFile, error, true)) return kExitDone;
+  if (boot.CheckUpdateFile(*FFile, error, true, FCustomisation)) return kExitDone;
+  const TDeviceInfo* target = boot.DeviceInfo();
+  const int deviceBootloader = target ? target->BootMainVersion().IntValue() : 0;
   switch (FFile->Verdict) {
     case TUpdateFileVerdict::WrongBootloader:
-      error = FormatMessage(
-          Tr("the file is built for bootloader %s, the device has bootloader %s"),
-          {std::to_string(FFile->Bootloader), std::to_string(context.BootMainVersion)});
+      error = FormatMessage(Tr("the file is built for bootloader %s, the device has bootloader %s"),
+                            {std::to_string(FFile->Bootloader), std::to_string(deviceBootloader)});
       break;
     case TUpdateFileVerdict::BelowMinimum:
       error = Tr("the firmware is older than this product accepts");

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -126,6 +127,12 @@ class TModuleBootloader : public TBaseModule {
   // ---- Switching between application and bootloader (caller's thread).
   bool PrepareBootloader(std::string& Error);
   bool PrepareApplication(std::string& Error);
+
+  // An update file against the device whose record the bootloader shares:
+  // its bootloader generation (any, off-line) and the oldest firmware the
+  // product customisation accepts (none asked without one).
+  bool CheckUpdateFile(TUpdateFile& AFile, std::string& Error, bool Refresh,
+                       std::optional<int> Customisation = std::nullopt) const;
 
   // ---- The transfer. StartUpdate takes the whole update file (its data
   // area, all but the info section, goes out in blocks) and starts the

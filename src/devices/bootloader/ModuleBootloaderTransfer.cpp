@@ -32,6 +32,15 @@ void TModuleBootloader::SetUpdateError(std::string Text) {
   FUpdateError = std::move(Text);
 }
 
+bool TModuleBootloader::CheckUpdateFile(TUpdateFile& AFile, std::string& Error, bool Refresh,
+                                        std::optional<int> Customisation) const {
+  TUpdateFileContext context;
+  context.OffLine = Manager().OffLineMode();
+  context.BootMainVersion = static_cast<unsigned>(BootVersion().Main);
+  context.Customisation = Customisation;
+  return TUpdateFileCheck(context).Check(AFile, Error, Refresh);
+}
+
 bool TModuleBootloader::StartUpdate(std::span<const std::uint8_t> FileBytes) {
   FUpdateStreamIn.assign(FileBytes.begin(), FileBytes.end());
   FUpdatePosition = 0;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <span>
 #include <string>
 #include <thread>
@@ -403,6 +405,39 @@ TEST_F(BootloaderTransferTest, CancelEndsTheTransferWithItsText) {
   // Outside a transfer cancelling changes nothing.
   Boot.CancelUpdate();
   EXPECT_EQ(Boot.UpdateError(), "Update cancelled");
+}
+
+TEST_F(ModuleBootloaderTest, UpdateFilesAreHeldToTheTargetsBootloader) {
+  // One block for bootloader 7, firmware 4.0K r3, then its info section.
+  Bytes file(kUpdateBlockSize, 0x11);
+  Bytes info = {'#', '#', '#', 99, 7, 0x40, 'K', 3};
+  const std::string built = "09:15:00 Mar 15 2021";
+  info.insert(info.end(), built.begin(), built.end());
+  info.push_back(0);
+  std::uint8_t sum = 0;
+  for (std::size_t i = 3; i < info.size(); ++i) sum = static_cast<std::uint8_t>(sum + info[i]);
+  info.push_back(sum);
+  info.push_back(static_cast<std::uint8_t>(file.size() + kUpdateInfoSize));
+  file.insert(file.end(), info.begin(), info.end());
+  const std::string path = ::testing::TempDir() + "/boot7.up4";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), file.size());
+
+  struct TCase {
+    bool OffLine;
+    int BootMain;
+    bool Valid;
+  };
+  for (const TCase c : {TCase{true, 9, true}, TCase{false, 9, false}, TCase{false, 7, true}}) {
+    Manager.OffLine = c.OffLine;
+    Info().BootMainVersion().SetIntValue(c.BootMain);
+    TUpdateFile update(path);
+    std::string error;
+    EXPECT_EQ(Boot.CheckUpdateFile(update, error, true), c.Valid) << c.OffLine << " " << c.BootMain;
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(update.Firmware, "4.0K r3");
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace
