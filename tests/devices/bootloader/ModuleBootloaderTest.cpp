@@ -122,13 +122,26 @@ TEST_F(ModuleBootloaderTest, InformationFollowsTheBootloaderVersion) {
 }
 
 TEST_F(ModuleBootloaderTest, ShortInformationChangesNothing) {
-  Boot.SetModuleCompatible(true);
-  Device.Then(BootAnswer(0x02, BootInfoData(7, 3, 60)));
-  EXPECT_FALSE(Boot.GetInfo());
-  EXPECT_EQ(Manager.Errors,
-            std::vector<std::string>{
-                "[B] Decode_GetInfo: [Answer] = 64, Offset = 3, Len = 64, Expected = 65"});
-  EXPECT_EQ(Info().BootMainVersion().IntValue(), 0);
+  // Below the minimum, and long enough for the minimum but not for the
+  // fields the answer's own version carries.
+  struct TCase {
+    std::uint8_t Main, Release;
+    std::size_t Length;
+    const char* Error;
+  };
+  const TCase cases[] = {
+      {7, 3, 60, "[B] Decode_GetInfo: [Answer] = 64, Offset = 3, Len = 64, Expected = 65"},
+      {9, 5, 62, "[B] Decode_GetInfo: [Answer] = 66, Offset = 3, Len = 66, Expected = 70"},
+      {9, 6, 66, "[B] Decode_GetInfo: [Answer] = 70, Offset = 3, Len = 70, Expected = 71"},
+  };
+  for (const TCase& c : cases) {
+    Manager.Errors.clear();
+    Boot.SetModuleCompatible(true);
+    Device.Then(BootAnswer(0x02, BootInfoData(c.Main, c.Release, c.Length)));
+    EXPECT_FALSE(Boot.GetInfo());
+    EXPECT_EQ(Manager.Errors, std::vector<std::string>{c.Error});
+    EXPECT_EQ(Info().BootMainVersion().IntValue(), 0);
+  }
 }
 
 // ---- Actions, status texts and the fast-update gate ------------------------
