@@ -17,6 +17,7 @@
 #include "devices/BaseModule.h"
 #include "devices/DeviceInfo.h"
 #include "devices/DeviceMainModule.h"
+#include "devices/FirmwareSoftwareCheck.h"
 #include "devices/FullInfo.h"
 #include "devices/RetryGate.h"
 #include "devices/gas_ecu/DevStateTrel.h"
@@ -27,13 +28,6 @@ namespace trel {
 
 class TRequestBuilder;
 class TSupportedDevices;
-
-// Firmware and PC software do not fit: the ECU asks for a newer program.
-struct TFirmwareSoftwareCheck {
-  bool Incompatible = false;
-  std::string Firmware;  // the ECU's minimal PC software "1.2.3.4"
-  std::string Software;  // this program's version
-};
 
 // "9600" .. "115200", "???" for a speed the devices do not use; with
 // FastSafeAsText the safe default is "STANDARD" and the fast one "FAST".
