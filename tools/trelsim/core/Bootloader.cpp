@@ -21,7 +21,6 @@ bool Passes(const TVersionGate (&gates)[N], uint8_t main, uint8_t release) {
   return false;
 }
 
-constexpr uint8_t ProductFamilyGasEcu = 99;
 constexpr size_t IdentityPrefix = 60;  // application identity shared with the bootloader
 
 // Where the common flash records sit in the identity block: the five tester
@@ -35,8 +34,8 @@ constexpr uint8_t Done = 0;  // status byte of a command that worked
 
 }  // namespace
 
-TBootloader::TBootloader(uint8_t mainVersion, uint8_t releaseVersion)
-    : FMain(mainVersion), FRelease(releaseVersion) {}
+TBootloader::TBootloader(uint8_t mainVersion, uint8_t releaseVersion, uint8_t family)
+    : FMain(mainVersion), FRelease(releaseVersion), FFamily(family) {}
 
 bool TBootloader::ExtendedInfo() const { return Passes(ExtendedGates, FMain, FRelease); }
 bool TBootloader::NoPetrolAddInfo() const { return Passes(NoPetrolAddGates, FMain, FRelease); }
@@ -62,7 +61,7 @@ TBootloader::TOutcome TBootloader::Handle(const TRequest& request, TByteStore::T
   switch (static_cast<TBootCommand>(command)) {
     case TBootCommand::Test:
       if (!bare) return {Refuse(command, TRefusal::BadLength)};
-      return {Answer(command, {FMain, FRelease, ProductFamilyGasEcu})};
+      return {Answer(command, {FMain, FRelease, FFamily})};
     case TBootCommand::Info:
       if (!bare) return {Refuse(command, TRefusal::BadLength)};
       return {Answer(command, InfoData(identity))};

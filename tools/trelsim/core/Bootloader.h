@@ -15,6 +15,14 @@
 
 namespace trel::sim {
 
+// Which program of a device answers: its application or its bootloader.
+enum class TMode { Application, Bootloader };
+
+// Product-family codes a device reports: which application a bootloader
+// serves, and which family an application belongs to.
+constexpr uint8_t ProductFamilyAdapter = 98;
+constexpr uint8_t ProductFamilyGasEcu = 99;
+
 class TBootloader {
  public:
   // Emergency flags of the bootloader.
@@ -34,7 +42,8 @@ class TBootloader {
   // Sectors of four bytes in the special EEPROM area.
   static constexpr size_t SpecialSectors = 8;
 
-  TBootloader(uint8_t mainVersion, uint8_t releaseVersion);
+  // family: the application the bootloader serves (its test answer).
+  TBootloader(uint8_t mainVersion, uint8_t releaseVersion, uint8_t family = ProductFamilyGasEcu);
 
   struct TOutcome {
     std::optional<std::vector<uint8_t>> Answer;
@@ -57,6 +66,7 @@ class TBootloader {
   void SetBitOptions(uint8_t bits) { FBitOptions = bits; }
   uint8_t MainVersion() const { return FMain; }
   uint8_t ReleaseVersion() const { return FRelease; }
+  uint8_t Family() const { return FFamily; }
 
   // Newer bootloaders append service mode and minimum PC version, and later
   // also the no-petrol-add flag, to their information answer; the same
@@ -84,7 +94,7 @@ class TBootloader {
   TBytes Answer(uint8_t command, const TBytes& data) const;
   TBytes Refuse(uint8_t command, TRefusal why) const;
 
-  uint8_t FMain, FRelease;
+  uint8_t FMain, FRelease, FFamily;
   uint8_t FBitOptions = 0;
   TFlashArea FFlash;
   unsigned FEraseMs = DefaultEraseMs;

@@ -27,22 +27,40 @@ void TFrameParser::Feed(std::span<const uint8_t> bytes) {
 
 namespace {
 bool IsPreamble(uint8_t b) {
-  return b == PreambleAppRequest || b == PreambleBootRequest || b == PreambleAdapterRequest;
+  return b == PreambleAppRequest || b == PreambleBootRequest || b == PreambleAdapterRequest ||
+         b == PreambleAdapterV1Request;
+}
+
+// The first-generation adapter's request has no length byte: preamble, two
+// bytes, CRC-16 high byte first.
+constexpr size_t FixedRequestLength = 5;
+
+// Frame length from the bytes at hand: 0 while the length byte has not
+// arrived, 1 when the length byte cannot start a frame.
+size_t FrameLength(const std::deque<uint8_t>& buffer, size_t at) {
+  if (buffer[at] == PreambleAdapterV1Request) return FixedRequestLength;
+  if (at + 1 >= buffer.size()) return 0;
+  const size_t length = buffer[at + 1];
+  return length < (buffer[at] == PreambleAdapterRequest ? 5u : 4u) ? 1 : length;
+}
+
+bool ValidFrame(std::span<const uint8_t> frame) {
+  const size_t length = frame.size();
+  if (frame[0] == PreambleAdapterRequest || frame[0] == PreambleAdapterV1Request) {
+    const uint16_t crc = Crc16Xmodem(frame.first(length - 2));
+    return frame[length - 2] == (crc >> 8) && frame[length - 1] == (crc & 0xFF);
+  }
+  return Sum8(frame.first(length - 1)) == frame[length - 1];
 }
 
 // A complete frame with a correct check at the given position.
 bool CompleteFrameAt(const std::deque<uint8_t>& buffer, size_t at) {
-  if (!IsPreamble(buffer[at]) || at + 1 >= buffer.size()) return false;
-  const bool adapter = buffer[at] == PreambleAdapterRequest;
-  const size_t length = buffer[at + 1];
-  if (length < (adapter ? 5u : 4u) || at + length > buffer.size()) return false;
+  if (!IsPreamble(buffer[at])) return false;
+  const size_t length = FrameLength(buffer, at);
+  if (length < 4 || at + length > buffer.size()) return false;
   const std::vector<uint8_t> frame(buffer.begin() + static_cast<long>(at),
                                    buffer.begin() + static_cast<long>(at + length));
-  if (adapter) {
-    const uint16_t crc = Crc16Xmodem(std::span(frame).first(length - 2));
-    return frame[length - 2] == (crc >> 8) && frame[length - 1] == (crc & 0xFF);
-  }
-  return Sum8(std::span(frame).first(length - 1)) == frame[length - 1];
+  return ValidFrame(frame);
 }
 }  // namespace
 
@@ -53,16 +71,13 @@ void TFrameParser::Drop() {
 
 std::optional<TRequest> TFrameParser::Next() {
   while (!FBuffer.empty()) {
-    const uint8_t preamble = FBuffer[0];
-    const bool ours = preamble == PreambleAppRequest || preamble == PreambleBootRequest;
-    const bool adapter = preamble == PreambleAdapterRequest;
-    if (!ours && !adapter) {
+    if (!IsPreamble(FBuffer[0])) {
       Drop();
       continue;
     }
-    if (FBuffer.size() < 2) return std::nullopt;
-    const size_t length = FBuffer[1];
-    if (length < (adapter ? 5u : 4u)) {
+    const size_t length = FrameLength(FBuffer, 0);
+    if (length == 0) return std::nullopt;
+    if (length == 1) {
       Drop();
       continue;
     }
@@ -77,22 +92,16 @@ std::optional<TRequest> TFrameParser::Next() {
       Drop();
       continue;
     }
-    std::vector<uint8_t> frame(FBuffer.begin(), FBuffer.begin() + length);
-    bool valid;
-    if (adapter) {
-      const uint16_t crc = Crc16Xmodem(std::span(frame).first(length - 2));
-      valid = frame[length - 2] == (crc >> 8) && frame[length - 1] == (crc & 0xFF);
-    } else {
-      valid = Sum8(std::span(frame).first(length - 1)) == frame[length - 1];
-    }
+    std::vector<uint8_t> frame(FBuffer.begin(), FBuffer.begin() + static_cast<long>(length));
     // A frame whose check fails may have started at a stray preamble byte:
     // rescan from the next byte.
-    if (!valid) {
+    if (!ValidFrame(frame)) {
       Drop();
       continue;
     }
-    FBuffer.erase(FBuffer.begin(), FBuffer.begin() + length);
-    return TRequest{std::move(frame), adapter};
+    FBuffer.erase(FBuffer.begin(), FBuffer.begin() + static_cast<long>(length));
+    const bool foreign = frame[0] == PreambleAdapterRequest || frame[0] == PreambleAdapterV1Request;
+    return TRequest{std::move(frame), foreign};
   }
   return std::nullopt;
 }

@@ -4,9 +4,10 @@
 //
 // A request is preamble, total length, command, data, 8-bit sum. The
 // parser also recognises the OBD adapter's frames (same shape, CRC-16 at
-// the end) so that it can skip them whole; everything else, including the
-// fixed-length frames of the first-generation adapter, is line noise to the
-// gas ECU and is dropped byte by byte.
+// the end) and the first-generation adapter's fixed five-byte request
+// (preamble, two bytes, CRC-16), so that a simulated adapter can answer them
+// and the gas ECU can skip them whole; everything else is line noise and is
+// dropped byte by byte.
 
 #include <cstdint>
 #include <deque>
@@ -21,7 +22,9 @@ uint16_t Crc16Xmodem(std::span<const uint8_t> bytes);
 
 struct TRequest {
   std::vector<uint8_t> Bytes;  // the whole frame
-  bool Foreign = false;        // a complete frame for another device family
+  // A complete frame for an adapter rather than the gas ECU (or its
+  // bootloader).
+  bool Foreign = false;
 
   uint8_t Preamble() const { return Bytes[0]; }
   uint8_t Command() const { return Bytes[2]; }

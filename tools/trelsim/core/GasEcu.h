@@ -21,8 +21,6 @@
 
 namespace trel::sim {
 
-enum class TMode { Application, Bootloader };
-
 class TGasEcu {
  public:
   explicit TGasEcu(TRelease release = LastRelease, uint64_t seed = 1);

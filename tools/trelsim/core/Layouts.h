@@ -22,6 +22,10 @@ constexpr uint8_t PreambleAppAnswer = 0xD3;
 constexpr uint8_t PreambleBootRequest = 0xBE;
 constexpr uint8_t PreambleBootAnswer = 0xBF;
 constexpr uint8_t PreambleAdapterRequest = 0xC4;  // CRC-16 frames of the OBD adapter
+constexpr uint8_t PreambleAdapterAnswer = 0xD4;   // its answers carry the 8-bit sum
+// The first-generation adapter's fixed-length frames.
+constexpr uint8_t PreambleAdapterV1Request = 0xC2;
+constexpr uint8_t PreambleAdapterV1Answer = 0xD2;
 constexpr uint8_t ErrorFrameByte = 0xEE;
 constexpr uint8_t ConfirmByte = 0xA5;
 constexpr double TicksPerMs = 187.0;
