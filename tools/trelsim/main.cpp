@@ -1,7 +1,9 @@
-// trelsim: a simulated gas ECU (and its bootloader) on a pseudo-terminal.
+// trelsim: a simulated gas ECU (and its bootloader), with or without an OBD
+// adapter beside it, on a pseudo-terminal.
 //
 //   trelsim --link /tmp/ecu [--release A..K] [--baud N] [--faults LIST --seed S]
 //           [--control SOCKET] [--replay FILE.rec [--loop] [--speed X]]
+//           [--devices ecu,adapter|adapter|ecu,adapterv1] [--adapter-release A..K]
 //
 //   trelsim --write-update FILE --firmware "4.0K r4" [--size BYTES|--blocks N]
 //           [--bootloader N] [--device 99|98]
@@ -115,6 +117,13 @@ int main(int argc, char** argv) {
   app.add_option("--speed", options.ReplaySpeed, "with --replay: play this many times faster");
   bool quiet = false;
   app.add_flag("--no-revs", quiet, "keep the engine at idle unless told otherwise");
+  std::string devices = "ecu";
+  app.add_option("--devices", devices,
+                 "devices on the line, comma-separated: ecu, adapter (OBD adapter), adapterv1 "
+                 "(first-generation adapter)");
+  std::string adapterRelease(1, trel::sim::TAdapter::DefaultRelease);
+  app.add_option("--adapter-release", adapterRelease, "the OBD adapter's release letter A..K")
+      ->check(CLI::IsMember({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K"}));
   CLI11_PARSE(app, argc, argv);
   if (sizeOption->count()) update.Size = size;
   if (blocksOption->count()) update.Blocks = blocks;
@@ -123,6 +132,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "trelsim: --link is required\n");
     return 1;
   }
+  std::string error;
+  if (!trel::sim::ParseDevices(devices, options.Devices, error)) {
+    std::fprintf(stderr, "trelsim: --devices: %s\n", error.c_str());
+    return 1;
+  }
+  options.AdapterRelease = adapterRelease[0];
   options.StartInBootloader = mode == "boot";
   options.Release = release[0];
   options.DemoRevs = !quiet;

@@ -366,45 +366,140 @@ std::string AutoSetup(TControlTarget& t, const TArgs& a) {
 
 // ---------------------------------------------------------------- bootloader
 
-std::string Boot(TControlTarget& t, const TArgs& a) {
-  TBootloader& boot = t.Ecu.Bootloader();
+// The bootloader commands serve the gas ECU's bootloader and, after
+// "adapter", the adapter's; first is the index of their own name in a.
+std::string BootStatus(TBootloader& boot, TMode mode, const TArgs& a, size_t first) {
   uint32_t ms = 0;
-  if (a.size() == 3 && a[1] == "erasetime") {
-    if (!Number(a[2], ms) || ms > 60000) return Err("erase time is 0..60000 ms");
+  if (a.size() == first + 3 && a[first + 1] == "erasetime") {
+    if (!Number(a[first + 2], ms) || ms > 60000) return Err("erase time is 0..60000 ms");
     boot.SetEraseMs(ms);
     return Ok();
   }
-  if (a.size() != 1) return Err("usage: boot [erasetime MS]");
+  if (a.size() != first + 1) return Err("usage: boot [erasetime MS]");
   const TFlashArea& flash = boot.Flash();
   char line[200];
   std::snprintf(line, sizeof line,
                 "mode %s emergency 0x%02X erased %d blocks %zu bytes %zu erasetime %u "
                 "rejections %u firsttime %d\n",
-                t.Ecu.Mode() == TMode::Application ? "app" : "boot", unsigned{boot.BitOptions()},
+                mode == TMode::Application ? "app" : "boot", unsigned{boot.BitOptions()},
                 flash.Erased() ? 1 : 0, flash.Blocks(), flash.Data().size(), boot.EraseMs(),
                 boot.PendingRejections(), boot.FirstTimeFlag() ? 1 : 0);
   return Ok(line);
 }
 
-std::string BootReject(TControlTarget& t, const TArgs& a) {
+std::string BootRejectOn(TBootloader& boot, const TArgs& a, size_t first) {
   uint32_t count = 0, error4 = TBootloader::BlockWriteFailed, error5 = 0;
-  if (a.size() < 2 || a.size() > 4 || !Number(a[1], count) ||
-      (a.size() > 2 && !Number(a[2], error4)) || (a.size() > 3 && !Number(a[3], error5)))
+  const size_t n = a.size() - first;
+  if (n < 2 || n > 4 || !Number(a[first + 1], count) || (n > 2 && !Number(a[first + 2], error4)) ||
+      (n > 3 && !Number(a[first + 3], error5)))
     return Err("usage: bootreject N [A4 [A5]]");
   // A first error byte of 0 would be an accepted block.
   if (error4 == 0 || error4 > 0xFF || error5 > 0xFF) return Err("A4 is 1..255, A5 0..255");
-  t.Ecu.Bootloader().RejectBlocks(count, uint8_t(error4), uint8_t(error5));
+  boot.RejectBlocks(count, uint8_t(error4), uint8_t(error5));
   return Ok();
 }
 
-std::string FlashDump(TControlTarget& t, const TArgs& a) {
-  if (a.size() != 2) return Err("usage: flashdump PATH");
-  const auto& data = t.Ecu.Bootloader().Flash().Data();
-  std::FILE* file = std::fopen(a[1].c_str(), "wb");
-  if (!file) return Err("cannot write " + a[1]);
+std::string FlashDumpOf(const TBootloader& boot, const TArgs& a, size_t first) {
+  if (a.size() != first + 2) return Err("usage: flashdump PATH");
+  const std::string& path = a[first + 1];
+  const auto& data = boot.Flash().Data();
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return Err("cannot write " + path);
   const bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size();
-  if (std::fclose(file) != 0 || !written) return Err("cannot write " + a[1]);
+  if (std::fclose(file) != 0 || !written) return Err("cannot write " + path);
   return Ok();
+}
+
+std::string Boot(TControlTarget& t, const TArgs& a) {
+  return BootStatus(t.Ecu.Bootloader(), t.Ecu.Mode(), a, 0);
+}
+
+std::string BootReject(TControlTarget& t, const TArgs& a) {
+  return BootRejectOn(t.Ecu.Bootloader(), a, 0);
+}
+
+std::string FlashDump(TControlTarget& t, const TArgs& a) {
+  return FlashDumpOf(t.Ecu.Bootloader(), a, 0);
+}
+
+// ---------------------------------------------------------------- adapter
+
+constexpr std::string_view AdapterUsage =
+    "usage: adapter [internal allow|block|every N] [mode app|boot] [canerrors N] "
+    "[identity OFFSET HEX] [boot ...|bootreject ...|flashdump PATH]";
+
+std::string AdapterStatus(TControlTarget& t) {
+  if (!t.Adapter) return Ok("present 0 v1 " + std::to_string(t.AdapterV1 ? 1 : 0) + "\n");
+  const TAdapter& a = *t.Adapter;
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "present 1 release %c internal %s mode %s helper1 0x%02X helper2 0x%02X "
+                "traffic %u v1 %d\n",
+                a.Release(), a.InternalCommAllowed() ? "allowed" : "blocked",
+                a.Mode() == TMode::Application ? "app" : "boot", unsigned{a.Helper1()},
+                unsigned{a.Helper2()}, a.TrafficInterval(), t.AdapterV1 ? 1 : 0);
+  return Ok(line);
+}
+
+std::string AdapterInternal(TAdapter& adapter, const TArgs& a) {
+  uint32_t every = 0;
+  if (a.size() == 3 && (a[2] == "allow" || a[2] == "block")) {
+    adapter.SetInternalComm(a[2] == "allow");
+    return Ok();
+  }
+  if (a.size() == 4 && a[2] == "every" && Number(a[3], every) && every <= 1000) {
+    adapter.SetTrafficInterval(every);
+    return Ok();
+  }
+  return Err("usage: adapter internal allow|block|every N (0..1000, 0: never)");
+}
+
+std::string AdapterMode(TAdapter& adapter, const TArgs& a) {
+  if (a.size() != 3 || (a[2] != "app" && a[2] != "boot"))
+    return Err("usage: adapter mode app|boot");
+  if (a[2] == "boot") {
+    adapter.SetMode(TMode::Bootloader);
+    adapter.Bootloader().EnterFromApplication();
+  } else {
+    adapter.Bootloader().SetBitOptions(0);
+    adapter.SetMode(TMode::Application);
+  }
+  return Ok();
+}
+
+std::string AdapterIdentity(TAdapter& adapter, const TArgs& a) {
+  uint32_t offset = 0;
+  std::string hex;
+  for (size_t i = 3; i < a.size(); ++i) hex += a[i];
+  std::vector<uint8_t> bytes;
+  if (a.size() < 4 || !Number(a[2], offset) || !FromHex(hex, bytes) || bytes.empty())
+    return Err("usage: adapter identity OFFSET HEXBYTES");
+  auto& identity = adapter.Identity();
+  if (offset > identity.size() || bytes.size() > identity.size() - offset)
+    return Err("the identity block has " + std::to_string(identity.size()) + " bytes");
+  std::copy(bytes.begin(), bytes.end(), identity.begin() + offset);
+  return Ok();
+}
+
+std::string Adapter(TControlTarget& t, const TArgs& a) {
+  if (a.size() == 1) return AdapterStatus(t);
+  if (!t.Adapter) return Err("no adapter on the line (trelsim --devices ...,adapter)");
+  TAdapter& adapter = *t.Adapter;
+  const std::string& what = a[1];
+  uint32_t count = 0;
+  if (what == "internal") return AdapterInternal(adapter, a);
+  if (what == "mode") return AdapterMode(adapter, a);
+  if (what == "identity") return AdapterIdentity(adapter, a);
+  if (what == "canerrors") {
+    if (a.size() != 3 || !Number(a[2], count) || count > 0xFF)
+      return Err("usage: adapter canerrors N (0..255)");
+    adapter.SetTestModeCanErrors(static_cast<uint8_t>(count));
+    return Ok();
+  }
+  if (what == "boot") return BootStatus(adapter.Bootloader(), adapter.Mode(), a, 1);
+  if (what == "bootreject") return BootRejectOn(adapter.Bootloader(), a, 1);
+  if (what == "flashdump") return FlashDumpOf(adapter.Bootloader(), a, 1);
+  return Err(std::string(AdapterUsage));
 }
 
 // ---------------------------------------------------------------- table
@@ -412,6 +507,12 @@ std::string FlashDump(TControlTarget& t, const TArgs& a) {
 const std::map<std::string, TCommand, std::less<>>& Table() {
   static const std::map<std::string, TCommand, std::less<>> table = {
       {"status", {"status: mode, release, wire rate, requests logged", Status}},
+      {"adapter",
+       {"adapter [internal allow|block|every N|mode app|boot|canerrors N|identity OFFSET HEX|"
+        "boot ...|bootreject ...|flashdump PATH]: the OBD adapter's state (present, release, "
+        "internal communication, mode), its own traffic with the gas ECU, test mode, identity "
+        "and bootloader",
+        Adapter}},
       {"mode", {"mode app|boot: run the application or the bootloader", Mode}},
       {"reading", {"reading NAME RAW: hold a reading at a raw value", Reading}},
       {"release", {"release NAME|all: let held readings follow the engine again", Release}},

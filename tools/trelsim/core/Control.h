@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Adapter.h"
 #include "core/Faults.h"
 #include "core/GasEcu.h"
 
@@ -28,7 +29,9 @@ struct TControlTarget {
   TGasEcu& Ecu;
   TFaultPlan& Faults;
   std::deque<TLogEntry>& Log;
-  unsigned& Baud;  // current wire rate, 0: no pacing
+  unsigned& Baud;               // current wire rate, 0: no pacing
+  TAdapter* Adapter = nullptr;  // the current-generation adapter, when on the line
+  bool AdapterV1 = false;       // the first-generation adapter is on the line
 };
 
 std::string ExecuteControl(TControlTarget& target, std::string_view line);

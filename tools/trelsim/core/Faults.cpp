@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "core/AdapterV1.h"
 #include "core/Frame.h"
 #include "core/Layouts.h"
 
@@ -15,12 +16,33 @@ struct TKindName {
   std::string_view Name;
 };
 constexpr TKindName KindNames[] = {
-    {TFaultKind::Stray, "stray"},       {TFaultKind::BadChecksum, "badsum"},
-    {TFaultKind::WrongEcho, "echo"},    {TFaultKind::Truncate, "truncate"},
-    {TFaultKind::Short, "short"},       {TFaultKind::ErrorFrame, "error"},
-    {TFaultKind::Silence, "silence"},   {TFaultKind::Delay, "delay"},
+    {TFaultKind::Stray, "stray"},           {TFaultKind::BadChecksum, "badsum"},
+    {TFaultKind::WrongEcho, "echo"},        {TFaultKind::Truncate, "truncate"},
+    {TFaultKind::Short, "short"},           {TFaultKind::ErrorFrame, "error"},
+    {TFaultKind::Silence, "silence"},       {TFaultKind::Delay, "delay"},
     {TFaultKind::Disconnect, "disconnect"},
 };
+
+struct TDeviceName {
+  TFaultDevice Device;
+  std::string_view Name;
+};
+constexpr TDeviceName DeviceNames[] = {
+    {TFaultDevice::Any, "any"},
+    {TFaultDevice::Ecu, "ecu"},
+    {TFaultDevice::Boot, "boot"},
+    {TFaultDevice::Adapter, "adapter"},
+    {TFaultDevice::AdapterV1, "adapterv1"},
+};
+
+bool ParseDevice(std::string_view text, TFaultDevice& device) {
+  for (const auto& d : DeviceNames)
+    if (d.Name == text && d.Device != TFaultDevice::Any) {
+      device = d.Device;
+      return true;
+    }
+  return false;
+}
 
 template <typename T>
 bool ParseNumber(std::string_view text, T& value, int base = 10) {
@@ -74,6 +96,10 @@ bool ParseRule(std::string_view entry, TFaultRule& rule, std::string& error) {
       count = target.substr(hash + 1);
       target = target.substr(0, hash);
     }
+    if (auto colon = target.find(':'); colon != std::string_view::npos) {
+      if (!ParseDevice(target.substr(0, colon), rule.Device)) return fail("unknown device");
+      target = target.substr(colon + 1);
+    }
     unsigned command = 0;
     if (!ParseNumber(target, command, 16) || command > 0xFF) return fail("bad command code");
     rule.Command = static_cast<int>(command);
@@ -93,6 +119,12 @@ bool ParseRule(std::string_view entry, TFaultRule& rule, std::string& error) {
 std::string_view TFaultPlan::Name(TFaultKind kind) {
   for (const auto& k : KindNames)
     if (k.Kind == kind) return k.Name;
+  return "?";
+}
+
+std::string_view TFaultPlan::Name(TFaultDevice device) {
+  for (const auto& d : DeviceNames)
+    if (d.Device == device) return d.Name;
   return "?";
 }
 
@@ -122,21 +154,25 @@ bool TFaultPlan::Add(std::string_view list, std::string& error) {
 
 std::string TFaultPlan::Describe() const {
   std::string out;
-  char line[96];
+  char line[128];
   for (const auto& r : FRules) {
-    std::snprintf(line, sizeof line, "%s arg=%u rate=%.3f command=%d nth=%u seen=%u\n",
+    std::snprintf(line, sizeof line, "%s arg=%u rate=%.3f command=%d nth=%u seen=%u",
                   std::string(Name(r.Fault.Kind)).c_str(), r.Fault.Arg, r.Rate, r.Command, r.Nth,
                   r.Seen);
     out += line;
+    // Rules for every device read as before.
+    if (r.Device != TFaultDevice::Any) out += " device=" + std::string(Name(r.Device));
+    out += "\n";
   }
   return out;
 }
 
-std::vector<TFault> TFaultPlan::Pick(uint8_t command) {
+std::vector<TFault> TFaultPlan::Pick(uint8_t command, TFaultDevice device) {
   std::vector<TFault> faults;
   std::uniform_real_distribution<double> chance(0, 1);
   for (auto it = FRules.begin(); it != FRules.end();) {
-    if (it->Command >= 0 && it->Command != command) {
+    if ((it->Command >= 0 && it->Command != command) ||
+        (it->Device != TFaultDevice::Any && it->Device != device)) {
       ++it;
       continue;
     }
@@ -158,9 +194,12 @@ std::vector<uint8_t> TFaultPlan::Shape(std::vector<uint8_t> answer,
                                        const std::vector<TFault>& faults) {
   if (answer.empty() || HasFault(faults, TFaultKind::Silence)) return {};
   unsigned arg = 0;
+  // The first-generation adapter's answers have no length byte and no echo
+  // at byte 2; its error frame is as long as its answer.
+  const bool fixed = answer[0] == PreambleAdapterV1Answer;
   if (HasFault(faults, TFaultKind::ErrorFrame))
-    answer = BuildErrorFrame(answer[0], answer[2], 0x10);
-  if (HasFault(faults, TFaultKind::Short, &arg) && answer.size() > 4) {
+    answer = fixed ? TAdapterV1::ErrorFrame(0x10) : BuildErrorFrame(answer[0], answer[2], 0x10);
+  if (HasFault(faults, TFaultKind::Short, &arg) && !fixed && answer.size() > 4) {
     // Well-formed, but with fewer data bytes than the command has.
     const size_t data = answer.size() - 4;
     const size_t drop = arg ? std::min<size_t>(arg, data) : (data + 1) / 2;
@@ -169,7 +208,8 @@ std::vector<uint8_t> TFaultPlan::Shape(std::vector<uint8_t> answer,
     Reseal(answer);
   }
   if (HasFault(faults, TFaultKind::WrongEcho) && answer.size() > 3) {
-    answer[2] = static_cast<uint8_t>(answer[2] + 1);
+    const size_t echo = fixed ? 1 : 2;
+    answer[echo] = static_cast<uint8_t>(answer[echo] + 1);
     Reseal(answer);
   }
   if (HasFault(faults, TFaultKind::BadChecksum)) answer.back() ^= 0x5A;
@@ -183,7 +223,8 @@ std::vector<uint8_t> TFaultPlan::Shape(std::vector<uint8_t> answer,
     for (auto& b : noise) {
       // Noise that looks like an answer preamble would be a different fault.
       do b = static_cast<uint8_t>(byte(FRandom));
-      while (b == PreambleAppAnswer || b == PreambleBootAnswer);
+      while (b == PreambleAppAnswer || b == PreambleBootAnswer || b == PreambleAdapterAnswer ||
+             b == PreambleAdapterV1Answer);
     }
     answer.insert(answer.begin(), noise.begin(), noise.end());
   }

@@ -11,6 +11,11 @@
 // echo (wrong command echo), truncate[=bytes kept], short[=data bytes
 // dropped, length and checksum kept right], error (error frame), silence,
 // delay[=ms], disconnect[=ms until the port comes back].
+//
+// With more than one device on the line, @DEVICE:CC[#N] picks the device
+// as well (ecu, boot, adapter, adapterv1; boot is whichever bootloader
+// answers): error@adapter:04 refuses the adapter's next action. A plain @CC
+// matches that command of every device.
 
 #include <cstdint>
 #include <random>
@@ -20,7 +25,20 @@
 
 namespace trel::sim {
 
-enum class TFaultKind : uint8_t { Stray, BadChecksum, WrongEcho, Truncate, Short, ErrorFrame, Silence, Delay, Disconnect };
+enum class TFaultKind : uint8_t {
+  Stray,
+  BadChecksum,
+  WrongEcho,
+  Truncate,
+  Short,
+  ErrorFrame,
+  Silence,
+  Delay,
+  Disconnect
+};
+
+// Which device a request addresses, by its preamble.
+enum class TFaultDevice : uint8_t { Any, Ecu, Boot, Adapter, AdapterV1 };
 
 struct TFault {
   TFaultKind Kind;
@@ -29,9 +47,10 @@ struct TFault {
 
 struct TFaultRule {
   TFault Fault;
-  double Rate = 0;     // used when Nth is 0
-  int Command = -1;    // -1: every command
-  unsigned Nth = 0;    // scripted: the n-th matching request from now on
+  double Rate = 0;   // used when Nth is 0
+  int Command = -1;  // -1: every command
+  TFaultDevice Device = TFaultDevice::Any;
+  unsigned Nth = 0;  // scripted: the n-th matching request from now on
   unsigned Seen = 0;
 };
 
@@ -45,14 +64,15 @@ class TFaultPlan {
   void Clear() { FRules.clear(); }
   std::string Describe() const;
 
-  // The faults for the next request of a command.
-  std::vector<TFault> Pick(uint8_t command);
+  // The faults for the next request of a command to a device.
+  std::vector<TFault> Pick(uint8_t command, TFaultDevice device = TFaultDevice::Ecu);
 
   // Bends an answer frame by the answer-shaping faults (silence gives an
   // empty frame). Delay and disconnect are left to the caller.
   std::vector<uint8_t> Shape(std::vector<uint8_t> answer, const std::vector<TFault>& faults);
 
   static std::string_view Name(TFaultKind kind);
+  static std::string_view Name(TFaultDevice device);
 
  private:
   std::vector<TFaultRule> FRules;

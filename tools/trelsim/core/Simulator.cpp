@@ -22,7 +22,49 @@ void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
 }
+
+TFaultDevice DeviceOf(const TRequest& request) {
+  switch (request.Preamble()) {
+    case PreambleBootRequest:
+      return TFaultDevice::Boot;
+    case PreambleAdapterRequest:
+      return TFaultDevice::Adapter;
+    case PreambleAdapterV1Request:
+      return TFaultDevice::AdapterV1;
+    default:
+      return TFaultDevice::Ecu;
+  }
+}
+
+void Append(std::string& note, std::string_view word) {
+  note += (note.empty() ? "" : " ") + std::string(word);
+}
 }  // namespace
+
+bool ParseDevices(std::string_view list, TDeviceSet& devices, std::string& error) {
+  TDeviceSet set{false, false, false};
+  while (!list.empty()) {
+    const auto comma = list.find(',');
+    const auto name = list.substr(0, comma);
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    if (name == "ecu") {
+      set.GasEcu = true;
+    } else if (name == "adapter") {
+      set.Adapter = true;
+    } else if (name == "adapterv1") {
+      set.AdapterV1 = true;
+    } else {
+      error = "unknown device \"" + std::string(name) + "\" (ecu, adapter, adapterv1)";
+      return false;
+    }
+  }
+  if (!set.GasEcu && !set.Adapter && !set.AdapterV1) {
+    error = "no device on the line";
+    return false;
+  }
+  devices = set;
+  return true;
+}
 
 TSimulator::TSimulator(TSimOptions options)
     : FOptions(std::move(options)),
@@ -32,10 +74,26 @@ TSimulator::TSimulator(TSimOptions options)
   if (!IsRelease(FOptions.Release)) throw std::invalid_argument("release must be A..K");
   std::string error;
   if (!FFaults.Add(FOptions.Faults, error)) throw std::invalid_argument(error);
+  if (!IsRelease(FOptions.AdapterRelease))
+    throw std::invalid_argument("adapter release must be A..K");
+  const TDeviceSet& devices = FOptions.Devices;
+  if (!devices.GasEcu && !devices.Adapter && !devices.AdapterV1)
+    throw std::invalid_argument("no device on the line");
+  if (devices.Adapter) {
+    FAdapter.emplace(FOptions.AdapterRelease, devices.GasEcu);
+    FAdapter->SetTrafficInterval(FOptions.AdapterTrafficInterval);
+  }
+  if (devices.AdapterV1) FAdapterV1.emplace();
   FEcu.Engine().SetDemoRevs(FOptions.DemoRevs);
   if (FOptions.StartInBootloader) {
-    FEcu.SetMode(TMode::Bootloader);
-    FEcu.Bootloader().EnterFromApplication();
+    // The gas ECU's bootloader, or the adapter's when it is alone.
+    if (devices.GasEcu) {
+      FEcu.SetMode(TMode::Bootloader);
+      FEcu.Bootloader().EnterFromApplication();
+    } else if (FAdapter) {
+      FAdapter->SetMode(TMode::Bootloader);
+      FAdapter->Bootloader().EnterFromApplication();
+    }
   }
   if (!FOptions.ReplayPath.empty()) {
     if (!(FOptions.ReplaySpeed > 0)) throw std::invalid_argument("replay speed must be above 0");
@@ -103,7 +161,10 @@ unsigned TSimulator::Baud() const {
   return FBaud;
 }
 
-TControlTarget TSimulator::Target() { return TControlTarget{FEcu, FFaults, FLog, FBaud}; }
+TControlTarget TSimulator::Target() {
+  return TControlTarget{
+      FEcu, FFaults, FLog, FBaud, FAdapter ? &*FAdapter : nullptr, FAdapterV1.has_value()};
+}
 
 std::string TSimulator::Control(std::string_view line) {
   std::lock_guard lock(FMutex);
@@ -147,7 +208,7 @@ void TSimulator::Loop() {
       FLastAdvance = now;
       const bool quiet =
           now - FLastFrame > std::chrono::duration<double>(FOptions.ReturnTo9600After);
-      if (FRateChanged && quiet && FEcu.ReturnTo9600Allowed()) {
+      if (FRateChanged && quiet && ReturnTo9600Allowed()) {
         FBaud = FBaud ? 9600 : 0;
         FRateChanged = false;
       }
@@ -195,26 +256,34 @@ void TSimulator::Serve(const TRequest& request) {
   {
     std::lock_guard lock(FMutex);
     const unsigned terminalBaud = FPty.TerminalBaud();
-    if (request.Foreign) {
+    if (!Addressed(request)) {
       entry.Note = "foreign";
     } else if (FBaud && terminalBaud && terminalBaud != FBaud) {
       // At another line speed the device would see garbage.
       entry.Note =
           "line speed " + std::to_string(terminalBaud) + " instead of " + std::to_string(FBaud);
     } else {
-      faults = FFaults.Pick(request.Command());
+      faults = FFaults.Pick(request.Command(), DeviceOf(request));
       // A request lost on the wire never reaches the device.
       if (FReplay)
         for (const auto& [name, raw] :
              FReplay->At(Seconds() * FOptions.ReplaySpeed, FOptions.ReplayLoop))
           FEcu.PinReading(name, raw);  // readings the ECU does not have are left out
-      auto answer = HasFault(faults, TFaultKind::Silence) ? std::nullopt : FEcu.Handle(request);
+      std::string routing;
+      auto answer = HasFault(faults, TFaultKind::Silence) ? std::nullopt : Answer(request, routing);
+      for (const auto& f : faults) {
+        Append(entry.Note, TFaultPlan::Name(f.Kind));
+        ++FFaultCounts[std::string(TFaultPlan::Name(f.Kind))];
+      }
       if (answer) entry.Answer = FFaults.Shape(*answer, faults);
+      if (!entry.Answer.empty() && request.Preamble() == PreambleAppRequest)
+        AddAdapterTraffic(entry.Answer, routing);
+      if (!routing.empty()) Append(entry.Note, routing);
       newBaud = FEcu.TakeBaudChange();
       busyMs = FEcu.TakeAnswerDelay();
-      for (const auto& f : faults) {
-        entry.Note += (entry.Note.empty() ? "" : " ") + std::string(TFaultPlan::Name(f.Kind));
-        ++FFaultCounts[std::string(TFaultPlan::Name(f.Kind))];
+      if (FAdapter) {
+        if (auto b = FAdapter->TakeBaudChange()) newBaud = b;
+        busyMs = std::max(busyMs, FAdapter->TakeAnswerDelay());
       }
       if (!faults.empty()) ++FFaultyExchanges;
     }
@@ -241,6 +310,70 @@ void TSimulator::Serve(const TRequest& request) {
   }
   Send(entry.Answer, baud);
   if (HasFault(faults, TFaultKind::Disconnect, &arg)) Reconnect(arg ? arg : 1000);
+}
+
+// ---------------------------------------------------------------- devices
+
+// Whether a device that the frame addresses is on the line.
+bool TSimulator::Addressed(const TRequest& request) const {
+  const bool ecu = FOptions.Devices.GasEcu;
+  switch (request.Preamble()) {
+    case PreambleAppRequest:
+      return ecu;
+    case PreambleBootRequest:
+      return ecu || FAdapter;
+    case PreambleAdapterRequest:
+      return FAdapter.has_value();
+    case PreambleAdapterV1Request:
+      return FAdapterV1.has_value();
+    default:
+      return false;
+  }
+}
+
+std::optional<std::vector<uint8_t>> TSimulator::Answer(const TRequest& request, std::string& note) {
+  switch (request.Preamble()) {
+    case PreambleAdapterRequest:
+      return FAdapter->Handle(request);
+    case PreambleAdapterV1Request:
+      return FAdapterV1->Handle(request);
+    case PreambleBootRequest:
+      break;
+    default:
+      return FEcu.Handle(request);
+  }
+  // Both devices carry a bootloader with the same preambles; whichever
+  // runs its bootloader answers. Two at once talk over each other: both
+  // answers follow one another on the line.
+  auto ecu = FOptions.Devices.GasEcu ? FEcu.Handle(request) : std::nullopt;
+  auto adapter = FAdapter ? FAdapter->Handle(request) : std::nullopt;
+  if (!ecu) return adapter;
+  if (adapter) {
+    ecu->insert(ecu->end(), adapter->begin(), adapter->end());
+    note = "collision";
+  }
+  return ecu;
+}
+
+// While allowed, the adapter now and then exchanges a frame with the gas
+// ECU on the shared line just before the ECU answers the PC: the PC sees
+// the adapter's request and the ECU's answer to it in front of its own
+// answer, that answer cut short every other time by the PC's request.
+void TSimulator::AddAdapterTraffic(std::vector<uint8_t>& answer, std::string& note) {
+  if (!FAdapter || FEcu.Mode() != TMode::Application) return;
+  const auto exchange = FAdapter->NextInternalExchange();
+  if (!exchange) return;
+  std::vector<uint8_t> traffic = TAdapter::InternalRequest();
+  auto ecuAnswer = FEcu.Handle(TRequest{traffic, false}).value_or(std::vector<uint8_t>{});
+  if (!exchange->Whole) ecuAnswer.resize(ecuAnswer.size() / 2);
+  traffic.insert(traffic.end(), ecuAnswer.begin(), ecuAnswer.end());
+  answer.insert(answer.begin(), traffic.begin(), traffic.end());
+  note = exchange->Whole ? "adapter traffic" : "adapter traffic cut";
+}
+
+bool TSimulator::ReturnTo9600Allowed() const {
+  // A device told to keep a changed speed keeps the whole line at it.
+  return FEcu.ReturnTo9600Allowed() && (!FAdapter || FAdapter->ReturnTo9600Allowed());
 }
 
 bool TSimulator::WaitWritable() {

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/Adapter.h"
+#include "core/AdapterV1.h"
 #include "core/Control.h"
 #include "core/Faults.h"
 #include "core/Frame.h"
@@ -31,8 +33,23 @@
 
 namespace trel::sim {
 
+// The devices on the line.
+struct TDeviceSet {
+  bool GasEcu = true;
+  bool Adapter = false;    // the current generation
+  bool AdapterV1 = false;  // the first generation
+};
+// A comma-separated list of ecu, adapter, adapterv1; false with the reason
+// for an unknown name or an empty list.
+bool ParseDevices(std::string_view list, TDeviceSet& devices, std::string& error);
+
 struct TSimOptions {
   TRelease Release = LastRelease;
+  TDeviceSet Devices;
+  TRelease AdapterRelease = TAdapter::DefaultRelease;
+  // Gas ECU answers between two of the adapter's own exchanges with the ECU
+  // while internal communication is allowed; 0: it never talks.
+  unsigned AdapterTrafficInterval = TAdapter::DefaultTrafficInterval;
   // Wire rate for pacing; 0: answers leave at once. With a rate the device
   // also understands only a port set to its current rate.
   unsigned Baud = 0;
@@ -80,6 +97,13 @@ class TSimulator {
     return f(FEcu);
   }
 
+  // The adapter under the simulator's lock; f gets nullptr when there is none.
+  template <typename F>
+  auto WithAdapter(F&& f) {
+    std::lock_guard lock(FMutex);
+    return f(FAdapter ? &*FAdapter : nullptr);
+  }
+
   std::vector<TLogEntry> Log() const;
   unsigned Baud() const;
   // Everything served since construction (the log keeps only the latest):
@@ -101,6 +125,10 @@ class TSimulator {
   void Loop();
   void ReadLink();
   void Serve(const TRequest& request);
+  bool Addressed(const TRequest& request) const;
+  std::optional<std::vector<uint8_t>> Answer(const TRequest& request, std::string& note);
+  void AddAdapterTraffic(std::vector<uint8_t>& answer, std::string& note);
+  bool ReturnTo9600Allowed() const;
   void Send(const std::vector<uint8_t>& bytes, unsigned baud);
   bool WaitWritable();
   void Reconnect(unsigned ms);
@@ -115,6 +143,8 @@ class TSimulator {
   TSimOptions FOptions;
   mutable std::mutex FMutex;  // guards the device model, the faults, the log and the rate
   TGasEcu FEcu;
+  std::optional<TAdapter> FAdapter;
+  std::optional<TAdapterV1> FAdapterV1;
   std::optional<TReplay> FReplay;
   TFaultPlan FFaults;
   std::deque<TLogEntry> FLog;
