@@ -20,6 +20,8 @@ TSimLink::TSimLink(TSimOptions options) : FSim(std::make_unique<TSimulator>(std:
   FApp.SetPreambleDetectExtraBytes(50);
   FApp.SetSessionStatistics(&FStats);
   FBoot.SetSessionStatistics(&FStats);
+  FAdapter.SetSessionStatistics(&FStats);
+  FAdapterV1.SetSessionStatistics(&FStats);
 }
 
 TExchange TSimLink::Send(TTrelProtocol& protocol, uint8_t command,
@@ -32,6 +34,17 @@ TExchange TSimLink::Send(TTrelProtocol& protocol, uint8_t command,
   TExchange out;
   size_t written = 0;
   out.Ok = protocol.SendAndReceive(request, request.size(), written, out.Answer, out.ErrorFrame);
+  return out;
+}
+
+TExchange TSimLink::AdapterV1Test() {
+  // The last byte is a placeholder: the protocol sends the CRC instead.
+  TCommandArray request{0xC2, 0x01, 0x01, 0x00};
+  TExchange out;
+  size_t written = 0;
+  if (!FAdapterV1.WriteData(request, request.size(), written)) return out;
+  out.Answer.resize(4);
+  out.Ok = FAdapterV1.ReadDataWithControl(out.Answer, 4, out.ErrorFrame);
   return out;
 }
 

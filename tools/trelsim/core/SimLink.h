@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "comm/ComMultiPort.h"
+#include "comm/MorloProtocol.h"
 #include "comm/SessionStatistics.h"
 #include "comm/TrelProtocol.h"
 #include "core/Simulator.h"
@@ -54,6 +55,12 @@ class TSimLink {
   TExchange Boot(uint8_t command, const std::vector<uint8_t>& data = {}) {
     return Send(FBoot, command, data);
   }
+  // The same through the program's CRC-16 protocol for the OBD adapter.
+  TExchange Adapter(uint8_t command, const std::vector<uint8_t>& data = {}) {
+    return Send(FAdapter, command, data);
+  }
+  // The first-generation adapter's fixed-length test exchange.
+  TExchange AdapterV1Test();
   TExchange Send(TTrelProtocol& protocol, uint8_t command, const std::vector<uint8_t>& data);
 
   // The program closes its port and opens it again.
@@ -62,6 +69,7 @@ class TSimLink {
   TSimulator& Sim() { return *FSim; }
   TComMultiPort& Port() { return FPort; }
   TTrelProtocol& AppProtocol() { return FApp; }
+  TAdapterProtocol& AdapterProtocol() { return FAdapter; }
   TCountingStatistics& Stats() { return FStats; }
 
  private:
@@ -69,6 +77,8 @@ class TSimLink {
   TComMultiPort FPort;
   TTrelProtocol FApp{&FPort, 0xC3, 0xD3, 0xEE, 6};
   TTrelProtocol FBoot{&FPort, 0xBE, 0xBF, 0xEE, 6};
+  TAdapterProtocol FAdapter{&FPort, 0xC4, 0xD4, 0xEE, 6};
+  TAdapterTesterProtocol FAdapterV1{&FPort, 0xC2, 0xD2, 0xEE, 4};
   TCountingStatistics FStats;
 };
 
