@@ -421,6 +421,8 @@ TEST(AdapterTest, DeviceListsParseAndRefuseNonsense) {
       {"", false},
       {"ecu,printer", false},
       {"ecu,", true, true, false, false},
+      {",adapter", true, false, true, false},
+      {",", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.List);

@@ -47,6 +47,7 @@ bool ParseDevices(std::string_view list, TDeviceSet& devices, std::string& error
     const auto comma = list.find(',');
     const auto name = list.substr(0, comma);
     list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    if (name.empty()) continue;
     if (name == "ecu") {
       set.GasEcu = true;
     } else if (name == "adapter") {
