@@ -588,7 +588,9 @@ TEST(AdapterTest, FramesAreRoutedByPreambleToTheDevicesPresent) {
 TEST(AdapterTest, InternalTrafficPrecedesEcuAnswersUntilBlocked) {
   TRawLine line(Line({true, true, false}, 3));
   ASSERT_TRUE(line.Open());
+  // Beside an adapter the gas ECU is a unit without OBD client ("PLUS").
   TGasEcu reference;
+  reference.SetApplicationType(2, 0);
   const TBytes clean = *reference.Handle(TRequest{EcuTest, false});
   const TBytes internal = TAdapter::InternalRequest();
   ASSERT_EQ(internal, EcuTest);  // the adapter watches the ECU with its test command

@@ -643,4 +643,12 @@ void TGasEcu::ClearFlagsServedBy(uint8_t storeCode) {
   std::erase_if(FRaisedFlags, [&](const TChangeFlag* f) { return f->ClearedBy == storeCode; });
 }
 
+void TGasEcu::SetApplicationType(uint8_t type, uint8_t supportedModules) {
+  // Offsets of the test answer and of the information block.
+  constexpr size_t TestApplicationType = 4, TestSupportedModules = 5, InfoApplicationType = 50;
+  FStore.Block(code::Test)[TestApplicationType] = type;
+  FStore.Block(code::Test)[TestSupportedModules] = supportedModules;
+  FStore.Block(code::Info)[InfoApplicationType] = type;
+}
+
 }  // namespace trel::sim

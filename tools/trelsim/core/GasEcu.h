@@ -81,6 +81,11 @@ class TGasEcu {
   // The current readings block (as the next answer would carry it).
   const TByteStore::TBlock& Readings();
 
+  // The kind of unit (application type) and the functions it runs itself
+  // (supported modules: bit 0 the OBD client, bit 1 analog in/out), in its
+  // test and information answers.
+  void SetApplicationType(uint8_t type, uint8_t supportedModules);
+
  private:
   using TBytes = std::vector<uint8_t>;
 

@@ -85,6 +85,11 @@ TSimulator::TSimulator(TSimOptions options)
     FAdapter->SetTrafficInterval(FOptions.AdapterTrafficInterval);
   }
   if (devices.AdapterV1) FAdapterV1.emplace();
+  // A gas ECU with an adapter beside it runs neither the OBD client nor
+  // analog in/out itself: a "PLUS" unit.
+  constexpr uint8_t ApplicationTypePlus = 2;
+  if (devices.GasEcu && (devices.Adapter || devices.AdapterV1))
+    FEcu.SetApplicationType(ApplicationTypePlus, 0);
   FEcu.Engine().SetDemoRevs(FOptions.DemoRevs);
   if (FOptions.StartInBootloader) {
     // The gas ECU's bootloader, or the adapter's when it is alone.
