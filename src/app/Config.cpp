@@ -58,6 +58,7 @@ const TIniKey kIniKeys[] = {
      READPNL_LAYOUT_RIGHT},
     {kSettings, "SelectAllLevelLeds", &TConfig::FSelectAllLevelLeds, 0},
     {kSettings, "DCodesAfterConnect", &TConfig::FSwitchToDiagnosticCodesAfterConnect, 1},
+    {kSettings, "AdapterOnly", &TConfig::FAdapterOnly, 0},
 };
 
 template <class... Ts>

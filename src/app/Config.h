@@ -122,6 +122,8 @@ class TConfig {
   TReadingsPanelLayout FReadingsPanelLayout = READPNL_LAYOUT_RIGHT;
   bool FSelectAllLevelLeds = false;
   bool FSwitchToDiagnosticCodesAfterConnect = true;
+  // The program works with the OBD adapter alone (no gas ECU behind it).
+  bool FAdapterOnly = false;
   // Run time only.
   TWindowViewType FWindowView = wvtNormal;
 

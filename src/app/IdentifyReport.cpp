@@ -5,6 +5,7 @@
 #include "app/ModuleSet.h"
 #include "app/Translator.h"
 #include "devices/DeviceInfo.h"
+#include "devices/adapter/ModuleAdapter.h"
 #include "devices/bootloader/ModuleBootloader.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "model/Variable.h"
@@ -16,6 +17,7 @@ namespace {
 // The identity record a module reports through, if any.
 const TDeviceInfo* IdentityOf(TBaseModule& Module) {
   if (auto* trel = dynamic_cast<TModuleTrel*>(&Module)) return &trel->DeviceInfo();
+  if (auto* adapter = dynamic_cast<TModuleAdapter*>(&Module)) return &adapter->DeviceInfo();
   if (auto* boot = dynamic_cast<TModuleBootloader*>(&Module)) return boot->DeviceInfo();
   return nullptr;
 }

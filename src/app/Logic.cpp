@@ -90,7 +90,8 @@ void TLogic::Initialize() {
 
 void TLogic::Prepare() {
   for (const std::string& argument : FArguments)
-    if (Upper(argument) == "-ADAPTERONLY") SetAdapterStandalone(true);
+    if (Upper(argument) == "-ADAPTERONLY" || Upper(argument) == "--ADAPTER-ONLY")
+      SetAdapterStandalone(true);
 }
 
 void TLogic::Start() {
@@ -123,8 +124,6 @@ void TLogic::SetAdapterStandalone(bool Value) {
     throw LogicException("ERROR: Disable TimerThread before changing AdapterStandalone!!!");
   TBaseLogic::SetAdapterStandalone(Value);
   FModules->SetAdapterStandalone(Value);
-  Modules().ModuleTrel().SetEnabled(!Value);
-  FManager.SetDefaultModuleName(Value ? "Adapter" : "");
 }
 
 void TLogic::InitPort(const std::string& Port, bool AutoOpen, bool ClearValues) {

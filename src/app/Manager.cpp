@@ -278,6 +278,8 @@ void TManager::InitCommunication(bool ClearValues) {
   FBootloaderMode = false;
   const std::vector<TBaseModule*> modules = Modules();
   EnableModules(true);
+  if (FLogic && FLogic->AdapterStandalone() && !FTimerThread.Enabled())
+    FLogic->ApplyAdapterStandalone();
   if (ClearValues)
     for (TBaseModule* module : modules) module->SetModuleWasCompatibleAfterConnect(true);
 

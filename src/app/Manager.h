@@ -95,6 +95,9 @@ class IManagerLogic {
   // The global user-interface state, if the logic has one.
   virtual TGlobalUIState* UIState() { return nullptr; }
   virtual bool AdapterStandalone() const { return false; }
+  // Enabling every module for a connection also woke the gas ECU's: the
+  // adapter-only set is put back.
+  virtual void ApplyAdapterStandalone() {}
   // A connection attempt on Port is about to start (not during a search).
   virtual void OnInitPort(const std::string& Port) { (void)Port; }
 };

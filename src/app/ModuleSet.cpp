@@ -4,6 +4,8 @@
 #include "comm/MorloProtocol.h"
 #include "comm/TrelProtocol.h"
 #include "devices/Versions.h"
+#include "devices/adapter/ModuleAdapter.h"
+#include "devices/adapter/ModuleAdapterV1.h"
 #include "devices/bootloader/ModuleBootloader.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "model/Variable.h"
@@ -33,9 +35,10 @@ std::unique_ptr<TBaseProtocol> CreateProtocol(const TProtocolEntry& E, IComChann
 }
 
 // Known module names whose modules are not built yet.
-bool PlannedModule(const std::string& Name) {
-  return Name == "Adapter" || Name == "OBD" || Name == "AIO" || Name == "AdapterV1";
-}
+bool PlannedModule(const std::string& Name) { return Name == "OBD" || Name == "AIO"; }
+
+// The OBD adapter's firmware files.
+constexpr const char* kAdapterUpgraderFileExtension = "*.upy";
 
 }  // namespace
 
@@ -73,9 +76,22 @@ TModuleSet::TModuleSet(TManager& Manager, TSupportedDevices* Catalogue)
   // Creation order is poll order.
   FModuleTrel =
       std::make_unique<TModuleTrel>(Manager, *this, FProtocols[prTrel].get(), &FUIState, Catalogue);
+  FModuleAdapter = std::make_unique<TModuleAdapter>(Manager, *this, FProtocols[prAdapter].get(),
+                                                    &FUIState, Catalogue);
+  FModuleAdapterV1 = std::make_unique<TModuleAdapterV1>(
+      Manager, *this, FProtocols[prAdapterV1].get(), &FUIState, FModuleAdapter.get());
   FModuleBootloader =
       std::make_unique<TModuleBootloader>(Manager, *this, FProtocols[prBoot].get(), &FUIState);
   FModuleBootloader->SetDeviceInfo(&FModuleTrel->DeviceInfo());
+  FModuleAdapter->DeviceInfo().SetUpgraderFileExtension(kAdapterUpgraderFileExtension);
+  // The adapters sit behind the gas ECU; they still answer while the
+  // bootloader brings an application back, with the gas ECU not yet there.
+  for (TBaseModule* adapter : {static_cast<TBaseModule*>(FModuleAdapter.get()),
+                               static_cast<TBaseModule*>(FModuleAdapterV1.get())})
+    adapter->SetParent(FModuleTrel.get());
+  const auto restarting = [this] { return FModuleBootloader->PrepareApplicationInProgress(); };
+  FModuleAdapter->SetApplicationRestartQuery(restarting);
+  FModuleAdapterV1->SetApplicationRestartQuery(restarting);
   // The ECU keeps who changed it last: this PC, as the workshop page shows it.
   FModuleTrel->SetPCIdentifier(TMachineIdentity().Identity());
 
@@ -90,6 +106,8 @@ TModuleSet::~TModuleSet() {
   FManager.Shutdown();
   FManager.SetLogic(nullptr);
   FModuleBootloader.reset();
+  FModuleAdapterV1.reset();
+  FModuleAdapter.reset();
   FModuleTrel.reset();
 }
 
@@ -117,31 +135,70 @@ void TModuleSet::ReconfigureModules(const std::string& ModuleName, bool ShortSel
   TModuleTrel& trel = *FModuleTrel;
   TModuleBootloader& boot = *FModuleBootloader;
   if (ModuleName == TModuleBootloader::kModuleName) {
-    // The adapter's bootloader (family 98) would take the adapter's record;
-    // until that module exists the gas ECU's serves. Its version says
-    // nothing about the gas ECU's update files, so their pattern stays.
+    // The bootloader updates the device whose application it carries.
+    if (boot.DevStateBootloader().TestCompatibleApplicationFamily().IntValue() == pfAdapter) {
+      boot.SetDeviceInfo(&FModuleAdapter->DeviceInfo());
+      return;
+    }
     boot.SetDeviceInfo(&trel.DeviceInfo());
-    if (boot.DevStateBootloader().TestCompatibleApplicationFamily().IntValue() != pfAdapter)
-      trel.DeviceInfo().SetUpgraderFileExtension(
-          TrelUpgraderFileExtension(boot.DevStateBootloader().TestBootMainVersion().IntValue()));
+    trel.DeviceInfo().SetUpgraderFileExtension(
+        TrelUpgraderFileExtension(boot.DevStateBootloader().TestBootMainVersion().IntValue()));
     return;
   }
   if (ModuleName == "default") {
     boot.SetDeviceInfo(&trel.DeviceInfo());
     return;
   }
-  if (ModuleName == TModuleTrel::kModuleName) {
-    boot.SetDeviceInfo(&trel.DeviceInfo());
-    if (ShortSelect || !trel.ModuleCompatible()) return;
-    trel.DeviceInfo().SetUpgraderFileExtension(
-        TrelUpgraderFileExtension(trel.DevStateTrel().Var(tvTestAppCompatBootVersion).IntValue()));
-    FSelection = SelectModulesForTrel(trel.DevStateTrel().Var(tvTestAppApplicationType).IntValue(),
-                                      trel.DevStateTrel().Var(tvTestAppSupportedModules).IntValue(),
-                                      trel.CheckTestMinReleaseVersion("C"));
-    return;
-  }
+  if (ModuleName == TModuleTrel::kModuleName) return ReconfigureForTrel(ShortSelect);
+  if (ModuleName == TModuleAdapter::kModuleName) return ReconfigureForAdapter(ShortSelect);
+  if (ModuleName == TModuleAdapterV1::kModuleName) return ReconfigureForAdapterV1(ShortSelect);
   if (PlannedModule(ModuleName)) return;
   throw EManagerError("Unknown module in ReconfigureModules: " + ModuleName);
+}
+
+void TModuleSet::ReconfigureForTrel(bool ShortSelect) {
+  TModuleTrel& trel = *FModuleTrel;
+  FModuleBootloader->SetDeviceInfo(&trel.DeviceInfo());
+  if (ShortSelect || !trel.ModuleCompatible()) return;
+  trel.DeviceInfo().SetUpgraderFileExtension(
+      TrelUpgraderFileExtension(trel.DevStateTrel().Var(tvTestAppCompatBootVersion).IntValue()));
+  FSelection = SelectModulesForTrel(trel.DevStateTrel().Var(tvTestAppApplicationType).IntValue(),
+                                    trel.DevStateTrel().Var(tvTestAppSupportedModules).IntValue(),
+                                    trel.CheckTestMinReleaseVersion("C"));
+  // A gas ECU that runs the OBD client itself has no adapter beside it.
+  for (TBaseModule* adapter : {static_cast<TBaseModule*>(FModuleAdapter.get()),
+                               static_cast<TBaseModule*>(FModuleAdapterV1.get())}) {
+    adapter->SetEnabled(FSelection.Adapters);
+    if (FSelection.Adapters) adapter->SetParent(&trel);
+  }
+}
+
+void TModuleSet::ReconfigureForAdapter(bool ShortSelect) {
+  TModuleAdapter& adapter = *FModuleAdapter;
+  FModuleBootloader->SetDeviceInfo(&adapter.DeviceInfo());
+  if (ShortSelect || !adapter.ModuleCompatible()) return;
+  // The current adapter answered: the first generation is not there.
+  FModuleAdapterV1->SetEnabled(false);
+  // Its own traffic with the gas ECU would break into the program's
+  // exchanges with the ECU: it stays blocked, and the OBD readings allow it
+  // only around themselves. Older ECUs do not take part in that traffic.
+  TModuleTrel& trel = *FModuleTrel;
+  if (adapter.Parent() == &trel && trel.ModuleCompatible() && trel.CheckTestMinReleaseVersion("C"))
+    adapter.BlockInternalCommunication();
+}
+
+void TModuleSet::ReconfigureForAdapterV1(bool ShortSelect) {
+  if (ShortSelect || !FModuleAdapterV1->ModuleCompatible()) return;
+  FModuleAdapter->SetEnabled(false);
+}
+
+void TModuleSet::SetAdapterStandalone(bool Value) {
+  FAdapterStandalone = Value;
+  TBaseModule* parent = Value ? nullptr : FModuleTrel.get();
+  FModuleAdapter->SetParent(parent);
+  FModuleAdapterV1->SetParent(parent);
+  FModuleTrel->SetEnabled(!Value);
+  FManager.SetDefaultModuleName(Value ? TModuleAdapter::kModuleName : "");
 }
 
 bool TModuleSet::AcknowledgeSettingsWrite() {

@@ -6,9 +6,9 @@
 // copies between device and user-interface states, the module-set decisions
 // after a device identified itself, and what a connection sequence resets.
 //
-// Modules that do not exist yet (adapter, OBD, analog in/out,
-// first-generation adapter) join the creation table and the decisions of
-// ReconfigureModules as they are written; their protocols exist already.
+// Modules that do not exist yet (OBD, analog in/out) join the creation
+// table and the decisions of ReconfigureModules as they are written; their
+// protocols exist already.
 
 #include <array>
 #include <atomic>
@@ -26,6 +26,8 @@
 namespace trel {
 
 class TModuleTrel;
+class TModuleAdapter;
+class TModuleAdapterV1;
 class TModuleBootloader;
 class TSupportedDevices;
 
@@ -98,6 +100,8 @@ class TModuleSet : public IModuleLogic, public IManagerLogic {
   TGlobalUIState& GlobalUIState() { return FUIState; }
   TBaseProtocol& Protocol(TProtocolId Id) const { return *FProtocols[Id]; }
   TModuleTrel& ModuleTrel() const { return *FModuleTrel; }
+  TModuleAdapter& ModuleAdapter() const { return *FModuleAdapter; }
+  TModuleAdapterV1& ModuleAdapterV1() const { return *FModuleAdapterV1; }
   TModuleBootloader& ModuleBootloader() const { return *FModuleBootloader; }
 
   // The decision of the last identification of a gas ECU. The modules it
@@ -120,8 +124,9 @@ class TModuleSet : public IModuleLogic, public IManagerLogic {
                                 TVariableCopyOptions Options) override;
   void CopyToDevState(TSectionName Section, TVariableCopyOptions Options) override;
   void CopySectionsToDevState(const TSectionNames& Sections, TVariableCopyOptions Options) override;
-  // "Trel", "Bootloader", "default"; names of modules not built yet are
-  // accepted and change nothing; any other name raises EManagerError.
+  // "Trel", "Adapter", "AdapterV1", "Bootloader", "default"; names of
+  // modules not built yet are accepted and change nothing; any other name
+  // raises EManagerError.
   void ReconfigureModules(const std::string& ModuleName, bool ShortSelect) override;
 
   // IManagerLogic.
@@ -130,16 +135,25 @@ class TModuleSet : public IModuleLogic, public IManagerLogic {
   void ResetIdentityForConnection() override;
   TGlobalUIState* UIState() override { return &FUIState; }
   bool AdapterStandalone() const override { return FAdapterStandalone; }
-  void SetAdapterStandalone(bool Value) { FAdapterStandalone = Value; }
+  // The adapter alone: no gas ECU module, the adapters without a parent,
+  // and the adapter the module a connection is made for.
+  void SetAdapterStandalone(bool Value);
+  void ApplyAdapterStandalone() override { SetAdapterStandalone(FAdapterStandalone); }
 
  private:
   TManager& FManager;
   TGlobalUIState FUIState;
   std::array<std::unique_ptr<TBaseProtocol>, prCount> FProtocols;
   std::unique_ptr<TModuleTrel> FModuleTrel;
+  std::unique_ptr<TModuleAdapter> FModuleAdapter;
+  std::unique_ptr<TModuleAdapterV1> FModuleAdapterV1;
   std::unique_ptr<TModuleBootloader> FModuleBootloader;
   TModuleSelection FSelection;
   std::atomic<bool> FAdapterStandalone{false};
+
+  void ReconfigureForTrel(bool ShortSelect);
+  void ReconfigureForAdapter(bool ShortSelect);
+  void ReconfigureForAdapterV1(bool ShortSelect);
 };
 
 }  // namespace trel

@@ -26,6 +26,7 @@ struct TOptions {
   QString Screenshot;
   int ScreenshotDelayMs = 500;
   int QuitAfterMs = -1;
+  bool AdapterOnly = false;
 };
 
 TOptions ParseOptions(const QApplication& app) {
@@ -37,7 +38,9 @@ TOptions ParseOptions(const QApplication& app) {
                                 "Save a picture of the main window to <file> and quit.", "file");
   QCommandLineOption delay("screenshot-delay", "Wait <ms> before the screenshot (500).", "ms");
   QCommandLineOption quit("quit-after", "Quit after <ms> milliseconds.", "ms");
-  parser.addOptions({port, language, screenshot, delay, quit});
+  QCommandLineOption adapterOnly("adapter-only",
+                                 "Work with the OBD adapter alone (no gas ECU behind it).");
+  parser.addOptions({port, language, screenshot, delay, quit, adapterOnly});
   parser.process(app);
   TOptions options;
   options.Port = parser.value(port);
@@ -45,6 +48,7 @@ TOptions ParseOptions(const QApplication& app) {
   options.Screenshot = parser.value(screenshot);
   if (parser.isSet(delay)) options.ScreenshotDelayMs = parser.value(delay).toInt();
   if (parser.isSet(quit)) options.QuitAfterMs = parser.value(quit).toInt();
+  options.AdapterOnly = parser.isSet(adapterOnly);
   return options;
 }
 
@@ -111,6 +115,9 @@ int main(int argc, char* argv[]) {
       arguments.push_back(argument.toStdString());
     logic.SetArguments(std::move(arguments));
     logic.Prepare();
+    // The stored setting works like the option, for a workshop PC kept for
+    // adapters.
+    if (config.FAdapterOnly && !logic.AdapterStandalone()) logic.SetAdapterStandalone(true);
   }
   // The adapters of bound widgets; a widget that goes takes its bindings along.
   trel::ui::TQtBindControls bindControls;

@@ -188,6 +188,7 @@ TEST_F(ConfigTest, NewFileHoldsEveryKeyInOrder) {
             "ShowExtraHints=1\n"
             "SelectAllLevelLeds=0\n"
             "DCodesAfterConnect=1\n"
+            "AdapterOnly=0\n"
             "[Preferences]\n"
             "ConfigPageLayout=0\n"
             "ReadingsPanelLayout=1\n");

@@ -18,6 +18,8 @@
 #include "app/UserInterface.h"
 #include "devices/BaseModule.h"
 #include "devices/Versions.h"
+#include "devices/adapter/ModuleAdapter.h"
+#include "devices/adapter/ModuleAdapterV1.h"
 #include "devices/bootloader/ModuleBootloader.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "model/GlobalUIState.h"
@@ -325,9 +327,13 @@ TEST(ModuleSet, ProtocolsAndModulesInTheirFixedOrder) {
   TManager manager;
   TModuleSet set(manager);
   const auto modules = manager.Modules();
-  ASSERT_EQ(modules.size(), 2u);
-  EXPECT_EQ(modules[0]->ModuleName(), "Trel");
-  EXPECT_EQ(modules[1]->ModuleName(), "Bootloader");
+  std::vector<std::string> names;
+  for (const TBaseModule* module : modules) names.push_back(module->ModuleName());
+  EXPECT_EQ(names, (std::vector<std::string>{"Trel", "Adapter", "AdapterV1", "Bootloader"}));
+  // The adapters sit behind the gas ECU.
+  EXPECT_EQ(modules[1]->Parent(), modules[0]);
+  EXPECT_EQ(modules[2]->Parent(), modules[0]);
+  EXPECT_EQ(set.ModuleAdapter().DeviceInfo().UpgraderFileExtension(), "*.upy");
   for (const TProtocolEntry& e : kProtocols) {
     SCOPED_TRACE(static_cast<int>(e.Id));
     EXPECT_EQ(set.Protocol(e.Id).PreambPC(), e.PreambPC);
@@ -372,17 +378,18 @@ TEST(ModuleSet, TheMainTimerLetsTheNextQueuedWriteRun) {
   EXPECT_FALSE(set.AcknowledgeSettingsWrite()) << "each write is taken once";
 }
 
-TEST(ModuleSet, TheBootloaderSetsTheGasEcuUpdateFilesOnlyForItsOwnFamily) {
+TEST(ModuleSet, TheBootloaderTakesTheRecordOfTheFamilyItCarries) {
   struct TCase {
     int Family;
     int BootMain;
     const char* Pattern;
+    bool Adapter;  // the bootloader updates the adapter
   };
   const TCase cases[] = {
-      {pfTrel, 9, "*.ux4"},
-      {pfTrel, 5, "*.us4"},
-      {pfTrel, 7, "*.up4"},
-      {pfAdapter, 9, "*.up4"},  // the adapter's bootloader leaves the gas ECU's pattern alone
+      {pfTrel, 9, "*.ux4", false},
+      {pfTrel, 5, "*.us4", false},
+      {pfTrel, 7, "*.up4", false},
+      {pfAdapter, 9, "*.up4", true},  // the adapter's bootloader leaves the gas ECU's pattern alone
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Family << "/" << c.BootMain);
@@ -393,8 +400,20 @@ TEST(ModuleSet, TheBootloaderSetsTheGasEcuUpdateFilesOnlyForItsOwnFamily) {
     boot.TestBootMainVersion().SetIntValue(c.BootMain);
     set.ReconfigureModules(TModuleBootloader::kModuleName, false);
     EXPECT_EQ(set.ModuleTrel().DeviceInfo().UpgraderFileExtension(), c.Pattern);
-    EXPECT_EQ(set.ModuleBootloader().DeviceInfo(), &set.ModuleTrel().DeviceInfo());
+    EXPECT_EQ(set.ModuleBootloader().DeviceInfo(),
+              c.Adapter ? &set.ModuleAdapter().DeviceInfo() : &set.ModuleTrel().DeviceInfo());
   }
+}
+
+TEST(ModuleSet, AdapterOnlyTakesTheAdaptersOffTheGasEcu) {
+  TManager manager;
+  TModuleSet set(manager);
+  set.SetAdapterStandalone(true);
+  EXPECT_EQ(set.ModuleAdapter().Parent(), nullptr);
+  EXPECT_EQ(set.ModuleAdapterV1().Parent(), nullptr);
+  set.SetAdapterStandalone(false);
+  EXPECT_EQ(set.ModuleAdapter().Parent(), &set.ModuleTrel());
+  EXPECT_EQ(set.ModuleAdapterV1().Parent(), &set.ModuleTrel());
 }
 
 }  // namespace

@@ -70,6 +70,9 @@ struct TOptions {
   // firmware: what to do and its words; --customisation as typed, and when
   // given.
   std::vector<std::string> FirmwareWords;
+  // adapter: what to do; --adapter-only (identify, adapter).
+  std::vector<std::string> AdapterWords;
+  bool AdapterOnly = false;
   std::string CustomisationText;
   std::optional<std::string> Customisation;
   // firmware update: --fast and --no-settings.

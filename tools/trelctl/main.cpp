@@ -14,6 +14,7 @@
 //   trelctl maps show|export|import NAME [FILE.csv] --port PATH [--dry-run] [--json]
 //                [--yes | --no]
 //   trelctl firmware check FILE... [--customisation N] [--json]
+//   trelctl adapter internal allow|block --port PATH [--adapter-only] [--json] [--yes | --no]
 //   trelctl firmware update FILE --port PATH [--fast] [--no-settings] [--customisation N]
 //                [--json] [--yes | --no]
 //
@@ -39,6 +40,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Adapter.h"
 #include "Autosetup.h"
 #include "Command.h"
 #include "Config.h"
@@ -100,20 +102,22 @@ constexpr const char* kExamplesHelp = TrNoop(
 
 // The option groups a command takes.
 enum TOptionGroup : unsigned {
-  ogJson = 1,          // --json
-  ogPort = 2,          // --port PATH | --search
-  ogAnswers = 4,       // --yes | --no
-  ogAction = 8,        // NAME and the action's data options
-  ogWatch = 16,        // NAME... --count N --interval MS
-  ogConfig = 32,       // what to do and its words
-  ogSettings = 64,     // what to do, its files, --sections --release --dry-run
-  ogMaps = 128,        // what to do, the table, the file, --dry-run
-  ogDiag = 256,        // what to do and its words
-  ogTest = 512,        // what to test and its words, --for, --cylinders
-  ogAutosetup = 1024,  // --config --calibration --verify
-  ogRecord = 2048,     // NAME... --duration --out
-  ogRec = 4096,        // what to do and the file, --csv --columns
-  ogFirmware = 8192,   // what to do and its files, --customisation
+  ogJson = 1,             // --json
+  ogPort = 2,             // --port PATH | --search
+  ogAnswers = 4,          // --yes | --no
+  ogAction = 8,           // NAME and the action's data options
+  ogWatch = 16,           // NAME... --count N --interval MS
+  ogConfig = 32,          // what to do and its words
+  ogSettings = 64,        // what to do, its files, --sections --release --dry-run
+  ogMaps = 128,           // what to do, the table, the file, --dry-run
+  ogDiag = 256,           // what to do and its words
+  ogTest = 512,           // what to test and its words, --for, --cylinders
+  ogAutosetup = 1024,     // --config --calibration --verify
+  ogRecord = 2048,        // NAME... --duration --out
+  ogRec = 4096,           // what to do and the file, --csv --columns
+  ogFirmware = 8192,      // what to do and its files, --customisation
+  ogAdapter = 16384,      // what to do with the OBD adapter
+  ogAdapterOnly = 32768,  // --adapter-only
 };
 
 struct TOptionName {
@@ -139,6 +143,7 @@ constexpr TOptionName kOptionNames[] = {
     {"--customisation", ogFirmware},
     {"--fast", ogFirmware},
     {"--no-settings", ogFirmware},
+    {"--adapter-only", ogAdapterOnly},
 };
 
 // Command is false for the tool itself, which takes a command's options
@@ -150,6 +155,11 @@ void AddOptions(CLI::App& App, TOptions& Options, unsigned Groups, bool Command)
         App.add_flag("--search", Options.Search, Tr("search every serial port for a device"));
     port->excludes(search);
   }
+  if (Groups & ogAdapterOnly)
+    App.add_flag("--adapter-only", Options.AdapterOnly,
+                 Tr("the OBD adapter alone: no gas ECU is asked for"));
+  if ((Groups & ogAdapter) && Command)
+    App.add_option("words", Options.AdapterWords, Tr("internal allow|block"))->type_name("WHAT");
   if (Groups & ogAnswers) {
     auto* yes = App.add_flag("--yes", Options.Yes, Tr("answer questions with Yes / Retry"));
     App.add_flag("--no", Options.No, Tr("answer questions with No / Cancel (the default)"))
@@ -310,6 +320,7 @@ int RunIdentify(const TOptions& Options) {
   TPolicyUserInterface ui(Policy(Options));
   TManager manager;
   TModuleSet modules(manager);
+  if (Options.AdapterOnly) modules.SetAdapterStandalone(true);
   if (const std::optional<int> failed = Connect(Options, manager, ui)) return *failed;
 
   const TIdentifyReport report = BuildIdentifyReport(modules);
@@ -1071,7 +1082,7 @@ struct TCommand {
 const TCommand kCommands[] = {
     {"ports", TrNoop("list the serial ports with their names"), ogJson, nullptr, RunPorts},
     {"identify", TrNoop("connect and print which modules answered and who they are"),
-     ogJson | ogPort | ogAnswers,
+     ogJson | ogPort | ogAnswers | ogAdapterOnly,
      TrNoop("Exit codes: 0 identified, 3 no device answered, 4 the port cannot be used, "
             "5 a device answered but its identity could not be read (shown as unknown, with the "
             "session errors)."),
@@ -1225,6 +1236,14 @@ const TCommand kCommands[] = {
             "6 the update failed or was cancelled (the device waits in its bootloader), 7 not "
             "confirmed: nothing was sent."),
      RunFirmware},
+    {"adapter", TrNoop("allow or block the OBD adapter's own traffic with the gas ECU"),
+     ogJson | ogPort | ogAnswers | ogAdapter | ogAdapterOnly,
+     TrNoop("adapter internal allow|block reads whether the adapter may talk to the gas ECU by "
+            "itself, shows old -> new, asks, switches it and reads it back. --adapter-only "
+            "connects to the adapter alone. Exit codes: 0 done, 1 the adapter reports another "
+            "state than it confirmed, 2 bad usage, 3 no OBD adapter answered, 4 the port cannot "
+            "be used, 6 refused by the adapter, 7 not confirmed: nothing was changed."),
+     RunAdapter},
 };
 
 // The help of action: its names and what asking means.
