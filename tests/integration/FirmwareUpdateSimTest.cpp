@@ -22,6 +22,7 @@
 #include "app/UserInterface.h"
 #include "core/UpdateImage.h"
 #include "devices/DeviceInfo.h"
+#include "devices/adapter/ModuleAdapter.h"
 #include "devices/bootloader/ModuleBootloader.h"
 #include "devices/bootloader/UpdateFile.h"
 #include "devices/gas_ecu/DevStateTrel.h"
@@ -55,7 +56,7 @@ class FirmwareUpdateTest : public ::testing::Test {
     ASSERT_TRUE(Manager.DeviceCompatible());
   }
 
-  // An update file for the simulated ECU, checked as the page lists it.
+  // An update file for the simulated device, checked off-line for its form.
   TUpdateFile Checked(const sim::TUpdateFileOptions& Options, const std::string& Name = "new.ux4") {
     const std::filesystem::path path = Dir.Path() / Name;
     const TBytes bytes = sim::BuildUpdateFile(Options);
@@ -65,7 +66,7 @@ class FirmwareUpdateTest : public ::testing::Test {
     TUpdateFile file(path.string());
     TUpdateFileContext context;
     context.OffLine = false;
-    context.BootMainVersion = 9;
+    context.BootMainVersion = Options.Bootloader;
     std::string error;
     EXPECT_TRUE(TUpdateFileCheck(context).Check(file, error, true)) << error;
     return file;
@@ -213,6 +214,34 @@ TEST_F(FirmwareUpdateTest, CancelledTransferLeavesTheBootloader) {
   EXPECT_LT(Requests(5), 3000);
   EXPECT_TRUE(AfterHookCalls.empty());
   EXPECT_TRUE(Manager.BootloaderMode()) << "found again by the new connection";
+}
+
+TEST_F(FirmwareUpdateTest, TheAdapterAloneIsUpdatedThroughItsOwnBootloader) {
+  sim::TSimOptions options = sim::TSimLink::Quiet('K');
+  std::string error;
+  ASSERT_TRUE(sim::ParseDevices("adapter", options.Devices, error)) << error;
+  Sim = std::make_unique<sim::TSimulator>(options);
+  Sim->Start();
+  Logic.SetAdapterStandalone(true);
+  Logic.InitPort(Sim->PortPath(), true, true);
+  ASSERT_TRUE(Manager.DeviceCompatible());
+  TModuleAdapter& adapter = Logic.Modules().ModuleAdapter();
+  ASSERT_TRUE(adapter.ModuleCompatible());
+  ASSERT_FALSE(Update.GasEcuTarget());
+
+  sim::TUpdateFileOptions file;
+  file.Device = 98;
+  file.Bootloader = static_cast<std::uint8_t>(adapter.DeviceInfo().BootMainVersion().IntValue());
+  ASSERT_TRUE(sim::ParseFirmwareText("2.0C r9", file));
+  file.Blocks = 20;
+  TUpdateFile update = Checked(file, "adapter.upy");
+  ASSERT_TRUE(Logic.Modules().ModuleBootloader().CheckUpdateFile(update, error, true)) << error;
+  ASSERT_TRUE(Update.Perform(update, false)) << Update.Message();
+  RunToEnd();
+  EXPECT_EQ(Update.Outcome(), TUpdateOutcome::Succeeded) << Update.Message();
+  EXPECT_TRUE(adapter.ModuleCompatible());
+  EXPECT_EQ(adapter.GetAppFirmwareVersion(foFull), "2.0C r9");
+  EXPECT_TRUE(AfterHookCalls.empty()) << "no settings question for the adapter alone";
 }
 
 TEST_F(FirmwareUpdateTest, RefusalsEraseNothing) {
