@@ -23,6 +23,7 @@ struct TReadCase {
   size_t MinAnswer;  // 0: the program checks none
   size_t DataA, DataE, DataK;
 };
+// clang-format off
 const TReadCase ReadCases[] = {
     {0x01, {}, 'A', 0, 3, 12, 12},
     {0x02, {}, 'A', 68, 64, 69, 70},
@@ -51,6 +52,7 @@ const TReadCase ReadCases[] = {
     {0x2A, {}, 'C', 29, 0, 25, 25},
     {0x2F, {}, 'J', 33, 0, 0, 30},
 };
+// clang-format on
 
 class LinkTest : public ::testing::TestWithParam<TRelease> {
  protected:
@@ -138,7 +140,8 @@ TEST_P(LinkTest, SettingsWriteLeavesThePcStampInTheChangeHistory) {
   ASSERT_TRUE(Link.App(0x08, write).Ok);
   const TBytes history = Link.App(0x25).Data();
   const size_t index = Release() >= 'B' ? history.at(48) : 1;
-  EXPECT_TRUE(std::equal(stamp.begin(), stamp.end(), history.begin() + 8 + 8 * static_cast<long>(index)));
+  EXPECT_TRUE(
+      std::equal(stamp.begin(), stamp.end(), history.begin() + 8 + 8 * static_cast<long>(index)));
 }
 
 TEST_P(LinkTest, ChangedConfigurationIsFlaggedUntilRead) {
@@ -207,7 +210,7 @@ TEST_P(LinkTest, BootloaderModeAndBack) {
   EXPECT_GE(info.Answer.size(), 65u);
   EXPECT_EQ(info.Data().at(60) & 0x41, 0x41);  // emergency, asked for by the user
   EXPECT_EQ(Link.Boot(0x04, {2}).Data(4), TBytes{0});
-  EXPECT_EQ(Link.Boot(0x04, {3}).Answer.size(), 5u);  // keep a changed speed
+  EXPECT_EQ(Link.Boot(0x04, {3}).Answer.size(), 5u);     // keep a changed speed
   EXPECT_EQ(Link.Boot(0x18, {5}).Data(), TBytes{0xA5});  // fast update speed
   EXPECT_TRUE(Link.Boot(0x07).ErrorFrame);  // a command it does not have: refused, not ignored
   EXPECT_EQ(Link.Boot(0x03).Data(), TBytes{0xA5});
@@ -231,8 +234,8 @@ INSTANTIATE_TEST_SUITE_P(Releases, LinkTest, ::testing::Values('A', 'E', 'K'),
 TEST(LinkFrames, OtherDeviceFamiliesGetNoAnswerAndConfuseNothing) {
   TSimLink link;
   size_t written = 0;
-  const TBytes adapter{0xC4, 0x05, 0x02, 0x25, 0x80};      // adapter, CRC-16
-  const TBytes firstGeneration{0xC2, 0x01, 0x00, 0xC3};   // fixed length
+  const TBytes adapter{0xC4, 0x05, 0x02, 0x25, 0x80};    // adapter, CRC-16
+  const TBytes firstGeneration{0xC2, 0x01, 0x00, 0xC3};  // fixed length
   ASSERT_TRUE(link.Port().WriteData(adapter, adapter.size(), written));
   ASSERT_TRUE(link.Port().WriteData(firstGeneration, firstGeneration.size(), written));
   TBytes buffer(1);
