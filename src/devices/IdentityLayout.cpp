@@ -42,4 +42,22 @@ TIdentityVersions DecodeIdentityBlock(TAnswerDecoder& Reader, const TDeviceInfo&
   return versions;
 }
 
+void DecodeIdentityTail(TAnswerDecoder& Reader, const TDeviceInfo& Info, bool ServiceFields,
+                        bool NoPetrolAdd) {
+  TVariable* const service[] = {&Info.TesterServiceMode(), &Info.MinSoftVer_Major(),
+                                &Info.MinSoftVer_Minor(), &Info.MinSoftVer_Release(),
+                                &Info.MinSoftVer_Build()};
+  for (TVariable* variable : service) {
+    if (ServiceFields)
+      Reader.Into(*variable);
+    else
+      Reader.Apply([variable] { variable->SetIntValue(0); });
+  }
+  TVariable& petrol = Info.TesterNoPetrolAdd();
+  if (NoPetrolAdd)
+    Reader.Into(petrol);
+  else
+    Reader.Apply([&petrol] { petrol.SetIntValue(0); });
+}
+
 }  // namespace trel

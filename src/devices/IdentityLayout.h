@@ -29,4 +29,11 @@ struct TIdentityVersions {
 };
 TIdentityVersions DecodeIdentityBlock(TAnswerDecoder& Reader, const TDeviceInfo& Info);
 
+// The fields that newer firmware appends to the identity: service mode and
+// the oldest PC software it accepts (ServiceFields), then the no-petrol-add
+// flag (NoPetrolAdd). A firmware without them gets zeros, so that nothing
+// of a unit connected before stays in the record.
+void DecodeIdentityTail(TAnswerDecoder& Reader, const TDeviceInfo& Info, bool ServiceFields,
+                        bool NoPetrolAdd);
+
 }  // namespace trel

@@ -88,27 +88,8 @@ bool TModuleAdapter::GetInfo() {
     DecodeBlock(Reader, kAdapterInfoLayout, FDevState.Vars(), kAnyRelease);
     TVariable& hardware = FDevState.Var(avAdapterHardwareVersion);
     Reader.Apply([&info, &hardware] { info.HardwareType().SetIntValue(hardware.IntValue()); });
-    if (ReleaseByteAtLeast(release, kServiceFieldsFrom)) {
-      Reader.Into(info.TesterServiceMode());
-      Reader.Into(info.MinSoftVer_Major());
-      Reader.Into(info.MinSoftVer_Minor());
-      Reader.Into(info.MinSoftVer_Release());
-      Reader.Into(info.MinSoftVer_Build());
-    } else {
-      // An older adapter asks for no service mode and no program version:
-      // nothing of a previously connected unit may stay behind.
-      Reader.Apply([&info] {
-        info.TesterServiceMode().SetIntValue(0);
-        info.MinSoftVer_Major().SetIntValue(0);
-        info.MinSoftVer_Minor().SetIntValue(0);
-        info.MinSoftVer_Release().SetIntValue(0);
-        info.MinSoftVer_Build().SetIntValue(0);
-      });
-    }
-    if (ReleaseByteAtLeast(release, kNoPetrolAddFrom))
-      Reader.Into(info.TesterNoPetrolAdd());
-    else
-      Reader.Apply([&info] { info.TesterNoPetrolAdd().SetIntValue(0); });
+    DecodeIdentityTail(Reader, info, ReleaseByteAtLeast(release, kServiceFieldsFrom),
+                       ReleaseByteAtLeast(release, kNoPetrolAddFrom));
     return true;
   };
   return RunSession(session);

@@ -216,19 +216,8 @@ bool TModuleTrel::GetInfo() {
     DecodeBlock(Reader, kTrelInfoLayout, FDevState.Vars(), release);
     TVariable& hardware = FDevState.Var(tvAppHardwareVersion);
     Reader.Apply([&info, &hardware] { info.HardwareType().SetIntValue(hardware.IntValue()); });
-    if (ReleaseByteAtLeast(release, kServiceFieldsFrom)) {
-      Reader.Into(info.TesterServiceMode());
-      Reader.Into(info.MinSoftVer_Major());
-      Reader.Into(info.MinSoftVer_Minor());
-      Reader.Into(info.MinSoftVer_Release());
-      Reader.Into(info.MinSoftVer_Build());
-    } else {
-      Reader.Apply([&info] { info.TesterServiceMode().SetIntValue(0); });
-    }
-    if (ReleaseByteAtLeast(release, kNoPetrolAddFrom))
-      Reader.Into(info.TesterNoPetrolAdd());
-    else
-      Reader.Apply([&info] { info.TesterNoPetrolAdd().SetIntValue(0); });
+    DecodeIdentityTail(Reader, info, ReleaseByteAtLeast(release, kServiceFieldsFrom),
+                       ReleaseByteAtLeast(release, kNoPetrolAddFrom));
     return true;
   };
   return RunSession(session);

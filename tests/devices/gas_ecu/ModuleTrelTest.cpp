@@ -60,11 +60,11 @@ TEST_F(ModuleTrelTest, InformationFollowsTheReleaseLayout) {
     char Release;
     std::size_t Length;
     const char* ServiceMode;
-    const char* MinSoftMajor;  // "7": left as it was
+    const char* MinSoftMajor;  // was 7: a release without it clears it
     const char* NoPetrolAdd;
   };
   const TCase cases[] = {
-      {'C', 64, "0", "7", "0"},
+      {'C', 64, "0", "0", "0"},
       {'D', 69, "1", "4", "0"},
       {'F', 70, "1", "4", "1"},
       {'K', 72, "1", "4", "1"},  // longer answers decode normally
