@@ -4,6 +4,7 @@
 //   trelsim --link /tmp/ecu [--release A..K] [--baud N] [--faults LIST --seed S]
 //           [--control SOCKET] [--replay FILE.rec [--loop] [--speed X]]
 //           [--devices ecu,adapter|adapter|ecu,adapterv1] [--adapter-release A..K]
+//           [--ecu-obd]
 //
 //   trelsim --write-update FILE --firmware "4.0K r4" [--size BYTES|--blocks N]
 //           [--bootloader N] [--device 99|98]
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
   std::string adapterRelease(1, trel::sim::TAdapter::DefaultRelease);
   app.add_option("--adapter-release", adapterRelease, "the OBD adapter's release letter A..K")
       ->check(CLI::IsMember({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K"}));
+  app.add_flag("--ecu-obd", options.EcuObd,
+               "the gas ECU carries the OBD client itself (release C or later, alone on the line)");
   CLI11_PARSE(app, argc, argv);
   if (sizeOption->count()) update.Size = size;
   if (blocksOption->count()) update.Blocks = blocks;

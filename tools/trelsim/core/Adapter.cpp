@@ -52,7 +52,8 @@ TAdapter::TAdapter(TRelease release, bool gasEcuPresent)
     : FRelease(release),
       FBootloader(BootMain, BootRelease, ProductFamilyAdapter),
       FIdentity(IdentitySize, 0),
-      FGasEcuPresent(gasEcuPresent) {
+      FGasEcuPresent(gasEcuPresent),
+      FObd(TObdClient::THost::Adapter, release) {
   auto& id = FIdentity;
   id[0] = ProductFamilyAdapter;
   id[1] = BootMain;  // the bootloader generation the application needs
@@ -113,6 +114,7 @@ std::optional<TAdapter::TBytes> TAdapter::HandleBoot(const TRequest& request) {
 TAdapter::TBytes TAdapter::HandleApplication(const TRequest& request) {
   const uint8_t command = request.Command();
   const size_t length = request.Bytes.size();
+  if (TObdClient::Carries(command)) return FObd.Handle(request);
   switch (static_cast<TCommand>(command)) {
     case TCommand::Test:
       if (length != 5) return Refuse(command, TRefusal::BadLength);
@@ -276,6 +278,7 @@ void TAdapter::PowerUp() {
 
 void TAdapter::InstallFirmware(const TImageTag& tag) {
   FRelease = tag.Release;
+  FObd.SetHostRelease(tag.Release);
   FIdentity[2] = tag.Version;
   FIdentity[3] = static_cast<uint8_t>(tag.Release);
   FIdentity[4] = tag.Revision;

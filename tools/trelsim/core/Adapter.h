@@ -12,6 +12,7 @@
 #include "core/Bootloader.h"
 #include "core/Frame.h"
 #include "core/Layouts.h"
+#include "core/ObdClient.h"
 
 namespace trel::sim {
 
@@ -107,6 +108,9 @@ class TAdapter {
   unsigned TakeAnswerDelay();
   bool ReturnTo9600Allowed() const { return FReturnTo9600Allowed; }
 
+  // The OBD client the adapter carries (commands 0xB0..0xB7).
+  TObdClient& Obd() { return FObd; }
+
  private:
   using TBytes = std::vector<uint8_t>;
 
@@ -142,6 +146,8 @@ class TAdapter {
   std::optional<unsigned> FBaudChange;
   bool FReturnTo9600Allowed = true;
   unsigned FAnswerDelayMs = 0;
+
+  TObdClient FObd;
 };
 
 }  // namespace trel::sim

@@ -502,6 +502,30 @@ std::string Adapter(TControlTarget& t, const TArgs& a) {
   return Err(std::string(AdapterUsage));
 }
 
+// ---------------------------------------------------------------- obd
+
+// The OBD client on the line: the adapter's, else the gas ECU's own.
+TObdClient* ObdClientOf(TControlTarget& t) {
+  if (t.Adapter) return &t.Adapter->Obd();
+  return t.Ecu.Obd();
+}
+
+std::string Obd(TControlTarget& t, const TArgs& a) {
+  TObdClient* client = ObdClientOf(t);
+  if (!client) return Err("no OBD client on the line (trelsim --devices ...,adapter or --ecu-obd)");
+  if (a.size() == 1) return Ok(client->Status() + "\n");
+  uint32_t protocol = 0;
+  if (a.size() == 2 && (a[1] == "fail" || a[1] == "ok")) {
+    client->SetFailure(a[1] == "fail");
+    return Ok();
+  }
+  if (a.size() == 3 && a[1] == "protocol" && Number(a[2], protocol) &&
+      protocol <= TObdClient::LastProtocol &&
+      client->SetCarProtocol(static_cast<uint8_t>(protocol)))
+    return Ok();
+  return Err("usage: obd [fail|ok|protocol N] (N 1..7)");
+}
+
 // ---------------------------------------------------------------- table
 
 const std::map<std::string, TCommand, std::less<>>& Table() {
@@ -514,6 +538,10 @@ const std::map<std::string, TCommand, std::less<>>& Table() {
         "and bootloader",
         Adapter}},
       {"mode", {"mode app|boot: run the application or the bootloader", Mode}},
+      {"obd",
+       {"obd [fail|ok|protocol N]: the OBD client's phase, protocol and error count; the car's "
+        "controller stops or starts answering, the protocol it speaks (1..7)",
+        Obd}},
       {"reading", {"reading NAME RAW: hold a reading at a raw value", Reading}},
       {"release", {"release NAME|all: let held readings follow the engine again", Release}},
       {"readings", {"readings: every reading as NAME=RAW", Readings}},

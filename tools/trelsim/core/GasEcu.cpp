@@ -59,6 +59,7 @@ std::optional<std::vector<uint8_t>> TGasEcu::Handle(const TRequest& request) {
     return outcome.Answer;
   }
   if (request.Preamble() != PreambleAppRequest || FMode != TMode::Application) return std::nullopt;
+  if (FObd && TObdClient::Carries(request.Command())) return FObd->Handle(request);
   const TCommandInfo* info = FindCommand(request.Command());
   if (!info || FRelease < info->MinRelease)
     return Refuse(request.Command(), TRefusal::UnknownCommand);
@@ -417,6 +418,8 @@ void TGasEcu::InstallFirmware(const TImageTag& tag) {
     FRelease = tag.Release;
     TFactory(FStore, FRelease, FBootloader.MainVersion(), FBootloader.ReleaseVersion()).Load();
     RefreshReadings();
+    // The new firmware starts its client afresh, if its release has one.
+    if (FObd && !CarryObdClient()) FObd.reset();
   }
   FStore.Set(code::Test, *FindField(TestFields(), "TestAppMainVersion"), tag.Version);
   FStore.Set(code::Info, *FindField(InfoFields(), "AppMainVersion"), tag.Version);
@@ -649,6 +652,18 @@ void TGasEcu::SetApplicationType(uint8_t type, uint8_t supportedModules) {
   FStore.Block(code::Test)[TestApplicationType] = type;
   FStore.Block(code::Test)[TestSupportedModules] = supportedModules;
   FStore.Block(code::Info)[InfoApplicationType] = type;
+}
+
+bool TGasEcu::CarryObdClient() {
+  // Application types 3 and 4 are the units with the client built in; 3 is
+  // the one without analog in/out.
+  constexpr TRelease FirstRelease = 'C';
+  constexpr uint8_t ApplicationTypeObd = 3, ModuleObdClient = 0x01;
+  if (FRelease < FirstRelease) return false;
+  FObd.emplace(TObdClient::THost::GasEcu, FRelease);
+  FObd->SetCar(&FEngine);
+  SetApplicationType(ApplicationTypeObd, ModuleObdClient);
+  return true;
 }
 
 }  // namespace trel::sim

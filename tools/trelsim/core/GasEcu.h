@@ -17,6 +17,7 @@
 #include "core/Engine.h"
 #include "core/Frame.h"
 #include "core/Layouts.h"
+#include "core/ObdClient.h"
 #include "core/Procedures.h"
 
 namespace trel::sim {
@@ -86,6 +87,12 @@ class TGasEcu {
   // test and information answers.
   void SetApplicationType(uint8_t type, uint8_t supportedModules);
 
+  // Makes this a unit that carries the OBD client itself (from release C);
+  // false for an older release.
+  bool CarryObdClient();
+  // The client it carries, or nullptr.
+  TObdClient* Obd() { return FObd ? &*FObd : nullptr; }
+
  private:
   using TBytes = std::vector<uint8_t>;
 
@@ -142,6 +149,8 @@ class TGasEcu {
   double FGasInjTestLeft = 0, FGasInjTestLength = 0;
   std::vector<uint16_t> FGasInjTestCycles;
   bool FPetrolForcedBeforeTest = false;
+
+  std::optional<TObdClient> FObd;
 };
 
 }  // namespace trel::sim

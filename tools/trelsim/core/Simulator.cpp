@@ -90,6 +90,16 @@ TSimulator::TSimulator(TSimOptions options)
   constexpr uint8_t ApplicationTypePlus = 2;
   if (devices.GasEcu && (devices.Adapter || devices.AdapterV1))
     FEcu.SetApplicationType(ApplicationTypePlus, 0);
+  if (FOptions.EcuObd) {
+    if (!devices.GasEcu || devices.Adapter || devices.AdapterV1)
+      throw std::invalid_argument(
+          "the OBD client in the gas ECU needs the gas ECU alone on the line");
+    if (!FEcu.CarryObdClient())
+      throw std::invalid_argument("the gas ECU carries the OBD client from release C");
+  }
+  // The adapter's client reads the same car, whether or not its gas ECU is
+  // on the line.
+  if (FAdapter) FAdapter->Obd().SetCar(&FEcu.Engine());
   FEcu.Engine().SetDemoRevs(FOptions.DemoRevs);
   if (FOptions.StartInBootloader) {
     // The gas ECU's bootloader, or the adapter's when it is alone.

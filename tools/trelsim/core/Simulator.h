@@ -50,6 +50,9 @@ struct TSimOptions {
   // Gas ECU answers between two of the adapter's own exchanges with the ECU
   // while internal communication is allowed; 0: it never talks.
   unsigned AdapterTrafficInterval = TAdapter::DefaultTrafficInterval;
+  // The gas ECU carries the OBD client itself (release C or later, no
+  // adapter beside it).
+  bool EcuObd = false;
   // Wire rate for pacing; 0: answers leave at once. With a rate the device
   // also understands only a port set to its current rate.
   unsigned Baud = 0;
