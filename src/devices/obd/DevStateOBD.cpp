@@ -1,0 +1,67 @@
+#include "devices/obd/DevStateOBD.h"
+
+#include "devices/obd/OBDTexts.h"
+
+namespace trel {
+
+namespace {
+
+// The live values obey the display rule; the freeze frame is a record the
+// car kept and shows whatever the connection does now.
+bool FollowsDisplayRule(const TVariableDescriptor& Row) {
+  return Row.Section == snOBDReadings || Row.Section == snOBDExtdReadings;
+}
+
+bool IsFuelSystemStatus(TOBDStateVar Index) {
+  return Index == ovOBDFuelSystemStatusB1 || Index == ovOBDFuelSystemStatusB2 ||
+         Index == ovOBDFreezeFrame_0_FuelSysStatB1 || Index == ovOBDFreezeFrame_0_FuelSysStatB2;
+}
+
+}  // namespace
+
+TDevStateOBD::TDevStateOBD(TGlobalDevState* AParent, TBaseDevState* AMirroredDevState)
+    : TBaseDevState(AParent, AMirroredDevState), FVars(*this, kOBDStateVars) {
+  InstallPidRules();
+}
+
+void TDevStateOBD::InstallPidRules() {
+  for (const TOBDPidRule& rule : kOBDPidRules) {
+    TVariable& variable = FVars[rule.Variable];
+    const TVariableDescriptor& row = kOBDStateVars[rule.Variable];
+    if (row.Class == TVariableClass::Double) rule.Conversion->Install(variable);
+    const bool fuelStatus = IsFuelSystemStatus(rule.Variable);
+    const bool gated = rule.Pid != obd_catalogue::kNoPid && FollowsDisplayRule(row);
+    if (!fuelStatus && !gated) continue;
+    variable.SetOnValueToString(
+        [this, fuelStatus, gated, pid = rule.Pid](TVariable& V, std::string& Text) {
+          if (fuelStatus) Text = TOBDTexts::FuelSystemStatus(V.IntValue());
+          if (gated && !ReadingShown(pid)) Text = kOBDHiddenReading;
+        });
+  }
+  const auto protocol = [](TVariable& V, std::string& Text) {
+    Text = TOBDTexts::Protocol(V.IntValue());
+  };
+  FVars[ovOBDactualProtocol].SetOnValueToString(protocol);
+  FVars[ovOBDProtocol_EE].SetOnValueToString(protocol);
+}
+
+bool TDevStateOBD::SystemConnected() const {
+  const int action = FVars[ovOBDactionMain].IntValue();
+  return ModuleCompatible() && (action == 4 || action == 5);
+}
+
+bool TDevStateOBD::PidAvailable(std::uint8_t Pid) const {
+  if (Pid == 0 || Pid > kOBDLastPid) return false;
+  const auto mask = static_cast<std::int32_t>(OBDPidMask(Pid));
+  return (FVars[OBDAllowByte(Pid)].IntValue() & mask) != 0 &&
+         (FVars[OBDPidByte(Pid)].IntValue() & mask) != 0;
+}
+
+void TDevStateOBD::RefreshReadingTexts() {
+  for (const TOBDPidRule& rule : kOBDPidRules) FVars[rule.Variable].UpdateFormatted();
+}
+
+TUIStateOBD::TUIStateOBD(TGlobalDevState* AParent, TDevStateOBD& ADevState)
+    : TDevStateOBD(AParent, &ADevState), FUIVars(*this, kOBDUIVars, &Vars()) {}
+
+}  // namespace trel
