@@ -451,6 +451,28 @@ TEST(ObdClientTest, AdapterHandsItsOwnRangeToTheClient) {
   EXPECT_EQ(adapter.Handle(Request(AdapterFrame(0x04, {1})))->at(2), 0x04);
 }
 
+// Erasing the adapter's EEPROM brings the client's factory settings back
+// and drops the connection; the car keeps its codes.
+TEST(ObdClientTest, AdapterEepromResetRestoresTheClientsDefaults) {
+  TAdapter adapter('D');
+  TEngine car;
+  adapter.Obd().SetCar(&car);
+  auto send = [&](uint8_t command, const TBytes& data = {}) {
+    return Data(*adapter.Handle(Request(AdapterFrame(command, data))));
+  };
+  const TBytes defaults = send(0xB3);
+  TBytes changed = defaults;
+  changed[9] = 0x03;
+  changed[17] = 0x09;
+  ASSERT_EQ(send(0xB4, changed), changed);
+  ASSERT_EQ(send(0xB0, {3, 4}), (TBytes{3, 0xA5}));
+  EXPECT_EQ(send(0x04, {9}), (TBytes{9}));
+  EXPECT_EQ(send(0xB3), defaults);
+  const TBytes r = send(0xB1, ReadingsParams);
+  EXPECT_EQ(r[4], 1);
+  EXPECT_EQ(send(0xB2)[1], 0x71);
+}
+
 TEST(ObdClientTest, GasEcuCarriesTheClientFromReleaseC) {
   TGasEcu old('B');
   EXPECT_FALSE(old.CarryObdClient());
@@ -483,7 +505,27 @@ TEST(ObdClientTest, ClientInTheGasEcuNeedsItAloneAndNewEnough) {
   EXPECT_THROW(TSimulator{old}, std::invalid_argument);
 }
 
-TEST(ObdClientTest, ControlShowsAndStearsTheClient) {
+// Through the simulator: the client of --ecu-obd answers on the gas ECU's
+// line and follows the control channel's advance.
+TEST(ObdClientTest, SimulatorServesTheGasEcusClient) {
+  TSimOptions options;
+  options.EcuObd = true;
+  options.Release = 'K';
+  options.RealTime = false;
+  TSimulator sim(options);
+  auto send = [&](uint8_t command, const TBytes& data = {}) {
+    return sim.WithEcu(
+        [&](TGasEcu& ecu) { return Data(*ecu.Handle(Request(EcuFrame(command, data)))); });
+  };
+  ASSERT_EQ(send(0xB0, {3, 4}), (TBytes{3, 0xA5}));
+  ASSERT_EQ(sim.Control("advance 2.1"), "OK\n");
+  EXPECT_EQ(send(0xB1, ReadingsParams)[4], 4);
+  ASSERT_EQ(sim.Control("obd fail"), "OK\n");
+  EXPECT_EQ(sim.Control("obd"),
+            "main 25 detect 1 connecting 1 protocol 4 car 4 fail 1 initerrors 0 codes 1\nOK\n");
+}
+
+TEST(ObdClientTest, ControlShowsAndSteersTheClient) {
   TGasEcu ecu('C');
   TFaultPlan faults;
   std::deque<TLogEntry> log;

@@ -170,6 +170,7 @@ TAdapter::TBytes TAdapter::Action(uint8_t action) {
     case TAction::ResetEeprom: {
       // The adapter restarts with its factory settings.
       PowerUp();
+      FObd.FactoryReset();
       return {action};
     }
     case TAction::BlockReturnUartTo9600:

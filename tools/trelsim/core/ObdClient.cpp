@@ -375,6 +375,20 @@ void TObdClient::SetFailure(bool failing) {
   Update();
 }
 
+void TObdClient::FactoryReset() {
+  const TEngine* car = FCar;
+  const bool failing = FFailing;
+  const uint8_t protocol = FCarProtocol;
+  const auto stored = FStored, pending = FPending;
+  *this = TObdClient(FHost, FRelease);
+  FCar = car;
+  FFailing = failing;
+  FCarProtocol = protocol;
+  FStored = stored;
+  FPending = pending;
+  FClock = Now();
+}
+
 bool TObdClient::SetCarProtocol(uint8_t protocol) {
   if (protocol == 0 || protocol > LastProtocol) return false;
   FCarProtocol = protocol;

@@ -106,6 +106,10 @@ class TObdClient {
   bool SetCarProtocol(uint8_t protocol);
   uint8_t CarProtocol() const { return FCarProtocol; }
 
+  // The host's EEPROM erased: factory settings, no connection, the car's
+  // codes as they were.
+  void FactoryReset();
+
   // Brings the phases up to the car's clock.
   void Update();
   TMain Main() const { return FMain; }
