@@ -1,0 +1,425 @@
+#include "devices/obd/ModuleOBD.h"
+
+#include <bit>
+#include <utility>
+
+#include "devices/RequestBuilder.h"
+#include "devices/TextFormat.h"
+#include "devices/ThreadOptions.h"
+#include "devices/Versions.h"
+#include "devices/adapter/ModuleAdapter.h"
+#include "devices/obd/OBDLayouts.h"
+
+namespace trel {
+
+namespace {
+
+// The gas ECU hosts the client from this release on; from it the adapter
+// beside such an ECU must be let through to it while the PC polls.
+constexpr const char* kTrelHostFrom = "C";
+
+const TSectionNames kOBDFileSections{snOBDSettings};
+
+std::string Letter(char C) { return std::string(1, C); }
+
+// Writes zeros into the rows a host below their gate does not send, so that
+// nothing of an earlier host or session is left in them.
+void ClearRowsBeyond(TAnswerDecoder& Reader, const TBlockLayout& Layout,
+                     const TDescribedVariables& Vars, char Level) {
+  for (const TLayoutRow& row : Layout.Rows) {
+    if (ReleaseCarries(static_cast<std::uint8_t>(Level), row.MinRelease)) continue;
+    TVariable& variable = Vars[row.Variable];
+    Reader.Apply([&variable] {
+      const TRawData zeros(variable.DataLength(), 0);
+      variable.SetRawData(zeros, true);
+    });
+  }
+}
+
+std::tm LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+}  // namespace
+
+TModuleOBD::TModuleOBD(IModuleManager& Manager, IModuleLogic& Logic, TBaseProtocol* Protocol,
+                       TGlobalDevState* UIParent)
+    : TBaseModule(Manager, Logic, Protocol),
+      FDevState(&Manager.InternalDevState()),
+      FUIState(UIParent, FDevState),
+      FNow(LocalNow) {
+  FInternalUIStates = {&FUIState};
+  const auto compatible = [this] { return ModuleCompatible(); };
+  FDevState.SetModuleCompatibleQuery(compatible);
+  FUIState.SetModuleCompatibleQuery(compatible);
+  FDetectAnswer = {"{doACT_OBD_DETECT_PROTOCOL}", 6, [this](TAnswerDecoder& Reader) {
+                     if (Reader.Byte() != kAnswerAcknowledge) return false;
+                     Reader.Apply([this] { FProtocolDetectionStarted = true; });
+                     return true;
+                   }};
+}
+
+// ---------------------------------------------------------------------------
+// Version gates.
+
+bool TModuleOBD::HostCompatible() const { return Parent() && Parent()->ModuleCompatible(); }
+
+bool TModuleOBD::TrelPasses(char Letter_) const {
+  return FLinks.TrelRelease && ReleaseAtLeast(FLinks.TrelRelease(), Letter(Letter_));
+}
+
+bool TModuleOBD::AdapterPasses(char Letter_) const {
+  return FLinks.AdapterRelease && ReleaseAtLeast(FLinks.AdapterRelease(), Letter(Letter_));
+}
+
+bool TModuleOBD::CheckMinReleaseTrelandAdapter(char RelTrel, char RelAdapter) const {
+  switch (FLinks.Host) {
+    case TOBDHost::GasECU:
+      return HostCompatible() && TrelPasses(RelTrel);
+    case TOBDHost::Adapter:
+      return HostCompatible() && AdapterPasses(RelAdapter);
+    case TOBDHost::None:
+      break;
+  }
+  return false;
+}
+
+bool TModuleOBD::CheckMinReleaseTrelandAdapterWarning(char RelTrel, char RelAdapter,
+                                                      std::string& Warning) const {
+  switch (FLinks.Host) {
+    case TOBDHost::GasECU:
+      Warning = " 4.0" + Letter(RelTrel);
+      break;
+    case TOBDHost::Adapter:
+      Warning = " 2.0" + Letter(RelAdapter);
+      break;
+    case TOBDHost::None:
+      Warning = " ?";
+      break;
+  }
+  return CheckMinReleaseTrelandAdapter(RelTrel, RelAdapter);
+}
+
+TOBDAppReleaseStatus TModuleOBD::CheckBothReleaseTrelandAdapter(char RelTrel,
+                                                                char RelAdapter) const {
+  bool trel = true;
+  bool adapter = true;
+  if (FLinks.Host == TOBDHost::GasECU) {
+    trel = TrelPasses(RelTrel);
+  } else {
+    adapter = AdapterPasses(RelAdapter);
+    if (FLinks.AdapterOnly) return adapter ? obdAppRel_PASS : obdAppRel_ADAPTER_STANDALONE_FAIL;
+    trel = TrelPasses(RelTrel);
+  }
+  if (trel) return adapter ? obdAppRel_PASS : obdAppRel_Trel_PASS_ADAPTER_FAIL;
+  return adapter ? obdAppRel_Trel_FAIL_ADAPTER_PASS : obdAppRel_Trel_FAIL_ADAPTER_FAIL;
+}
+
+char TModuleOBD::GateLevel() const {
+  char level = kOBDGateAlways;
+  for (const TOBDGate& gate : kOBDGates)
+    if (CheckMinReleaseTrelandAdapter(gate.Trel, gate.Level)) level = gate.Level;
+  return level;
+}
+
+// ---------------------------------------------------------------------------
+// Commands.
+
+const TActionAnswer* TModuleOBD::FindActionAnswer(std::uint8_t Code) const {
+  if (Code == doACT_OBD_DETECT_PROTOCOL) return &FDetectAnswer;
+  if (Code >= doACT_OBD_CANCEL_DETECT_PROTOCOL && Code <= doACT_OBD_READ_ALL_ERRORS)
+    return &ActionConfirm();
+  if (Code >= doACT_OBD_SIM_ENABLE && Code <= doACT_OBD_ACE_ClearCodesAndCounters)
+    return &ActionAcknowledge();
+  return nullptr;
+}
+
+bool TModuleOBD::DoAction(std::uint8_t Param) {
+  const std::string tag = SessionTag();
+  // An unknown action is reported and not sent: the client would take it
+  // for something it was never asked.
+  if (!FindActionAnswer(Param)) {
+    RegisterSessionError(StrFormat("%s Prepare_DoAction {case}: Param = %d", tag.c_str(), Param));
+    return false;
+  }
+  TCommandSession session;
+  session.Name = "Decode_DoAction";
+  session.Offset = kAnswerEchoDataOffset;
+  // Connecting takes the protocol the user chose, so the settings go to the
+  // device state first.
+  if (Param == doACT_OBD_CONNECT) session.Sent = {snOBDSettings};
+  session.Prepare = [this, Param] {
+    TRequestBuilder request(Protocol()->PreambPC(), cmdOBDDoAction);
+    request.Byte(Param);
+    if (Param == doACT_OBD_CONNECT) request.Raw(FDevState.Var(ovOBDProtocol_EE));
+    return request.Finish();
+  };
+  session.Decode = [this, tag](TAnswerDecoder& Reader) {
+    Reader.Seek(kAnswerDataOffset);
+    const std::uint8_t echo = Reader.Byte();
+    const TActionAnswer* answer = FindActionAnswer(echo);
+    if (!answer) {
+      RegisterSessionError(StrFormat("%s Decode_DoAction {case}: Param = %d", tag.c_str(), echo));
+      return false;
+    }
+    Reader.SetReport("Decode_DoAction " + std::string(answer->ErrorName),
+                     StrFormat("Param = %d, ", echo));
+    Reader.Require(answer->Minimum);
+    return answer->Decode ? answer->Decode(Reader) : true;
+  };
+  return RunSession(session);
+}
+
+TCommandSession TModuleOBD::BlockSession(std::string Name, std::uint8_t Command,
+                                         const TBlockLayout& Layout, std::size_t Minimum,
+                                         TSectionNames Received) {
+  TCommandSession session;
+  session.Name = std::move(Name);
+  session.Command = Command;
+  const char level = GateLevel();
+  session.Minimum = OBDAnswerMinimum(Layout, Minimum, level);
+  session.Received = std::move(Received);
+  session.Decode = [this, &Layout, level](TAnswerDecoder& Reader) {
+    DecodeBlock(Reader, Layout, FDevState.Vars(), static_cast<std::uint8_t>(level));
+    ClearRowsBeyond(Reader, Layout, FDevState.Vars(), level);
+    if (&Layout == &kOBDConfigLayout) SplitConfig2(Reader);
+    return true;
+  };
+  return session;
+}
+
+void TModuleOBD::SplitConfig2(TAnswerDecoder& Reader) {
+  Reader.Seek(Reader.StartOffset() + kOBDConfig2Offset);
+  const std::uint8_t shared = Reader.Byte();
+  Reader.Apply([this, shared] {
+    FDevState.Var(ovOBDAdaptType).SetIntValue(shared & kOBDAdaptTypeBits);
+    FDevState.Var(ovOBDConfig_2_EE).SetIntValue(shared & ~kOBDAdaptTypeBits);
+  });
+}
+
+TByteArray TModuleOBD::ReadingsRequestData() const {
+  const std::uint32_t id = FPcIdentifier ? FPcIdentifier() : 0;
+  const std::tm now = FNow();
+  const auto stamp = static_cast<std::uint32_t>(now.tm_year + 1900) << 20 |
+                     static_cast<std::uint32_t>(now.tm_mon + 1) << 16 |
+                     static_cast<std::uint32_t>(now.tm_mday) << 11 |
+                     static_cast<std::uint32_t>(now.tm_hour) << 6 |
+                     static_cast<std::uint32_t>(now.tm_min);
+  TByteArray data;
+  for (std::uint32_t v : {id, stamp})
+    for (int shift = 24; shift >= 0; shift -= 8)
+      data.push_back(static_cast<std::uint8_t>(v >> shift));
+  return data;
+}
+
+bool TModuleOBD::GetReadings() {
+  TCommandSession session = BlockSession("Decode_GetReadings", cmdOBDGetReadings,
+                                         kOBDReadingsLayout, kOBDReadingsMinimum, {snOBDReadings});
+  session.Prepare = [this] {
+    return TRequestBuilder(Protocol()->PreambPC(), cmdOBDGetReadings)
+        .Bytes(ReadingsRequestData())
+        .Finish();
+  };
+  const bool done = RunSession(session);
+  if (done) FUIState.RefreshReadingTexts();
+  return done;
+}
+
+bool TModuleOBD::GetAllErrorsTables() {
+  return RunSession(BlockSession("Decode_GetAllErrorsTables", cmdOBDGetAllErrorsTables,
+                                 kOBDErrorsLayout, kOBDErrorsMinimum, {snOBDErrors}));
+}
+
+bool TModuleOBD::ReadConfig(const TSectionNames& Sections) {
+  const bool done = RunSession(BlockSession("Decode_ReadConfig", cmdOBDReadConfig, kOBDConfigLayout,
+                                            kOBDConfigMinimum, Sections));
+  if (done) FUIState.RefreshReadingTexts();
+  return done;
+}
+
+bool TModuleOBD::WriteConfig(const TSectionNames& Sections) {
+  TCommandSession session = BlockSession("Decode_ReadConfig", cmdOBDWriteConfig, kOBDConfigLayout,
+                                         kOBDConfigMinimum, Sections);
+  session.Sent = Sections;
+  const char level = GateLevel();
+  session.Prepare = [this, level] {
+    TRequestBuilder request(Protocol()->PreambPC(), cmdOBDWriteConfig);
+    for (const TLayoutClip& clip :
+         EncodeBlock(request, kOBDConfigLayout, FDevState.Vars(), static_cast<std::uint8_t>(level)))
+      RegisterSessionError(StrFormat("[OBD] Prepare_WriteConfig: %s = %lld sent as %lld",
+                                     clip.Variable.c_str(), static_cast<long long>(clip.Value),
+                                     static_cast<long long>(clip.Sent)));
+    TCommandArray frame = request.Finish();
+    std::uint8_t& shared = frame[kAnswerDataOffset + kOBDConfig2Offset];
+    shared =
+        static_cast<std::uint8_t>((shared & ~kOBDAdaptTypeBits) |
+                                  (FDevState.Var(ovOBDAdaptType).IntValue() & kOBDAdaptTypeBits));
+    return frame;
+  };
+  const bool done = RunSession(session);
+  if (done) FUIState.RefreshReadingTexts();
+  return done;
+}
+
+bool TModuleOBD::GetExtdReadings() {
+  if (!CheckMinReleaseTrelandAdapter(OBDTrelLetter(kOBDGateExtended), kOBDGateExtended))
+    return false;
+  const bool done = RunSession(BlockSession("Decode_GetExtdReadings", cmdOBDGetExtdReadings,
+                                            kOBDExtdReadingsLayout, kOBDExtdReadingsMinimum,
+                                            {snOBDExtdReadings}));
+  if (done) FUIState.RefreshReadingTexts();
+  return done;
+}
+
+// ---------------------------------------------------------------------------
+// The adaptation page.
+
+bool TModuleOBD::WriteAdaptationSettings(bool& ClearAdaptationTables) {
+  constexpr std::int32_t kTableBits = 0x04 | 0x08;  // inverted corrections, long-term trims
+  const std::int32_t before = FDevState.Var(ovOBDConfig_1_EE).IntValue() & kTableBits;
+  const std::int32_t asked = FUIState.Var(ovOBDConfig_1_EE).IntValue() & kTableBits;
+  ClearAdaptationTables = false;
+  if (!WriteConfig({snOBDSettings})) return false;
+  const std::int32_t now = FDevState.Var(ovOBDConfig_1_EE).IntValue() & kTableBits;
+  // Only a change the client took: tables learnt under the old option no
+  // longer fit, but a refused write leaves them valid.
+  ClearAdaptationTables = asked != before && now == asked;
+  return true;
+}
+
+void TModuleOBD::SetAdaptationStandard() {
+  for (std::size_t i = 0; i < kOBDStateVars.size(); ++i) {
+    const TVariableDescriptor& row = kOBDStateVars[i];
+    if (row.Section != snOBDSettings) continue;
+    TVariable& variable = FUIState.Var(static_cast<TOBDStateVar>(i));
+    if (row.Class == TVariableClass::Double)
+      variable.SetDoubleValue(row.Default);
+    else
+      variable.SetIntValue(static_cast<std::int32_t>(row.Default));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Helpers of the pages.
+
+std::uint32_t TModuleOBD::CalculateCANid(std::uint8_t R0, std::uint8_t R1, std::uint8_t R2,
+                                         std::uint8_t R3) {
+  if ((R1 & 0x08) == 0) return ((R0 * 8u) & 0x7FFu) + (R1 >> 5);
+  const std::uint32_t middle = ((((R1 >> 5) * 8u) & 0x3Fu) | (R1 & 7u)) << 15;
+  return ((R3 * 128u) & 0x7FFFu) | (R2 >> 1) | middle | (std::uint32_t{R0} << 21);
+}
+
+std::uint32_t TModuleOBD::ConvertNumbertToCANid(int Number) {
+  return Number >= 0 && Number <= 7 ? 0x7E0u + static_cast<std::uint32_t>(Number) : 0;
+}
+
+int TModuleOBD::CalculateNumberOfPIDsOrAllows(const std::uint8_t (&Bytes)[4]) {
+  int count = 0;
+  for (std::uint8_t b : Bytes) count += std::popcount(b);
+  return count;
+}
+
+std::string TModuleOBD::DecodePIDsOrAllows(int First, const std::uint8_t (&Bytes)[4]) {
+  std::string text;
+  for (int i = 0; i < 32; ++i) {
+    const bool set = (Bytes[i / 8] & (0x80 >> (i % 8))) != 0;
+    text += set ? StrFormat("%.2X ", First + i + 1) : std::string("xx ");
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// Module frame.
+
+bool TModuleOBD::FlagSet(int Index) const {
+  const TVariable& flags = FDevState.Var(static_cast<TOBDStateVar>(ovOBDFlags1 + (Index - 1) / 8));
+  return (flags.IntValue() & (1 << ((Index - 1) % 8))) != 0;
+}
+
+void TModuleOBD::InitCommunication() {
+  if (LeaveInBootloaderMode()) return;
+  if (!HostCompatible()) return;
+  SetModuleCompatible(true);
+  SetPresentInSession(true);
+  ReadInitParameters();
+}
+
+void TModuleOBD::ReadInitParameters() {
+  FMemOBDClearRequired = false;
+  FInternalReadErrorsStarted = false;
+  FInternalReadErrorsFinished = false;
+  FInternalClearErrorsStarted = false;
+  FInternalClearErrorsFinished = false;
+  FLastErrorCodesAction = obdUI_ACTION_UNKNOWN;
+  FUIState.UIVar(ouOBDConnectionStatus).SetIntValue(0);
+  if (!Manager().TesterSkipExecute()) {
+    GetReadings();
+    GetAllErrorsTables();
+    ReadConfig({snOBDAllows, snOBDSettings});
+    GetExtdReadings();
+  }
+  FMemOBDClearRequired = true;
+  // A gas ECU before the hosting release cannot take part in the adaptation:
+  // an adapter beside it must not keep adapting.
+  const bool oldTrel = FLinks.TrelRelease && !ReleaseAtLeast(FLinks.TrelRelease(), kTrelHostFrom);
+  if (FLinks.Host == TOBDHost::Adapter && !FLinks.AdapterOnly && oldTrel &&
+      FUIState.GetUI<ouOBDConfig_1_EE_isAdaptationEnabled>().Enabled()) {
+    TVariable& config = FUIState.Var(ovOBDConfig_1_EE);
+    config.SetIntValue(config.IntValue() & ~0x02);
+    WriteConfig({snOBDSettings});
+  }
+}
+
+void TModuleOBD::PrepareFileSections(TSectionNames& Sections) {
+  kOBDFileSections.ForEach([&Sections](TSectionName s) { Sections.Include(s); });
+}
+
+void TModuleOBD::SetFactorySettings() { WriteAllParameters({dtoSettings}); }
+
+void TModuleOBD::WriteAllParameters(TDataTransferOptions DataOptions) {
+  if (DataOptions.Contains(dtoSettings) || DataOptions.Contains(dtoAllOptions))
+    WriteConfig({snOBDSettings});
+}
+
+bool TModuleOBD::PollFramedByAdapter() const {
+  return FLinks.Adapter && FLinks.Adapter->ModuleCompatible() && FLinks.TrelRelease &&
+         ReleaseAtLeast(FLinks.TrelRelease(), kTrelHostFrom);
+}
+
+void TModuleOBD::PollReadings() {
+  const bool framed = PollFramedByAdapter();
+  if (framed) FLinks.Adapter->AllowInternalCommunication();
+  if (Manager().ThreadOptions() & ThreadOption(optOBDRealVariables)) {
+    GetReadings();
+    GetExtdReadings();
+  }
+  // Left open, the adapter's own traffic would disturb the PC's exchanges
+  // with the gas ECU; a block that keeps failing is not an error of the step.
+  if (framed) FLinks.Adapter->BlockInternalCommunication(kBlockRepeats);
+}
+
+void TModuleOBD::ReactToFlags() {
+  if (FlagSet(kOBDFlagConnectionResumed)) {
+    FMemOBDClearRequired = true;
+    FInternalReadErrorsStarted = false;
+    FInternalReadErrorsFinished = false;
+    FInternalClearErrorsStarted = false;
+    FInternalClearErrorsFinished = false;
+  }
+  if (FlagSet(kOBDFlagConnectionBroken)) FMemOBDClearRequired = true;
+  if (FlagSet(kOBDFlagReadErrorsFinished) && GetAllErrorsTables())
+    FInternalReadErrorsFinished = true;
+  if (FlagSet(kOBDFlagClearErrorsFinished)) FInternalClearErrorsFinished = true;
+}
+
+void TModuleOBD::TimerThreadWorkStep() {
+  if (LeaveInBootloaderMode()) return;
+  PollReadings();
+  if (Manager().TimerThreadShortExit()) return;
+  ReactToFlags();
+}
+
+}  // namespace trel
