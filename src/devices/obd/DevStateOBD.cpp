@@ -1,5 +1,6 @@
 #include "devices/obd/DevStateOBD.h"
 
+#include "devices/obd/OBDConnectionStatus.h"
 #include "devices/obd/OBDTexts.h"
 
 namespace trel {
@@ -63,5 +64,23 @@ void TDevStateOBD::RefreshReadingTexts() {
 
 TUIStateOBD::TUIStateOBD(TGlobalDevState* AParent, TDevStateOBD& ADevState)
     : TDevStateOBD(AParent, &ADevState), FUIVars(*this, kOBDUIVars, &Vars()) {}
+
+void TUIStateOBD::CopyExtraFromDevState() {
+  RefreshReadingTexts();
+  FUIVars[ouOBDConnectionStatus].SetIntValue(OBDConnectionStatus(TOBDActionBytes::Of(*this)));
+  FollowProtocolDetection();
+}
+
+void TUIStateOBD::FollowProtocolDetection() {
+  constexpr int kDetected = 8;
+  const int detect = Var(ovOBDactionDetect).IntValue();
+  if (detect >= 2 && detect <= 7) FProtocolDetectionStarted = true;
+  // Only a detection this program saw start may choose the protocol: a
+  // "detected" left over from an earlier session must not.
+  if (detect != kDetected || !FProtocolDetectionStarted) return;
+  FProtocolDetectionStarted = false;
+  Var(ovOBDProtocol_EE).SetIntValue(Var(ovOBDactualProtocol).IntValue());
+  if (FOnOBDConnectInvokeLater) FOnOBDConnectInvokeLater();
+}
 
 }  // namespace trel

@@ -207,8 +207,24 @@ class TUIStateOBD : public TDevStateOBD {
   }
   const TDescribedVariables& UIVars() const { return FUIVars; }
 
+  // After a copy from the device state: the readings' texts, the
+  // connection status, and the end of a protocol detection.
+  void CopyExtraFromDevState() override;
+  // A detection was started (by the detect action or the client's bytes).
+  bool ProtocolDetectionStarted() const { return FProtocolDetectionStarted; }
+  void SetProtocolDetectionStarted() { FProtocolDetectionStarted = true; }
+  // Fired once when a started detection found a protocol, after it was
+  // taken as the protocol to connect with: the controller offers to connect.
+  void SetOnOBDConnectInvokeLater(std::function<void()> Event) {
+    FOnOBDConnectInvokeLater = std::move(Event);
+  }
+
  private:
+  void FollowProtocolDetection();
+
   TDescribedVariables FUIVars;
+  bool FProtocolDetectionStarted = false;
+  std::function<void()> FOnOBDConnectInvokeLater;
 };
 
 }  // namespace trel

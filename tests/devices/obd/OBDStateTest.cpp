@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devices/obd/DevStateOBD.h"
+#include "devices/obd/OBDConnectionStatus.h"
 #include "devices/obd/OBDTexts.h"
 #include "model/DevState.h"
 
@@ -274,6 +275,33 @@ TEST(OBDUIStateTest, MirrorBuildsTheViewsOverItsOwnBytes) {
   EXPECT_TRUE(ui.GetUI<ouOBDConfig_1_EE_isAdaptationEnabled>().Enabled());
   EXPECT_EQ(ui.UIVar(ouOBDConfig_1_EE_isAdaptationEnabled).VarDesc(), "VAZ*");
   EXPECT_FALSE(ui.GetUI<ouOBD_flg_INVALID_00>().Enabled());
+}
+
+TEST(OBDUIStateTest, CopyComputesStatusAndTakesADetectedProtocolOnce) {
+  TGlobalDevState global;
+  TDevStateOBD device(&global);
+  TGlobalDevState uiGlobal;
+  TUIStateOBD ui(&uiGlobal, device);
+  int offers = 0;
+  ui.SetOnOBDConnectInvokeLater([&offers] { ++offers; });
+  auto copy = [&ui](int Main, int Detect, int Protocol) {
+    ui.Var(ovOBDactionMain).SetRawData(Bytes{static_cast<std::uint8_t>(Main)}, true);
+    ui.Var(ovOBDactionDetect).SetRawData(Bytes{static_cast<std::uint8_t>(Detect)}, true);
+    ui.Var(ovOBDactualProtocol).SetRawData(Bytes{static_cast<std::uint8_t>(Protocol)}, true);
+    ui.CopyExtraFromDevState();
+  };
+  copy(24, 8, 4);
+  EXPECT_EQ(offers, 0) << "no detection was seen to start";
+  EXPECT_EQ(ui.Var(ovOBDProtocol_EE).IntValue(), 0);
+  copy(24, 3, 0);
+  EXPECT_EQ(ui.UIVar(ouOBDConnectionStatus).IntValue(), obdconn_DETECTING);
+  copy(24, 8, 5);
+  EXPECT_EQ(offers, 1);
+  EXPECT_EQ(ui.Var(ovOBDProtocol_EE).IntValue(), 5);
+  copy(24, 8, 5);
+  EXPECT_EQ(offers, 1) << "offered once per detection";
+  copy(25, 0, 5);
+  EXPECT_EQ(ui.UIVar(ouOBDConnectionStatus).IntValue(), obdconn_DELAY_CONNECT);
 }
 
 }  // namespace
