@@ -274,6 +274,26 @@ bool TModuleOBD::GetExtdReadings() {
   return done;
 }
 
+bool TModuleOBD::GetDebugState() {
+  if (!CheckMinReleaseTrelandAdapter(OBDTrelLetter(kOBDGateDebug), kOBDGateDebug)) return false;
+  TCommandSession session = BlockSession("Decode_GetDebugState", cmdOBDGetDebugState,
+                                         kOBDDebugLayout, kOBDDebugMinimum, {snOBDDebug});
+  session.Decode = [this](TAnswerDecoder& Reader) {
+    DecodeBlock(Reader, kOBDDebugLayout, FDevState.Vars(), kOBDGateAlways);
+    const TLayoutRow* status = nullptr;
+    for (const TLayoutRow& row : kOBDDebugRows)
+      if (row.Variable == ovOBDstatusTest) status = &row;
+    Reader.Seek(Reader.StartOffset() + status->Offset);
+    const std::uint8_t byte = Reader.Byte();
+    Reader.Apply([this, byte] {
+      FDevState.Var(ovOBDnrOfLastSentMODE).SetIntValue(byte >> 4);
+      FDevState.Var(ovOBDnrOfLastSentPID).SetIntValue(byte & 0x0F);
+    });
+    return true;
+  };
+  return RunSession(session);
+}
+
 // ---------------------------------------------------------------------------
 // The adaptation page.
 

@@ -65,6 +65,8 @@ class TModuleOBD : public TBaseModule {
   bool ReadConfig(const TSectionNames& Sections);
   bool WriteConfig(const TSectionNames& Sections);
   bool GetExtdReadings();
+  // Only from gate F/C on; no screen asks for it.
+  bool GetDebugState();
 
   // ---- The adaptation (VAZ) settings page. Write: true when the write
   // changed the inversion or long-term-trim option as the client now

@@ -10,6 +10,7 @@
 // as its adapter letter and a gas ECU host's release is first turned into
 // the gate level it reaches (OBDGateLevel).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -259,6 +260,24 @@ inline constexpr TLayoutRow kOBDExtdReadingsRows[] = {
 };
 // clang-format on
 
+// Debug state (0xB7): every variable of the debug section, one byte each in
+// table order, except the two nibbles of OBDstatusTest (read from its byte
+// by the module).
+inline constexpr std::size_t kOBDDebugVarCount =
+    ovOBDLiveCommandTableLast_ + 1 - ovOBDTEMPavailablePIDs_00;
+inline constexpr std::size_t kOBDDebugRowCount = kOBDDebugVarCount - 2;
+constexpr std::array<TLayoutRow, kOBDDebugRowCount> BuildOBDDebugRows() {
+  std::array<TLayoutRow, kOBDDebugRowCount> rows{};
+  std::uint16_t offset = 0;
+  for (std::size_t v = ovOBDTEMPavailablePIDs_00; v <= ovOBDLiveCommandTableLast_; ++v) {
+    if (v == ovOBDnrOfLastSentMODE || v == ovOBDnrOfLastSentPID) continue;
+    rows[offset] = {v, offset, 1};
+    ++offset;
+  }
+  return rows;
+}
+inline constexpr std::array<TLayoutRow, kOBDDebugRowCount> kOBDDebugRows = BuildOBDDebugRows();
+
 inline constexpr std::size_t kOBDConfigWriteData = 46;  // a 50-byte request
 // The settings byte shared by OBDConfig_2_EE and OBDAdaptType.
 inline constexpr std::size_t kOBDConfig2Offset = 10;
@@ -268,6 +287,7 @@ inline constexpr TBlockLayout kOBDReadingsLayout{kOBDReadingsRows};
 inline constexpr TBlockLayout kOBDErrorsLayout{kOBDErrorsRows};
 inline constexpr TBlockLayout kOBDConfigLayout{kOBDConfigRows, kOBDConfigWriteData};
 inline constexpr TBlockLayout kOBDExtdReadingsLayout{kOBDExtdReadingsRows};
+inline constexpr TBlockLayout kOBDDebugLayout{kOBDDebugRows};
 
 // Whole answers, preamble to checksum, at the lowest gate each command is
 // sent at. A host of a later gate sends more, and its answer must carry
@@ -283,6 +303,8 @@ inline constexpr std::size_t kOBDDebugMinimum = 108;
 
 static_assert(LayoutAnswerLength(kOBDReadingsLayout, kOBDGateAlways, kAnswerDataOffset) ==
               kOBDReadingsMinimum);
+static_assert(LayoutAnswerLength(kOBDDebugLayout, kOBDGateDebug, kAnswerDataOffset) ==
+              kOBDDebugMinimum);
 static_assert(LayoutAnswerLength(kOBDReadingsLayout, kOBDGateEthanol, kAnswerDataOffset) == 77);
 static_assert(LayoutAnswerLength(kOBDErrorsLayout, kOBDGateAlways, kAnswerDataOffset) ==
               kOBDErrorsMinimum);

@@ -21,7 +21,8 @@ using test::Answer;
 using test::Bytes;
 
 TEST(OBDLayoutsTest, LayoutsHoldOverTheTable) {
-  for (const TBlockLayout& layout : {kOBDReadingsLayout, kOBDErrorsLayout, kOBDConfigLayout})
+  for (const TBlockLayout& layout :
+       {kOBDReadingsLayout, kOBDErrorsLayout, kOBDConfigLayout, kOBDDebugLayout})
     EXPECT_EQ(CheckLayout(layout, kOBDStateVars), std::vector<std::string>{});
   // The extended answer keeps its positions whatever the gate: the first
   // automatic-clearing bytes lie before the on-board test bytes of the
@@ -250,6 +251,26 @@ TEST_F(ModuleOBDTest, ActionAnswers) {
   Device.Requests.clear();
   EXPECT_FALSE(OBD.DoAction(15));
   EXPECT_TRUE(Device.Requests.empty()) << "an unknown action is not sent";
+}
+
+TEST_F(ModuleOBDTest, DebugStateSplitsTheStatusByteAndWaitsForItsGate) {
+  Release = "E";
+  EXPECT_FALSE(OBD.GetDebugState());
+  EXPECT_TRUE(Device.Requests.empty());
+  Release = "F";
+  Bytes data(104, 0);
+  data[46] = 0x31;   // status: mode 3, PID 1
+  data[103] = 0x7E;  // last live command byte
+  Device.Then(Answer(cmdOBDGetDebugState, data));
+  ASSERT_TRUE(OBD.GetDebugState());
+  EXPECT_EQ(Dev(ovOBDstatusTest).IntValue(), 0x31);
+  EXPECT_EQ(Dev(ovOBDnrOfLastSentMODE).IntValue(), 3);
+  EXPECT_EQ(Dev(ovOBDnrOfLastSentPID).IntValue(), 1);
+  EXPECT_EQ(Dev(ovOBDLiveCommandTableLast_).IntValue(), 0x7E);
+  EXPECT_EQ(Dev(ovOBDLiveCommandTableLast_).Formatted(), "7E") << "two hex digits";
+  Device.Then(Answer(cmdOBDGetDebugState, Bytes(103, 0)));
+  EXPECT_FALSE(OBD.GetDebugState());
+  EXPECT_EQ(Dev(ovOBDstatusTest).IntValue(), 0x31) << "a short answer changes nothing";
 }
 
 TEST(OBDHelpersTest, CanIdentifiersAndPidLists) {
