@@ -273,6 +273,36 @@ TEST_F(ModuleOBDTest, DebugStateSplitsTheStatusByteAndWaitsForItsGate) {
   EXPECT_EQ(Dev(ovOBDstatusTest).IntValue(), 0x31) << "a short answer changes nothing";
 }
 
+TEST_F(ModuleOBDTest, AdaptationWriteAsksToClearTheTablesOnlyForAChangeTheClientTook) {
+  struct TCase {
+    const char* Name;
+    std::uint8_t Asked;     // OBDConfig_1_EE on the page
+    std::uint8_t Answered;  // what the client holds afterwards
+    bool Clear;
+  };
+  const TCase cases[] = {
+      {"inversion switched on", 0x0C, 0x0C, true},
+      {"long-term trims no longer controlled", 0x04, 0x04, true},
+      {"refused by the client", 0x00, 0x04, false},
+      {"only auto-connect changed", 0x05, 0x05, false},
+  };
+  Release = "C";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Bytes data(19, 0);
+    data[9] = c.Answered;
+    UI(ovOBDConfig_1_EE).SetIntValue(c.Asked);
+    Device.Then(Answer(cmdOBDWriteConfig, data));
+    bool clear = !c.Clear;
+    EXPECT_TRUE(OBD.WriteAdaptationSettings(clear));
+    EXPECT_EQ(clear, c.Clear);
+  }
+  OBD.SetAdaptationStandard();
+  EXPECT_EQ(UI(ovOBDConfig_1_EE).IntValue(), 8);
+  EXPECT_EQ(UI(ovOBDAdaptMinRPM_EE).IntValue(), 1200);
+  EXPECT_DOUBLE_EQ(UI(ovOBDAdaptMinTRed_EE).DoubleValue(), 50.0);
+}
+
 TEST(OBDHelpersTest, CanIdentifiersAndPidLists) {
   EXPECT_EQ(TModuleOBD::ConvertNumbertToCANid(0), 0x7E0u);
   EXPECT_EQ(TModuleOBD::ConvertNumbertToCANid(7), 0x7E7u);
