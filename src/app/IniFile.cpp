@@ -11,7 +11,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/WholeFile.h"
+#include "model/WholeFile.h"
 
 namespace trel {
 

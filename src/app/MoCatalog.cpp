@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdint>
 
-#include "app/WholeFile.h"
+#include "model/WholeFile.h"
 
 namespace trel {
 

@@ -7,7 +7,7 @@
 #include "app/AppFolders.h"
 #include "app/IniFile.h"
 #include "app/Translator.h"
-#include "app/WholeFile.h"
+#include "model/WholeFile.h"
 
 namespace trel {
 

@@ -1,12 +1,11 @@
 #include "devices/bootloader/UpdateFile.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "devices/ShortDate.h"
 #include "devices/TextFormat.h"
 #include "devices/Versions.h"
+#include "model/WholeFile.h"
 
 namespace trel {
 
@@ -23,22 +22,15 @@ constexpr std::size_t kInfoBuiltLength = 21;
 constexpr std::size_t kInfoChecksum = 29;
 constexpr std::size_t kInfoFileSize = 30;
 
-// The bytes of a file; nothing when it cannot be read. Reading a folder
-// throws from inside the stream on some systems, so only regular files are
-// opened, and a failing read is an answer, not an exception.
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& Path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(Path, ec)) return std::nullopt;
-  try {
-    std::ifstream in(Path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
-    return bytes;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+// Update images are a few hundred KiB; anything far larger is not one.
+constexpr std::size_t kMaxUpdateFileBytes = 16 * 1024 * 1024;
+
+// The bytes of a file; nothing when it cannot be read (a folder, a pipe, a
+// read error, a file far too large).
+std::optional<std::vector<std::uint8_t>> ReadUpdateFile(const std::string& Path) {
+  const TWholeFile file = ReadWholeFile(Path, kMaxUpdateFileBytes);
+  if (!file.Ok()) return std::nullopt;
+  return std::vector<std::uint8_t>(file.Bytes.begin(), file.Bytes.end());
 }
 
 // Info texts come from a file and end up in lists, messages and JSON: a byte
@@ -91,7 +83,7 @@ bool TUpdateFileCheck::Check(TUpdateFile& AFile, std::string& Error, bool Refres
   const std::string path = AFile.FullPath;
   AFile = TUpdateFile(path);
   AFile.Exists = true;
-  const std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(AFile.FullPath);
+  const std::optional<std::vector<std::uint8_t>> bytes = ReadUpdateFile(AFile.FullPath);
   const std::vector<std::uint8_t> none;
   Error = Refusal(bytes ? *bytes : none, !bytes);
   if (!Error.empty()) {
@@ -154,7 +146,7 @@ TUpdateFileVerdict TUpdateFileCheck::Suitability(const TUpdateFile& AFile) const
 
 bool RecheckUpdateFile(const TUpdateFile& AFile) {
   if (AFile.Image().empty()) return false;
-  const std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(AFile.FullPath);
+  const std::optional<std::vector<std::uint8_t>> bytes = ReadUpdateFile(AFile.FullPath);
   return bytes && *bytes == AFile.Image();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Reading a whole small file (settings, message catalogues) without the
+// Reading a whole small file (settings, message catalogues, update files) without the
 // surprises of the stream library: a folder, a named pipe or a device at the
 // file's place, a read error or a file far too large are reported as a reason
 // text instead of an exception, a hang or an endless read.
