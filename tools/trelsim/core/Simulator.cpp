@@ -90,6 +90,11 @@ TSimulator::TSimulator(TSimOptions options)
   constexpr uint8_t ApplicationTypePlus = 2;
   if (devices.GasEcu && (devices.Adapter || devices.AdapterV1))
     FEcu.SetApplicationType(ApplicationTypePlus, 0);
+  // A gas ECU alone says it carries the OBD client only when it runs one
+  // (--ecu-obd); analog in/out is not played.
+  constexpr uint8_t ApplicationTypeFull = 4;
+  if (devices.GasEcu && !devices.Adapter && !devices.AdapterV1 && !FOptions.EcuObd)
+    FEcu.SetApplicationType(ApplicationTypeFull, 0);
   if (FOptions.EcuObd) {
     if (!devices.GasEcu || devices.Adapter || devices.AdapterV1)
       throw std::invalid_argument(
