@@ -8,6 +8,7 @@
 #include "devices/adapter/ModuleAdapterV1.h"
 #include "devices/bootloader/ModuleBootloader.h"
 #include "devices/gas_ecu/ModuleTrel.h"
+#include "devices/obd/ModuleOBD.h"
 #include "model/Variable.h"
 
 namespace trel {
@@ -35,7 +36,15 @@ std::unique_ptr<TBaseProtocol> CreateProtocol(const TProtocolEntry& E, IComChann
 }
 
 // Known module names whose modules are not built yet.
-bool PlannedModule(const std::string& Name) { return Name == "OBD" || Name == "AIO"; }
+bool PlannedModule(const std::string& Name) { return Name == "AIO"; }
+
+// The release of a device as its identity shows it; empty while the module
+// does not answer.
+std::function<std::string()> ReleaseOf(const TBaseModule& Module, const TDeviceInfo& Info) {
+  return [&Module, &Info] {
+    return Module.ModuleCompatible() ? Info.AppReleaseVersion().Formatted() : std::string();
+  };
+}
 
 // The OBD adapter's firmware files.
 constexpr const char* kAdapterUpgraderFileExtension = "*.upy";
@@ -78,6 +87,8 @@ TModuleSet::TModuleSet(TManager& Manager, TSupportedDevices* Catalogue)
       std::make_unique<TModuleTrel>(Manager, *this, FProtocols[prTrel].get(), &FUIState, Catalogue);
   FModuleAdapter = std::make_unique<TModuleAdapter>(Manager, *this, FProtocols[prAdapter].get(),
                                                     &FUIState, Catalogue);
+  FModuleOBD =
+      std::make_unique<TModuleOBD>(Manager, *this, FProtocols[prOBDcrc16].get(), &FUIState);
   FModuleAdapterV1 = std::make_unique<TModuleAdapterV1>(
       Manager, *this, FProtocols[prAdapterV1].get(), &FUIState, FModuleAdapter.get());
   FModuleBootloader =
@@ -94,6 +105,14 @@ TModuleSet::TModuleSet(TManager& Manager, TSupportedDevices* Catalogue)
   FModuleAdapterV1->SetApplicationRestartQuery(restarting);
   // The ECU keeps who changed it last: this PC, as the workshop page shows it.
   FModuleTrel->SetPCIdentifier(TMachineIdentity().Identity());
+  // The OBD client sits on no host until a device that carries it answers.
+  FModuleOBD->SetHostLinks({TOBDHost::None, ReleaseOf(*FModuleTrel, FModuleTrel->DeviceInfo()),
+                            ReleaseOf(*FModuleAdapter, FModuleAdapter->DeviceInfo()),
+                            FModuleAdapter.get(), false});
+  FModuleOBD->SetParent(FModuleAdapter.get());
+  FModuleOBD->SetEnabled(false);
+  const std::uint32_t pc = TMachineIdentity().Identity();
+  FModuleOBD->SetPcIdentity([pc] { return pc; }, nullptr);
 
   FUIState.MergeDevStates();
   FUIState.CreateLocalVariables();
@@ -107,12 +126,15 @@ TModuleSet::~TModuleSet() {
   FManager.SetLogic(nullptr);
   FModuleBootloader.reset();
   FModuleAdapterV1.reset();
+  FModuleOBD.reset();
   FModuleAdapter.reset();
   FModuleTrel.reset();
 }
 
 void TModuleSet::CopyFromDevState(TSectionName Section, TVariableCopyOptions Options) {
   FUIState.CopyFromDevState(SectionName(Section), Options);
+  // What the user-interface states derive from the values just copied.
+  FManager.CopyExtraFromDevState();
   if (Options.Has(vcopyRefreshBindings) && OnRefreshBindings)
     OnRefreshBindings(SectionName(Section));
 }
@@ -165,6 +187,8 @@ void TModuleSet::ReconfigureForTrel(bool ShortSelect) {
   FSelection = SelectModulesForTrel(trel.DevStateTrel().Var(tvTestAppApplicationType).IntValue(),
                                     trel.DevStateTrel().Var(tvTestAppSupportedModules).IntValue(),
                                     trel.CheckTestMinReleaseVersion("C"));
+  FModuleOBD->SetEnabled(false);
+  if (FSelection.OBDOnTrel) EnableOBDOn(TOBDHost::GasECU);
   // A gas ECU that runs the OBD client itself has no adapter beside it.
   for (TBaseModule* adapter : {static_cast<TBaseModule*>(FModuleAdapter.get()),
                                static_cast<TBaseModule*>(FModuleAdapterV1.get())}) {
@@ -179,6 +203,9 @@ void TModuleSet::ReconfigureForAdapter(bool ShortSelect) {
   if (ShortSelect || !adapter.ModuleCompatible()) return;
   // The current adapter answered: the first generation is not there.
   FModuleAdapterV1->SetEnabled(false);
+  FModuleOBD->SetEnabled(false);
+  if (adapter.DevStateAdapter().Var(avTestAdapterSupportedModules).IntValue() & 0x01)
+    EnableOBDOn(TOBDHost::Adapter);
   // Its own traffic with the gas ECU would break into the program's
   // exchanges with the ECU: it stays blocked, and the OBD readings allow it
   // only around themselves. Older ECUs do not take part in that traffic.
@@ -190,6 +217,17 @@ void TModuleSet::ReconfigureForAdapter(bool ShortSelect) {
 void TModuleSet::ReconfigureForAdapterV1(bool ShortSelect) {
   if (ShortSelect || !FModuleAdapterV1->ModuleCompatible()) return;
   FModuleAdapter->SetEnabled(false);
+  FModuleOBD->SetEnabled(false);
+}
+
+void TModuleSet::EnableOBDOn(TOBDHost Host) {
+  TModuleOBD& obd = *FModuleOBD;
+  const bool onTrel = Host == TOBDHost::GasECU;
+  obd.SetProtocol(FProtocols[onTrel ? prOBDcrc8 : prOBDcrc16].get());
+  obd.SetParent(onTrel ? static_cast<TBaseModule*>(FModuleTrel.get())
+                       : static_cast<TBaseModule*>(FModuleAdapter.get()));
+  obd.SetHost(Host);
+  obd.SetEnabled(true);
 }
 
 void TModuleSet::SetAdapterStandalone(bool Value) {
@@ -198,6 +236,7 @@ void TModuleSet::SetAdapterStandalone(bool Value) {
   FModuleAdapter->SetParent(parent);
   FModuleAdapterV1->SetParent(parent);
   FModuleTrel->SetEnabled(!Value);
+  FModuleOBD->SetAdapterOnly(Value);
   FManager.SetDefaultModuleName(Value ? TModuleAdapter::kModuleName : "");
 }
 

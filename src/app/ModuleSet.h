@@ -6,9 +6,9 @@
 // copies between device and user-interface states, the module-set decisions
 // after a device identified itself, and what a connection sequence resets.
 //
-// Modules that do not exist yet (OBD, analog in/out) join the creation
-// table and the decisions of ReconfigureModules as they are written; their
-// protocols exist already.
+// The analog in/out module does not exist yet; it joins the creation order
+// and the decisions of ReconfigureModules when it is written (its protocols
+// exist already).
 
 #include <array>
 #include <atomic>
@@ -21,6 +21,7 @@
 #include "app/Manager.h"
 #include "comm/BaseProtocol.h"
 #include "devices/ModuleLogic.h"
+#include "devices/obd/ModuleOBD.h"
 #include "model/GlobalUIState.h"
 
 namespace trel {
@@ -29,6 +30,7 @@ class TModuleTrel;
 class TModuleAdapter;
 class TModuleAdapterV1;
 class TModuleBootloader;
+class TModuleOBD;
 class TSupportedDevices;
 
 enum TProtocolId : std::uint8_t {
@@ -103,6 +105,7 @@ class TModuleSet : public IModuleLogic, public IManagerLogic {
   TModuleAdapter& ModuleAdapter() const { return *FModuleAdapter; }
   TModuleAdapterV1& ModuleAdapterV1() const { return *FModuleAdapterV1; }
   TModuleBootloader& ModuleBootloader() const { return *FModuleBootloader; }
+  TModuleOBD& ModuleOBD() const { return *FModuleOBD; }
 
   // The decision of the last identification of a gas ECU. The modules it
   // names join the set as they are written; until then it is only kept.
@@ -124,9 +127,9 @@ class TModuleSet : public IModuleLogic, public IManagerLogic {
                                 TVariableCopyOptions Options) override;
   void CopyToDevState(TSectionName Section, TVariableCopyOptions Options) override;
   void CopySectionsToDevState(const TSectionNames& Sections, TVariableCopyOptions Options) override;
-  // "Trel", "Adapter", "AdapterV1", "Bootloader", "default"; names of
-  // modules not built yet are accepted and change nothing; any other name
-  // raises EManagerError.
+  // "Trel", "Adapter", "AdapterV1", "Bootloader", "default"; the name of
+  // the analog in/out module (not built yet) is accepted and changes
+  // nothing; any other name raises EManagerError.
   void ReconfigureModules(const std::string& ModuleName, bool ShortSelect) override;
 
   // IManagerLogic.
@@ -146,6 +149,7 @@ class TModuleSet : public IModuleLogic, public IManagerLogic {
   std::array<std::unique_ptr<TBaseProtocol>, prCount> FProtocols;
   std::unique_ptr<TModuleTrel> FModuleTrel;
   std::unique_ptr<TModuleAdapter> FModuleAdapter;
+  std::unique_ptr<TModuleOBD> FModuleOBD;
   std::unique_ptr<TModuleAdapterV1> FModuleAdapterV1;
   std::unique_ptr<TModuleBootloader> FModuleBootloader;
   TModuleSelection FSelection;
@@ -154,6 +158,9 @@ class TModuleSet : public IModuleLogic, public IManagerLogic {
   void ReconfigureForTrel(bool ShortSelect);
   void ReconfigureForAdapter(bool ShortSelect);
   void ReconfigureForAdapterV1(bool ShortSelect);
+  // The OBD client on the gas ECU or on the adapter, with the framing of
+  // that host.
+  void EnableOBDOn(TOBDHost Host);
 };
 
 }  // namespace trel

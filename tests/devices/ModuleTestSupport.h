@@ -107,6 +107,9 @@ class TFakeLogic : public IModuleLogic {
   void CopyFromDevState(TSectionName Section, TVariableCopyOptions) override {
     Log.push_back("from:" + std::string(SectionName(Section)));
     for (auto [dev, ui] : Pairs) Copy(*dev, *ui, Section);
+    // Like the module set: the states' own step after every copy.
+    for (auto [dev, ui] : Pairs)
+      if (auto* state = dynamic_cast<TBaseDevState*>(ui)) state->CopyExtraFromDevState();
   }
   void CopySectionsFromDevState(const TSectionNames& Sections, TVariableCopyOptions O) override {
     Sections.ForEach([&](TSectionName s) { CopyFromDevState(s, O); });

@@ -382,12 +382,14 @@ void TSettingsLoad::Snapshot() {
   FBefore.clear();
   TLogic& logic = FCore.Logic;
   const TReleaseVersions versions = logic.ReleaseVersions();
+  // Only the sections of the modules that answered take a file's values.
+  const TSectionNames loaded = logic.ConfigSections(true);
   const std::lock_guard variables(TVariable::AtomicSection());
   // The settings a file holds for this device; a value its release has no
   // place for never reaches it.
   for (TVariable* variable : logic.UIState()) {
     const std::optional<TSectionName> section = SectionFromName(variable->Section());
-    if (SettableFromFile(*variable) && section && FileSectionsKnown().Contains(*section) &&
+    if (SettableFromFile(*variable) && section && loaded.Contains(*section) &&
         !logic.SkipVariableWhileSaving(versions, *variable))
       FBefore.push_back({variable, variable->Formatted(), Bytes(*variable)});
   }

@@ -65,8 +65,42 @@ void TDevStateOBD::RefreshReadingTexts() {
 TUIStateOBD::TUIStateOBD(TGlobalDevState* AParent, TDevStateOBD& ADevState)
     : TDevStateOBD(AParent, &ADevState), FUIVars(*this, kOBDUIVars, &Vars()) {}
 
+std::size_t TUIStateOBD::SectionIndex(TSectionName Section) {
+  for (std::size_t i = 0; i < kSectionCount; ++i)
+    if (kSections[i] == Section) return i;
+  return kSectionCount;
+}
+
+void TUIStateOBD::SetSectionsChanged(const TSectionNames& Sections, bool Value) {
+  Sections.ForEach([&](TSectionName s) {
+    if (const std::size_t i = SectionIndex(s); i < kSectionCount) FChanged[i] = Value;
+  });
+}
+
+bool TUIStateOBD::SectionChanged(TSectionName Section) const {
+  const std::size_t i = SectionIndex(Section);
+  return i < kSectionCount && FChanged[i];
+}
+
+void TUIStateOBD::RequestSectionRefresh(TSectionName Section) {
+  if (const std::size_t i = SectionIndex(Section); i < kSectionCount) FRefresh[i] = true;
+}
+
+bool TUIStateOBD::SectionRefreshPending(TSectionName Section) const {
+  const std::size_t i = SectionIndex(Section);
+  return i < kSectionCount && FRefresh[i];
+}
+
 void TUIStateOBD::CopyExtraFromDevState() {
-  RefreshReadingTexts();
+  // The readings' texts follow their own bytes, the allow bits and the
+  // client's state; copies of other modules' sections leave them alone.
+  bool readings = false;
+  for (std::size_t i = 0; i < kSectionCount; ++i) {
+    const bool due = FChanged[i] || FRefresh[i].exchange(false);
+    const TSectionName s = kSections[i];
+    if (due && (s == snOBDReadings || s == snOBDExtdReadings || s == snOBDAllows)) readings = true;
+  }
+  if (readings) RefreshReadingTexts();
   FUIVars[ouOBDConnectionStatus].SetIntValue(OBDConnectionStatus(TOBDActionBytes::Of(*this)));
   FollowProtocolDetection();
 }

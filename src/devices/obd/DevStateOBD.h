@@ -12,9 +12,11 @@
 // PID is both allowed by the PC and supported by the car, else "-----".
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "devices/obd/OBDConversions.h"
@@ -210,6 +212,18 @@ class TUIStateOBD : public TDevStateOBD {
   // After a copy from the device state: the readings' texts, the
   // connection status, and the end of a protocol detection.
   void CopyExtraFromDevState() override;
+  // Sections of the client, in the order of their flags below.
+  static constexpr TSectionName kSections[] = {snOBDReadings, snOBDErrors,       snOBDAllows,
+                                               snOBDSettings, snOBDExtdReadings, snOBDDebug};
+  // Raised by the module while it copies the section from the device state:
+  // the copy's extra step then refreshes what depends on it.
+  void SetSectionsChanged(const TSectionNames& Sections, bool Value);
+  bool SectionChanged(TSectionName Section) const;
+  // A page that shows a section afresh asks for its refresh with the next
+  // copy; the flag is cleared once it is done.
+  void RequestSectionRefresh(TSectionName Section);
+  bool SectionRefreshPending(TSectionName Section) const;
+
   // A detection was started (by the detect action or the client's bytes).
   bool ProtocolDetectionStarted() const { return FProtocolDetectionStarted; }
   void SetProtocolDetectionStarted() { FProtocolDetectionStarted = true; }
@@ -220,9 +234,13 @@ class TUIStateOBD : public TDevStateOBD {
   }
 
  private:
+  static constexpr std::size_t kSectionCount = std::size(kSections);
+  static std::size_t SectionIndex(TSectionName Section);
   void FollowProtocolDetection();
 
   TDescribedVariables FUIVars;
+  std::array<std::atomic<bool>, kSectionCount> FChanged{};
+  std::array<std::atomic<bool>, kSectionCount> FRefresh{};
   bool FProtocolDetectionStarted = false;
   std::function<void()> FOnOBDConnectInvokeLater;
 };

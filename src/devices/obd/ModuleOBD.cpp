@@ -1,6 +1,7 @@
 #include "devices/obd/ModuleOBD.h"
 
 #include <bit>
+#include <initializer_list>
 #include <utility>
 
 #include "devices/RequestBuilder.h"
@@ -36,6 +37,17 @@ void ClearRowsBeyond(TAnswerDecoder& Reader, const TBlockLayout& Layout,
   }
 }
 
+// Settings files skip a setting the host cannot hold: the settings that
+// come with a gate carry it as "gas ECU/adapter" releases ("J/D").
+void MarkSettingGates(std::initializer_list<TDevStateOBD*> States) {
+  for (const TLayoutRow& row : kOBDConfigRows) {
+    if (row.MinRelease == kOBDGateAlways) continue;
+    const std::string gate{OBDTrelLetter(row.MinRelease), '/', row.MinRelease};
+    for (TDevStateOBD* state : States)
+      state->Var(static_cast<TOBDStateVar>(row.Variable)).SetMinimumVersion(gate);
+  }
+}
+
 std::tm LocalNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -52,6 +64,7 @@ TModuleOBD::TModuleOBD(IModuleManager& Manager, IModuleLogic& Logic, TBaseProtoc
       FUIState(UIParent, FDevState),
       FNow(LocalNow) {
   FInternalUIStates = {&FUIState};
+  MarkSettingGates({&FDevState, &FUIState});
   const auto compatible = [this] { return ModuleCompatible(); };
   FDevState.SetModuleCompatibleQuery(compatible);
   FUIState.SetModuleCompatibleQuery(compatible);
@@ -76,7 +89,7 @@ bool TModuleOBD::AdapterPasses(char Letter_) const {
 }
 
 bool TModuleOBD::CheckMinReleaseTrelandAdapter(char RelTrel, char RelAdapter) const {
-  switch (FLinks.Host) {
+  switch (FHost.load()) {
     case TOBDHost::GasECU:
       return HostCompatible() && TrelPasses(RelTrel);
     case TOBDHost::Adapter:
@@ -89,7 +102,7 @@ bool TModuleOBD::CheckMinReleaseTrelandAdapter(char RelTrel, char RelAdapter) co
 
 bool TModuleOBD::CheckMinReleaseTrelandAdapterWarning(char RelTrel, char RelAdapter,
                                                       std::string& Warning) const {
-  switch (FLinks.Host) {
+  switch (FHost.load()) {
     case TOBDHost::GasECU:
       Warning = " 4.0" + Letter(RelTrel);
       break;
@@ -107,7 +120,7 @@ TOBDAppReleaseStatus TModuleOBD::CheckBothReleaseTrelandAdapter(char RelTrel,
                                                                 char RelAdapter) const {
   bool trel = true;
   bool adapter = true;
-  if (FLinks.Host == TOBDHost::GasECU) {
+  if (FHost == TOBDHost::GasECU) {
     trel = TrelPasses(RelTrel);
   } else {
     adapter = AdapterPasses(RelAdapter);
@@ -223,21 +236,17 @@ bool TModuleOBD::GetReadings() {
         .Bytes(ReadingsRequestData())
         .Finish();
   };
-  const bool done = RunSession(session);
-  if (done) FUIState.RefreshReadingTexts();
-  return done;
+  return RunOBDSession(session);
 }
 
 bool TModuleOBD::GetAllErrorsTables() {
-  return RunSession(BlockSession("Decode_GetAllErrorsTables", cmdOBDGetAllErrorsTables,
-                                 kOBDErrorsLayout, kOBDErrorsMinimum, {snOBDErrors}));
+  return RunOBDSession(BlockSession("Decode_GetAllErrorsTables", cmdOBDGetAllErrorsTables,
+                                    kOBDErrorsLayout, kOBDErrorsMinimum, {snOBDErrors}));
 }
 
 bool TModuleOBD::ReadConfig(const TSectionNames& Sections) {
-  const bool done = RunSession(BlockSession("Decode_ReadConfig", cmdOBDReadConfig, kOBDConfigLayout,
-                                            kOBDConfigMinimum, Sections));
-  if (done) FUIState.RefreshReadingTexts();
-  return done;
+  return RunOBDSession(BlockSession("Decode_ReadConfig", cmdOBDReadConfig, kOBDConfigLayout,
+                                    kOBDConfigMinimum, Sections));
 }
 
 bool TModuleOBD::WriteConfig(const TSectionNames& Sections) {
@@ -259,19 +268,15 @@ bool TModuleOBD::WriteConfig(const TSectionNames& Sections) {
                                   (FDevState.Var(ovOBDAdaptType).IntValue() & kOBDAdaptTypeBits));
     return frame;
   };
-  const bool done = RunSession(session);
-  if (done) FUIState.RefreshReadingTexts();
-  return done;
+  return RunOBDSession(session);
 }
 
 bool TModuleOBD::GetExtdReadings() {
   if (!CheckMinReleaseTrelandAdapter(OBDTrelLetter(kOBDGateExtended), kOBDGateExtended))
     return false;
-  const bool done = RunSession(BlockSession("Decode_GetExtdReadings", cmdOBDGetExtdReadings,
-                                            kOBDExtdReadingsLayout, kOBDExtdReadingsMinimum,
-                                            {snOBDExtdReadings}));
-  if (done) FUIState.RefreshReadingTexts();
-  return done;
+  return RunOBDSession(BlockSession("Decode_GetExtdReadings", cmdOBDGetExtdReadings,
+                                    kOBDExtdReadingsLayout, kOBDExtdReadingsMinimum,
+                                    {snOBDExtdReadings}));
 }
 
 bool TModuleOBD::GetDebugState() {
@@ -291,7 +296,14 @@ bool TModuleOBD::GetDebugState() {
     });
     return true;
   };
-  return RunSession(session);
+  return RunOBDSession(session);
+}
+
+bool TModuleOBD::RunOBDSession(const TCommandSession& Session) {
+  FUIState.SetSectionsChanged(Session.Received, true);
+  const bool done = RunSession(Session);
+  FUIState.SetSectionsChanged(Session.Received, false);
+  return done;
 }
 
 // ---------------------------------------------------------------------------
@@ -385,7 +397,7 @@ void TModuleOBD::ReadInitParameters() {
   // A gas ECU before the hosting release cannot take part in the adaptation:
   // an adapter beside it must not keep adapting.
   const bool oldTrel = FLinks.TrelRelease && !ReleaseAtLeast(FLinks.TrelRelease(), kTrelHostFrom);
-  if (FLinks.Host == TOBDHost::Adapter && !FLinks.AdapterOnly && oldTrel &&
+  if (FHost == TOBDHost::Adapter && !FLinks.AdapterOnly && oldTrel &&
       FUIState.GetUI<ouOBDConfig_1_EE_isAdaptationEnabled>().Enabled()) {
     TVariable& config = FUIState.Var(ovOBDConfig_1_EE);
     config.SetIntValue(config.IntValue() & ~0x02);
@@ -422,14 +434,17 @@ void TModuleOBD::PollReadings() {
 }
 
 void TModuleOBD::ReactToFlags() {
-  if (FlagSet(kOBDFlagConnectionResumed)) {
+  const bool resumed = FlagSet(kOBDFlagConnectionResumed);
+  const bool broken = FlagSet(kOBDFlagConnectionBroken);
+  if ((resumed || broken) && FRecorderRefresh) FRecorderRefresh();
+  if (resumed) {
     FMemOBDClearRequired = true;
     FInternalReadErrorsStarted = false;
     FInternalReadErrorsFinished = false;
     FInternalClearErrorsStarted = false;
     FInternalClearErrorsFinished = false;
   }
-  if (FlagSet(kOBDFlagConnectionBroken)) FMemOBDClearRequired = true;
+  if (broken) FMemOBDClearRequired = true;
   if (FlagSet(kOBDFlagReadErrorsFinished) && GetAllErrorsTables())
     FInternalReadErrorsFinished = true;
   if (FlagSet(kOBDFlagClearErrorsFinished)) FInternalClearErrorsFinished = true;

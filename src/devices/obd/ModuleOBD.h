@@ -48,14 +48,23 @@ class TModuleOBD : public TBaseModule {
 
   std::string GetModuleName() const override { return kModuleName; }
 
-  void SetHostLinks(TOBDHostLinks Links) { FLinks = std::move(Links); }
+  // The links are set up once; the module set moves the client between
+  // hosts with SetHost while the worker may be reading it.
+  void SetHostLinks(TOBDHostLinks Links) {
+    FHost = Links.Host;
+    FLinks = std::move(Links);
+  }
   const TOBDHostLinks& HostLinks() const { return FLinks; }
-  bool UsedOBDwithTrel() const { return FLinks.Host == TOBDHost::GasECU; }
-  bool UsedOBDwithAdapter() const { return FLinks.Host == TOBDHost::Adapter; }
-  // The PC's identifier and clock the readings request carries.
+  void SetHost(TOBDHost Host) { FHost = Host; }
+  TOBDHost Host() const { return FHost; }
+  void SetAdapterOnly(bool Value) { FLinks.AdapterOnly = Value; }
+  bool UsedOBDwithTrel() const { return FHost == TOBDHost::GasECU; }
+  bool UsedOBDwithAdapter() const { return FHost == TOBDHost::Adapter; }
+  // The PC's identifier and clock the readings request carries (no clock:
+  // the local time).
   void SetPcIdentity(std::function<std::uint32_t()> Identifier, std::function<std::tm()> Now) {
     FPcIdentifier = std::move(Identifier);
-    FNow = std::move(Now);
+    if (Now) FNow = std::move(Now);
   }
 
   // ---- Commands; none is sent while the module is not compatible.
@@ -89,6 +98,11 @@ class TModuleOBD : public TBaseModule {
   static std::uint32_t ConvertNumbertToCANid(int Number);
   static int CalculateNumberOfPIDsOrAllows(const std::uint8_t (&Bytes)[4]);
   static std::string DecodePIDsOrAllows(int First, const std::uint8_t (&Bytes)[4]);
+  // Asked when the client's connection to the car resumed or broke: the
+  // recorder's views must show the OBD values afresh.
+  void SetRecorderRefreshRequest(std::function<void()> Request) {
+    FRecorderRefresh = std::move(Request);
+  }
   // Reading it clears it: the OBD values must be shown afresh.
   bool MemOBDClearRequired() { return FMemOBDClearRequired.exchange(false); }
   bool InternalReadErrorsFinished() const { return FInternalReadErrorsFinished; }
@@ -99,7 +113,8 @@ class TModuleOBD : public TBaseModule {
   TUIStateOBD& UIStateOBD() { return FUIState; }
 
   // ---- Module frame
-  void AddRecorderVariables(TVariableRecList& RecList) override { (void)RecList; }
+  // Offered while the client has a host.
+  void AddRecorderVariables(TVariableRecList& RecList) override;
   void IsVariableRecordable(const TVariable& Variable, bool& Available) override {
     (void)Variable;
     (void)Available;
@@ -125,6 +140,8 @@ class TModuleOBD : public TBaseModule {
   void SplitConfig2(TAnswerDecoder& Reader);
   TCommandSession BlockSession(std::string Name, std::uint8_t Command, const TBlockLayout& Layout,
                                std::size_t Minimum, TSectionNames Received);
+  // Runs a session with its sections marked changed while they are copied.
+  bool RunOBDSession(const TCommandSession& Session);
   bool PollFramedByAdapter() const;
   void PollReadings();
   void ReactToFlags();
@@ -132,9 +149,11 @@ class TModuleOBD : public TBaseModule {
   TDevStateOBD FDevState;
   TUIStateOBD FUIState;
   TOBDHostLinks FLinks;
+  std::atomic<TOBDHost> FHost{TOBDHost::None};
   std::function<std::uint32_t()> FPcIdentifier;
   std::function<std::tm()> FNow;
   TActionAnswer FDetectAnswer;
+  std::function<void()> FRecorderRefresh;
 
   std::atomic<bool> FMemOBDClearRequired{false};
   std::atomic<bool> FInternalReadErrorsStarted{false};
