@@ -2,6 +2,7 @@
 
 #include "devices/TextFormat.h"
 #include "devices/obd/DevStateOBD.h"
+#include "devices/obd/OBDTexts.h"
 #include "model/Translator.h"
 
 namespace trel {
@@ -20,6 +21,18 @@ std::string Progress(const char* What, const std::string& Detail, const char* Ta
   return StrFormat("%s (%s)", TranslateText(What).c_str(), Detail.c_str()) + Tail;
 }
 
+std::string UnknownState() { return TranslateText(TrNoop("Unknown state")); }
+
+// The edit box for the main actions that show their own text. The
+// disconnected states share one text; those after the first carry their
+// number (16..22 as " [2]" .. " [8]") so a fitter can tell them apart.
+TOBDActionEdit MainEdit(int Main, const std::string& Text) {
+  if (Main == 4 || Main == 5) return {Text, kOBDEditYellow};
+  if (Main == 25) return {Text, kOBDEditOlive};
+  if (Main >= 16 && Main <= 22) return {Text + StrFormat(" [%d]", Main - 14), kOBDEditLightGrey};
+  return {Text, kOBDEditLightGrey};
+}
+
 }  // namespace
 
 TOBDActionBytes TOBDActionBytes::Of(const TDevStateOBD& S) {
@@ -35,6 +48,8 @@ TOBDActionBytes TOBDActionBytes::Of(const TDevStateOBD& S) {
   b.ReadCodes = S.Var(ovOBDstateReadTroubleCodes).IntValue();
   b.ReadPending = S.Var(ovOBDstateReadPendingTroubleCodes).IntValue();
   b.ReadFreezeFrame = S.Var(ovOBDstateReadFreezeFrame).IntValue();
+  b.Protocol = S.Var(ovOBDactualProtocol).IntValue();
+  b.Delay = S.Var(ovOBDdelayConnectCounter).Formatted();
   return b;
 }
 
@@ -57,7 +72,7 @@ TOBDConnectionStatus OBDConnectionStatus(const TOBDActionBytes& B) {
 }
 
 std::string OBDActionMainText(int Main, const std::string& Protocol, const std::string& Delay) {
-  if (Main == 0) return TranslateText(TrNoop("Unknown state"));
+  if (Main == 0) return UnknownState();
   if (Main == 1) return TranslateText(TrNoop("Idle"));
   if (Main == 2 || Main == 3) return Progress(TrNoop("Connecting"), Protocol, "...");
   if (Main == 4 || Main == 5) return Progress(TrNoop("Connected"), Protocol, "");
@@ -67,6 +82,45 @@ std::string OBDActionMainText(int Main, const std::string& Protocol, const std::
   if (Main == 24) return TranslateText(TrNoop("Detecting..."));
   if (Main == 25) return Progress(TrNoop("DelayConnect"), Delay, "...");
   return "UNHANDLED";
+}
+
+std::string OBDActionConnectingText(int Connecting, const std::string& Protocol) {
+  if (Connecting == 0) return UnknownState();
+  if (Connecting == 1) return TranslateText(TrNoop("Idle"));
+  // The star marks the client waiting before it tries the protocol.
+  if (Connecting == 2) return "* " + Progress(TrNoop("Connecting"), Protocol, "...");
+  if (Connecting >= 3 && Connecting <= 7) return Progress(TrNoop("Connecting"), Protocol, "...");
+  if (Connecting == 8) return TranslateText(TrNoop("Error"));
+  return "UNHANDLED";
+}
+
+std::string OBDActionDetectText(int Detect, const std::string& Protocol) {
+  if (Detect == 0) return UnknownState();
+  if (Detect == 1) return TranslateText(TrNoop("Idle"));
+  if (Detect == 2) return "* " + TranslateText(TrNoop("Detecting..."));
+  if (Detect >= 3 && Detect <= 7) return Progress(TrNoop("Detecting"), Protocol, "...");
+  if (Detect == 8) return Progress(TrNoop("Detected"), Protocol, "");
+  if (Detect == 9) return TranslateText(TrNoop("Not detected"));
+  if (Detect == 10) return TranslateText(TrNoop("Cancelled"));
+  if (Detect == 11) return TranslateText(TrNoop("Error"));
+  return "UNHANDLED";
+}
+
+TOBDActionTexts TOBDActionTexts::Of(const TOBDActionBytes& B) {
+  if (!B.Compatible) return {UnknownState(), UnknownState(), UnknownState()};
+  const std::string protocol = TOBDTexts::Protocol(B.Protocol);
+  return {OBDActionMainText(B.Main, protocol, B.Delay), OBDActionDetectText(B.Detect, protocol),
+          OBDActionConnectingText(B.Connecting, protocol)};
+}
+
+TOBDActionEdit OBDActionMainEdit(const TOBDActionBytes& B) {
+  const TOBDActionTexts texts = TOBDActionTexts::Of(B);
+  if (!B.Compatible || B.Main < 1 || B.Main > 25) return {texts.Main, kOBDEditSilver};
+  if (B.Main == 1) return {texts.Detect, kOBDEditLightGrey};
+  if (B.Main == 2) return {texts.Connecting, kOBDEditOlive};
+  if (B.Main == 3) return {texts.Connecting + " *", kOBDEditOlive};
+  if (B.Main == 24) return {texts.Detect, kOBDEditGreen};
+  return MainEdit(B.Main, texts.Main);
 }
 
 int OBDAutoConnectType(bool AutoConnect, bool OnGas) {

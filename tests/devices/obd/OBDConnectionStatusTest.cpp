@@ -105,6 +105,122 @@ TEST(OBDConnectionStatusTest, MainActionTexts) {
   }
 }
 
+TEST(OBDConnectionStatusTest, ConnectingTexts) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "Unknown state"},
+      {1, "Idle"},
+      {2, "* Connecting (CAN)..."},
+      {3, "Connecting (CAN)..."},
+      {7, "Connecting (CAN)..."},
+      {8, "Error"},
+      {9, "UNHANDLED"},
+      {12, "UNHANDLED"},
+  };
+  for (const auto& [connecting, text] : cases) {
+    SCOPED_TRACE(connecting);
+    EXPECT_EQ(OBDActionConnectingText(connecting, "CAN"), text);
+  }
+}
+
+TEST(OBDConnectionStatusTest, DetectTexts) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "Unknown state"},
+      {1, "Idle"},
+      {2, "* Detecting..."},
+      {3, "Detecting (CAN)..."},
+      {7, "Detecting (CAN)..."},
+      {8, "Detected (CAN)"},
+      {9, "Not detected"},
+      {10, "Cancelled"},
+      {11, "Error"},
+      {12, "UNHANDLED"},
+  };
+  for (const auto& [detect, text] : cases) {
+    SCOPED_TRACE(detect);
+    EXPECT_EQ(OBDActionDetectText(detect, "CAN"), text);
+  }
+}
+
+// The edit box's backgrounds as RGB, written out here rather than taken
+// from the code's constants.
+constexpr TColor kSilver = 0xC0C0C0;     // 192,192,192
+constexpr TColor kLightGrey = 0xF0F0F0;  // 240,240,240
+constexpr TColor kOlive = 0xAAAA00;      // 170,170,0
+constexpr TColor kYellow = 0xF2F200;     // 242,242,0
+constexpr TColor kGreen = 0x00BF00;      // 0,191,0
+
+// The bytes of a client that has just detected its protocol and is
+// connecting: each of the three texts differs from the others.
+TOBDActionBytes DetectedAndConnecting(int Main) {
+  TOBDActionBytes b;
+  b.Compatible = true;
+  b.Main = Main;
+  b.Detect = 8;
+  b.Connecting = 3;
+  b.Protocol = 4;
+  b.Delay = "12";
+  return b;
+}
+
+TEST(OBDConnectionStatusTest, TextsTakeTheProtocolNameAndDelayFromTheBytes) {
+  const TOBDActionTexts texts = TOBDActionTexts::Of(DetectedAndConnecting(25));
+  EXPECT_EQ(texts.Main, "DelayConnect (12)...");
+  EXPECT_EQ(texts.Detect, "Detected (CAN_11_500k)");
+  EXPECT_EQ(texts.Connecting, "Connecting (CAN_11_500k)...");
+}
+
+TEST(OBDConnectionStatusTest, TextsOfAModuleNotCompatibleAreUnknown) {
+  TOBDActionBytes b = DetectedAndConnecting(4);
+  b.Compatible = false;
+  const TOBDActionTexts texts = TOBDActionTexts::Of(b);
+  EXPECT_EQ(texts.Main, "Unknown state");
+  EXPECT_EQ(texts.Detect, "Unknown state");
+  EXPECT_EQ(texts.Connecting, "Unknown state");
+}
+
+TEST(OBDConnectionStatusTest, MainActionEditBox) {
+  struct TCase {
+    int Main;
+    const char* Text;
+    TColor Color;
+  };
+  const TCase cases[] = {
+      {0, "Unknown state", kSilver},
+      {1, "Detected (CAN_11_500k)", kLightGrey},
+      {2, "Connecting (CAN_11_500k)...", kOlive},
+      {3, "Connecting (CAN_11_500k)... *", kOlive},
+      {4, "Connected (CAN_11_500k)", kYellow},
+      {5, "Connected (CAN_11_500k)", kYellow},
+      {6, "Disconnecting...", kLightGrey},
+      {14, "Disconnecting...", kLightGrey},
+      {15, "Disconnected", kLightGrey},
+      {16, "Disconnected [2]", kLightGrey},
+      {22, "Disconnected [8]", kLightGrey},
+      {23, "Unable to connect to OBD", kLightGrey},
+      {24, "Detected (CAN_11_500k)", kGreen},
+      {25, "DelayConnect (12)...", kOlive},
+      {26, "UNHANDLED", kSilver},
+      {255, "UNHANDLED", kSilver},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Main);
+    const TOBDActionEdit edit = OBDActionMainEdit(DetectedAndConnecting(c.Main));
+    EXPECT_EQ(edit.Text, c.Text);
+    EXPECT_EQ(edit.Color, c.Color);
+  }
+}
+
+TEST(OBDConnectionStatusTest, MainActionEditBoxOfAModuleNotCompatible) {
+  for (int main : {1, 2, 4, 24}) {
+    SCOPED_TRACE(main);
+    TOBDActionBytes b = DetectedAndConnecting(main);
+    b.Compatible = false;
+    const TOBDActionEdit edit = OBDActionMainEdit(b);
+    EXPECT_EQ(edit.Text, "Unknown state");
+    EXPECT_EQ(edit.Color, kSilver);
+  }
+}
+
 TEST(OBDConnectionStatusTest, AutoConnectFoldsBothBitsAndBack) {
   EXPECT_EQ(OBDAutoConnectType(false, false), 0);
   EXPECT_EQ(OBDAutoConnectType(true, false), 1);
