@@ -241,7 +241,7 @@ class TUIStateOBD : public TDevStateOBD {
   TDescribedVariables FUIVars;
   std::array<std::atomic<bool>, kSectionCount> FChanged{};
   std::array<std::atomic<bool>, kSectionCount> FRefresh{};
-  bool FProtocolDetectionStarted = false;
+  std::atomic<bool> FProtocolDetectionStarted{false};
   std::function<void()> FOnOBDConnectInvokeLater;
 };
 

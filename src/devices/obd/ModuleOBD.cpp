@@ -70,7 +70,10 @@ TModuleOBD::TModuleOBD(IModuleManager& Manager, IModuleLogic& Logic, TBaseProtoc
   FUIState.SetModuleCompatibleQuery(compatible);
   FDetectAnswer = {"{doACT_OBD_DETECT_PROTOCOL}", 6, [this](TAnswerDecoder& Reader) {
                      if (Reader.Byte() != kAnswerAcknowledge) return false;
-                     Reader.Apply([this] { FProtocolDetectionStarted = true; });
+                     // The client may have found the protocol before the
+                     // next readings show it searching: the user-interface
+                     // state must know the search is this program's.
+                     Reader.Apply([this] { FUIState.SetProtocolDetectionStarted(); });
                      return true;
                    }};
 }
@@ -236,7 +239,9 @@ bool TModuleOBD::GetReadings() {
         .Bytes(ReadingsRequestData())
         .Finish();
   };
-  return RunOBDSession(session);
+  if (!RunOBDSession(session)) return false;
+  ++FReadingsCount;
+  return true;
 }
 
 bool TModuleOBD::GetAllErrorsTables() {

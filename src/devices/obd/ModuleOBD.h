@@ -70,6 +70,9 @@ class TModuleOBD : public TBaseModule {
   // ---- Commands; none is sent while the module is not compatible.
   bool DoAction(std::uint8_t Param) override;
   bool GetReadings();
+  // Readings answers decoded so far: a watcher tells a fresh set of values
+  // from one it has shown already.
+  std::uint64_t ReadingsCount() const { return FReadingsCount.load(); }
   bool GetAllErrorsTables();
   bool ReadConfig(const TSectionNames& Sections);
   bool WriteConfig(const TSectionNames& Sections);
@@ -107,7 +110,7 @@ class TModuleOBD : public TBaseModule {
   bool MemOBDClearRequired() { return FMemOBDClearRequired.exchange(false); }
   bool InternalReadErrorsFinished() const { return FInternalReadErrorsFinished; }
   bool InternalClearErrorsFinished() const { return FInternalClearErrorsFinished; }
-  bool ProtocolDetectionStarted() const { return FProtocolDetectionStarted; }
+  bool ProtocolDetectionStarted() const { return FUIState.ProtocolDetectionStarted(); }
 
   TDevStateOBD& DevStateOBD() { return FDevState; }
   TUIStateOBD& UIStateOBD() { return FUIState; }
@@ -155,12 +158,12 @@ class TModuleOBD : public TBaseModule {
   TActionAnswer FDetectAnswer;
   std::function<void()> FRecorderRefresh;
 
+  std::atomic<std::uint64_t> FReadingsCount{0};
   std::atomic<bool> FMemOBDClearRequired{false};
   std::atomic<bool> FInternalReadErrorsStarted{false};
   std::atomic<bool> FInternalReadErrorsFinished{false};
   std::atomic<bool> FInternalClearErrorsStarted{false};
   std::atomic<bool> FInternalClearErrorsFinished{false};
-  std::atomic<bool> FProtocolDetectionStarted{false};
   std::atomic<TOBDErrorCodesAction> FLastErrorCodesAction{obdUI_ACTION_UNKNOWN};
 };
 
