@@ -15,9 +15,11 @@
 #include "app/Translator.h"
 #include "devices/HeaderResolver.h"
 #include "devices/Versions.h"
+#include "devices/adapter/ModuleAdapter.h"
 #include "devices/bootloader/ModuleBootloader.h"
 #include "devices/gas_ecu/MapCorrs.h"
 #include "devices/gas_ecu/ModuleTrel.h"
+#include "devices/obd/ModuleOBD.h"
 #include "model/Formatting.h"
 #include "model/Variable.h"
 
@@ -70,9 +72,11 @@ class TFlagScope {
 // --- What the file says about the program and the device.
 
 TReleaseVersions TLogic::ReleaseVersions() const {
-  const TDeviceInfo& info = Modules().ModuleTrel().DeviceInfo();
-  return {info.HasInfoData() ? UpperText(info.AppReleaseVersion().Formatted()) : std::string(),
-          std::string()};
+  const auto release = [](const TDeviceInfo& Info) {
+    return Info.HasInfoData() ? UpperText(Info.AppReleaseVersion().Formatted()) : std::string();
+  };
+  return {release(Modules().ModuleTrel().DeviceInfo()),
+          release(Modules().ModuleAdapter().DeviceInfo())};
 }
 
 TSectionNames TLogic::ConfigSections(bool FullLoad) const {
@@ -149,16 +153,20 @@ void TLogic::WriteConfigHeader(TSettingsHeader& Info) {
 
 bool TLogic::SkipVariableWhileSaving(const TReleaseVersions& Versions, const TVariable& Variable) {
   // Nothing known about the devices (off-line, never connected): keep all.
-  if (!Modules().ModuleTrel().DeviceInfo().HasInfoData()) return false;
+  if (!Modules().ModuleTrel().DeviceInfo().HasInfoData() &&
+      !Modules().ModuleAdapter().DeviceInfo().HasInfoData())
+    return false;
   const std::string& minimum = Variable.MinimumVersion();
   if (minimum.empty()) return false;
   if (minimum.size() == 1) return Versions[0] < minimum;
+  // "gas ECU/adapter": the release of whichever hosts the OBD client.
   const std::size_t slash = minimum.find('/');
   if (slash == std::string::npos || minimum.find('/', slash + 1) != std::string::npos)
     throw ESettingsFileError("Unsupported length of AppRelease in SkipVariableWhileSaving");
-  const TModuleSelection hosts = Modules().ModuleSelection();
-  if (hosts.OBDOnTrel) return Versions[0] < minimum.substr(0, slash);
-  return true;  // OBD hosted by the adapter joins with the adapter's module
+  const TModuleOBD& obd = Modules().ModuleOBD();
+  if (obd.UsedOBDwithTrel()) return Versions[0] < minimum.substr(0, slash);
+  if (obd.UsedOBDwithAdapter()) return Versions[1] < minimum.substr(slash + 1);
+  return true;
 }
 
 bool TLogic::CheckConfigHeader(const TSettingsFileText& File,

@@ -240,6 +240,45 @@ TEST(SettingsFileSim, ANewerSettingIsLeftOutOnlyWhenTheDeviceIsKnown) {
   }
 }
 
+// The OBD client's automatic-clearing settings come with gas ECU release J
+// or adapter release D: a file saved from an older host leaves them out, by
+// the release of the device that hosts the client.
+TEST(SettingsFileSim, OBDSettingsFollowTheReleaseOfTheClientsHost) {
+  struct TCase {
+    const char* Devices;
+    bool EcuObd;
+    sim::TRelease Ecu, Adapter;
+    bool AutoClearSaved;
+  };
+  const TCase cases[] = {
+      {"ecu", true, 'F', 'C', false},
+      {"ecu", true, 'J', 'C', true},
+      {"ecu,adapter", false, 'K', 'C', false},
+      {"ecu,adapter", false, 'F', 'D', true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Devices) + " " + c.Ecu + "/" + c.Adapter);
+    sim::TSimOptions options = sim::TSimLink::Quiet(c.Ecu);
+    std::string error;
+    ASSERT_TRUE(sim::ParseDevices(c.Devices, options.Devices, error)) << error;
+    options.EcuObd = c.EcuObd;
+    options.AdapterRelease = c.Adapter;
+    sim::TSimulator sim(options);
+    sim.Start();
+    TConfigRig rig;
+    rig.Connect(sim);
+    const std::filesystem::path file = rig.dir / "obd.xsf";
+    rig.Logic.SaveConfig(file, rig.Logic.ConfigSections(false), rig.Logic.ReleaseVersions());
+    const TSettingsFileText saved = TSettingsFileText::Load(file);
+    EXPECT_TRUE(saved.Value("OBDSettings", "OBDConfig_1_EE").has_value());
+    EXPECT_EQ(saved.Value("OBDSettings", "OBDAutoClearErrorsType").has_value(), c.AutoClearSaved);
+    EXPECT_EQ(saved.Value("OBDSettings", "OBDACEUserTable1").has_value(), c.AutoClearSaved);
+    // Not settings of a car: never in a file.
+    EXPECT_FALSE(saved.Value("OBDAllows", "OBDAllows01to08").has_value());
+    rig.Manager.Shutdown();
+  }
+}
+
 TEST(SettingsFileSim, SavingOverAFileLeavesNothingOfIt) {
   TConfigRig rig;
   const auto file = rig.Write("old.xsf",
