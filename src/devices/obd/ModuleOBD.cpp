@@ -327,10 +327,10 @@ bool TModuleOBD::WriteAdaptationSettings(bool& ClearAdaptationTables) {
   return true;
 }
 
-void TModuleOBD::SetAdaptationStandard() {
+void TModuleOBD::SetSectionsStandard(const TSectionNames& Sections) {
   for (std::size_t i = 0; i < kOBDStateVars.size(); ++i) {
     const TVariableDescriptor& row = kOBDStateVars[i];
-    if (row.Section != snOBDSettings) continue;
+    if (!Sections.Contains(row.Section) || row.Kind == vtypeReadOnly) continue;
     TVariable& variable = FUIState.Var(static_cast<TOBDStateVar>(i));
     if (row.Class == TVariableClass::Double)
       variable.SetDoubleValue(row.Default);

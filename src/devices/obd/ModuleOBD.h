@@ -84,7 +84,9 @@ class TModuleOBD : public TBaseModule {
   // changed the inversion or long-term-trim option as the client now
   // holds it, so that the gas ECU's adaptation tables must be cleared.
   bool WriteAdaptationSettings(bool& ClearAdaptationTables);
-  void SetAdaptationStandard();
+  void SetAdaptationStandard() { SetSectionsStandard({snOBDSettings}); }
+  // The user-interface side of the sections back to their standard values.
+  void SetSectionsStandard(const TSectionNames& Sections);
 
   // ---- Version gates
   bool CheckMinReleaseTrelandAdapter(char RelTrel, char RelAdapter) const;
