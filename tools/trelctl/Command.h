@@ -70,8 +70,10 @@ struct TOptions {
   // firmware: what to do and its words; --customisation as typed, and when
   // given.
   std::vector<std::string> FirmwareWords;
-  // adapter: what to do; --adapter-only (identify, adapter).
+  // adapter: what to do; --adapter-only (identify, adapter, obd).
   std::vector<std::string> AdapterWords;
+  // obd: what to do, then its words (watch: the readings).
+  std::vector<std::string> OBDWords;
   bool AdapterOnly = false;
   std::string CustomisationText;
   std::optional<std::string> Customisation;

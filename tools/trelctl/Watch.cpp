@@ -45,7 +45,11 @@ constexpr int kDefaultWidth = 80;
 // Blanks between two columns of the table.
 constexpr std::size_t kColumnGap = 3;
 
-std::string ReadingsPrefix() { return std::string(SectionName(snAppReadings)) + ":"; }
+// "AppReadings" of "AppReadings:RealRPM"; empty without a section.
+std::string_view SectionOf(std::string_view Name) {
+  const std::size_t colon = Name.find(':');
+  return colon == std::string_view::npos ? std::string_view() : Name.substr(0, colon);
+}
 
 // Characters a terminal shows for Text: the units and the values' texts may
 // be translated, so count UTF-8 sequences rather than bytes.
@@ -78,15 +82,16 @@ std::string Seconds(double Value) { return StrFormat("%.3f", Value); }
 
 // Up to Limit catalogue names that contain Typed (in any case), or the
 // first Limit when none does: what the user may have meant.
-std::string Suggestions(std::string_view Typed, std::size_t Limit) {
+std::string Suggestions(std::string_view Typed, std::size_t Limit,
+                        const std::vector<TWatchName>& Catalogue) {
   const std::string typed = Lower(BareName(Typed));
   std::vector<std::string> names;
-  for (const TWatchName& name : WatchCatalogue())
+  for (const TWatchName& name : Catalogue)
     if (!typed.empty() && Lower(BareName(name.Name)).find(typed) != std::string::npos &&
         names.size() < Limit)
       names.push_back(name.Name);
   if (names.empty())
-    for (const TWatchName& name : WatchCatalogue()) {
+    for (const TWatchName& name : Catalogue) {
       if (names.size() == Limit) break;
       names.push_back(name.Name);
     }
@@ -96,14 +101,19 @@ std::string Suggestions(std::string_view Typed, std::size_t Limit) {
 }
 
 // The catalogue's name for Typed: exact first, else the one that matches in
-// any case; nothing when none (or more than one) does.
-const TWatchName* FindCatalogueName(std::string_view Typed) {
-  std::string_view bare = Typed;
-  if (Lower(bare.substr(0, ReadingsPrefix().size())) == Lower(ReadingsPrefix()))
-    bare.remove_prefix(ReadingsPrefix().size());
+// any case; nothing when none (or more than one) does. A section in front
+// must be the name's own, in any case; without one every section is looked
+// in.
+const TWatchName* FindCatalogueName(std::string_view Typed,
+                                    const std::vector<TWatchName>& Catalogue) {
+  const std::size_t colon = Typed.find(':');
+  const bool sectioned = colon != std::string_view::npos;
+  const std::string section = sectioned ? Lower(Typed.substr(0, colon)) : std::string();
+  const std::string_view bare = sectioned ? Typed.substr(colon + 1) : Typed;
   const TWatchName* folded = nullptr;
   int foldedCount = 0;
-  for (const TWatchName& name : WatchCatalogue()) {
+  for (const TWatchName& name : Catalogue) {
+    if (sectioned && Lower(SectionOf(name.Name)) != section) continue;
     if (BareName(name.Name) == bare) return &name;
     if (Lower(BareName(name.Name)) == Lower(bare)) {
       folded = &name;
@@ -133,7 +143,29 @@ struct TSampleQueue {
   std::mutex Lock;
   std::condition_variable Ready;
   std::deque<TWatchSample> Samples;
+
+  void Add(TWatchSample Sample) {
+    {
+      std::lock_guard lock(Lock);
+      if (Samples.size() >= kMaxPending) Samples.pop_front();
+      Samples.push_back(std::move(Sample));
+    }
+    Ready.notify_one();
+  }
 };
+
+// The values of Variables as they stand, a hidden one without its number.
+TWatchSample TakeSample(const std::vector<TVariable*>& Variables,
+                        const std::function<bool(const TVariable&)>& Hidden, double Seconds) {
+  TWatchSample sample;
+  sample.Seconds = Seconds;
+  std::lock_guard vars(TVariable::AtomicSection());
+  for (const TVariable* variable : Variables) {
+    sample.Values.push_back(WatchValueOf(*variable));
+    if (Hidden && Hidden(*variable)) sample.Values.back().Value = nullptr;
+  }
+  return sample;
+}
 
 // --- Printing -----------------------------------------------------------------------
 
@@ -196,13 +228,18 @@ const std::vector<TWatchName>& WatchCatalogue() {
   return catalogue;
 }
 
-TWatchSelection SelectWatchNames(const std::vector<std::string>& Given) {
+std::string UnknownReading(std::string_view Typed, const std::vector<TWatchName>& Catalogue) {
+  return FormatMessage(Tr("unknown reading '%s' (readings are named like %s)"),
+                       {std::string(Typed), Suggestions(Typed, 6, Catalogue)});
+}
+
+TWatchSelection SelectWatchNames(const std::vector<std::string>& Given,
+                                 const std::vector<TWatchName>& Catalogue) {
   TWatchSelection selection;
   for (const std::string& typed : Given) {
-    const TWatchName* name = FindCatalogueName(typed);
+    const TWatchName* name = FindCatalogueName(typed, Catalogue);
     if (!name) {
-      selection.Problem = FormatMessage(Tr("unknown reading '%s' (readings are named like %s)"),
-                                        {typed, Suggestions(typed, 6)});
+      selection.Problem = UnknownReading(typed, Catalogue);
       selection.Names.clear();
       return selection;
     }
@@ -243,8 +280,7 @@ TWatchVariables FindWatchVariables(TModuleTrel& Module, const std::vector<std::s
   for (const std::string& name : Names) {
     TVariable* variable = state.VariableByName(BareName(name));
     if (!variable || variable->Section() != section) {
-      found.Problem = FormatMessage(Tr("unknown reading '%s' (readings are named like %s)"),
-                                    {name, Suggestions(name, 6)});
+      found.Problem = UnknownReading(name, WatchCatalogue());
       break;
     }
     // Older firmware leaves the reading out of its answer: its value would
@@ -327,33 +363,32 @@ std::vector<std::string> WatchTable(const TWatchSample& Sample, int Width,
 }
 
 int RunWatchLoop(TManager& Manager, TModuleTrel& Module, const TWatchRun& Run) {
+  TWatchSource source;
+  source.Answers = [&Module] { return Module.ReadingsCount(); };
+  source.Present = [&Module] { return Module.ModuleCompatible(); };
+  source.ThreadOptions = ThreadOption(optRealVariables);
+  source.Heading = TrNoop("Watching the readings on %s (%s shown), Ctrl-C ends");
+  return RunWatchLoop(Manager, source, Run);
+}
+
+int RunWatchLoop(TManager& Manager, const TWatchSource& Source, const TWatchRun& Run) {
   const auto queue = std::make_shared<TSampleQueue>();
   const auto start = std::chrono::steady_clock::now();
   // Only answers decoded from now on count: the first line shows the
   // first fresh set of values, not what connecting left.
-  Manager.SetOnRecorderSample(
-      [queue, &Module, variables = Run.Variables, start, seen = Module.ReadingsCount()]() mutable {
-        // On the worker, under the manager's section, right after the poll
-        // step: nothing writes the values while they are copied.
-        const std::uint64_t count = Module.ReadingsCount();
-        if (count == seen) return;
-        seen = count;
-        TWatchSample sample;
-        sample.Seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        {
-          std::lock_guard vars(TVariable::AtomicSection());
-          for (const TVariable* variable : variables)
-            sample.Values.push_back(WatchValueOf(*variable));
-        }
-        {
-          std::lock_guard lock(queue->Lock);
-          if (queue->Samples.size() >= kMaxPending) queue->Samples.pop_front();
-          queue->Samples.push_back(std::move(sample));
-        }
-        queue->Ready.notify_one();
-      });
-  Manager.SetThreadOptions(ThreadOption(optRealVariables));
+  Manager.SetOnRecorderSample([queue, answers = Source.Answers, hidden = Source.Hidden,
+                               variables = Run.Variables, start,
+                               seen = Source.Answers()]() mutable {
+    // On the worker, under the manager's section, right after the poll
+    // step: nothing writes the values while they are copied.
+    const std::uint64_t count = answers();
+    if (count == seen) return;
+    seen = count;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    queue->Add(TakeSample(variables, hidden, seconds));
+  });
+  Manager.SetThreadOptions(Source.ThreadOptions);
   if (Run.Limits.Interval)
     Manager.TimerThread().SetInterval(static_cast<int>(*Run.Limits.Interval));
 
@@ -367,7 +402,7 @@ int RunWatchLoop(TManager& Manager, TModuleTrel& Module, const TWatchRun& Run) {
     const TStopSignalsBlocked blocked;
     Manager.StartTimerThread();
   }
-  note(FormatMessage(Tr("Watching the readings on %s (%s shown), Ctrl-C ends"),
+  note(FormatMessage(Tr(Source.Heading),
                      {Manager.Port().ComDevice(), std::to_string(Run.Variables.size())}));
 
   long printed = 0;
@@ -389,8 +424,8 @@ int RunWatchLoop(TManager& Manager, TModuleTrel& Module, const TWatchRun& Run) {
     }
     // The worker reconnects by itself; say once that the values stand
     // still, and again when they move on.
-    const bool there = Manager.DeviceCompatible() && !Manager.InitCommunicationInProgress() &&
-                       Module.ModuleCompatible();
+    const bool there =
+        Manager.DeviceCompatible() && !Manager.InitCommunicationInProgress() && Source.Present();
     const int lost = Manager.SessionTotals().LostConnections;
     if (!away && (!there || lost != lostSeen)) {
       note(Tr("connection lost, waiting for the device"));

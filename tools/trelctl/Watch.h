@@ -6,12 +6,17 @@
 // and hands it to the calling thread, which alone prints. So a slow
 // terminal never holds the link, and what is printed is always one answer's
 // set of values, never a mix of two.
+//
+// The names and the loop take their catalogue and their source as
+// parameters, so that other readings (the OBD client's) are watched the same
+// way; without them they are the gas ECU's.
 
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace trel {
@@ -31,18 +36,23 @@ struct TWatchName {
   char Release = 'A';
 };
 
-// Every reading of the catalogue, in its order.
+// Every reading of the gas ECU's catalogue, in its order.
 const std::vector<TWatchName>& WatchCatalogue();
 
 // The readings named on the command line, in the order given (repeats
-// dropped), each in its catalogue form; a name may come without
-// "AppReadings:" and in any case. Problem tells of the first name the
-// catalogue does not know, with some it does.
+// dropped), each in its catalogue form; a name may come without its
+// section ("AppReadings:") and in any case. Problem tells of the first name
+// the catalogue does not know, with some it does.
 struct TWatchSelection {
   std::vector<std::string> Names;
   std::string Problem;
 };
-TWatchSelection SelectWatchNames(const std::vector<std::string>& Given);
+TWatchSelection SelectWatchNames(const std::vector<std::string>& Given,
+                                 const std::vector<TWatchName>& Catalogue = WatchCatalogue());
+
+// The refusal of Typed as a reading, with some names of Catalogue that the
+// user may have meant.
+std::string UnknownReading(std::string_view Typed, const std::vector<TWatchName>& Catalogue);
 
 // --count and --interval as typed (absent: not given), checked.
 struct TWatchLimits {
@@ -91,14 +101,31 @@ std::string WatchLine(const TWatchSample& Sample);
 // jump as the values change.
 std::vector<std::string> WatchTable(const TWatchSample& Sample, int Width, std::size_t& ValueWidth);
 
-// Runs the watch on a connected gas ECU until Count lines were printed
-// (none: for ever), SIGINT or SIGTERM; prints JSON lines, a table redrawn in
-// place when stdout is a terminal, or plain lines. Returns the exit code.
+// Where the watched values come from.
+struct TWatchSource {
+  // Readings answers decoded so far: a new count is a fresh set of values.
+  std::function<std::uint64_t()> Answers;
+  // Whether the device that sends them answers now.
+  std::function<bool()> Present;
+  // Whether a value is hidden now (its text says so): its number is then
+  // left out (null). Empty: none is.
+  std::function<bool(const TVariable&)> Hidden;
+  // The poll worker's options that read them, and no other device's.
+  std::uint32_t ThreadOptions = 0;
+  // Marked for translation; "%s" the port, then the number of values.
+  const char* Heading = nullptr;
+};
+
+// Runs the watch until Count lines were printed (none: for ever), SIGINT or
+// SIGTERM; prints JSON lines, a table redrawn in place when stdout is a
+// terminal, or plain lines. Returns the exit code.
 struct TWatchRun {
   std::vector<TVariable*> Variables;
   TWatchLimits Limits;
   bool Json = false;
 };
+int RunWatchLoop(TManager& Manager, const TWatchSource& Source, const TWatchRun& Run);
+// The same on a connected gas ECU, with its readings.
 int RunWatchLoop(TManager& Manager, TModuleTrel& Module, const TWatchRun& Run);
 
 }  // namespace trel::ctl

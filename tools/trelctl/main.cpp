@@ -15,6 +15,9 @@
 //                [--yes | --no]
 //   trelctl firmware check FILE... [--customisation N] [--json]
 //   trelctl adapter internal allow|block --port PATH [--adapter-only] [--json] [--yes | --no]
+//   trelctl obd status --port PATH [--adapter-only] [--json]
+//   trelctl obd watch --port PATH [--adapter-only] [--count N] [--interval MS] [--json]
+//                [NAME...]
 //   trelctl firmware update FILE --port PATH [--fast] [--no-settings] [--customisation N]
 //                [--json] [--yes | --no]
 //
@@ -23,7 +26,7 @@
 // --json a failure also prints a JSON object with the error on stdout.
 // Questions are answered by policy (--yes / --no). The exit codes are listed
 // in kExitCodesHelp. watch alone runs until it has printed --count lines or
-// is interrupted (Ctrl-C, SIGTERM), which ends it with 0.
+// is interrupted (Ctrl-C, SIGTERM), which ends it with 0; so does obd watch.
 //
 // A command is one row of kCommands and one Run function; AddOptions
 // registers the option groups of the row on the command and on the tool.
@@ -49,6 +52,7 @@
 #include "FirmwareCheck.h"
 #include "FirmwareUpdateCommand.h"
 #include "Maps.h"
+#include "OBD.h"
 #include "Output.h"
 #include "Record.h"
 #include "Session.h"
@@ -118,6 +122,7 @@ enum TOptionGroup : unsigned {
   ogFirmware = 8192,      // what to do and its files, --customisation
   ogAdapter = 16384,      // what to do with the OBD adapter
   ogAdapterOnly = 32768,  // --adapter-only
+  ogOBD = 65536,          // what to do with the OBD client and its words
 };
 
 struct TOptionName {
@@ -181,8 +186,15 @@ void AddOptions(CLI::App& App, TOptions& Options, unsigned Groups, bool Command)
         App.add_flag(option.Name, Options.ActionFlags[option.Name], Tr(option.Help));
     }
   }
+  if ((Groups & ogOBD) && Command)
+    App.add_option("words", Options.OBDWords,
+                   Tr("status, or watch [NAME...]: the OBD readings to show, with or without "
+                      "their section, in the order given (default: every reading the client "
+                      "sends)"))
+        ->type_name("WHAT");
   if (Groups & ogWatch) {
-    if (Command)
+    // The OBD command takes its readings among its words.
+    if (Command && !(Groups & ogOBD))
       App.add_option("name", Options.WatchNames,
                      Tr("the readings to show, with or without \"AppReadings:\", in the order "
                         "given (default: every reading the ECU's release has)"));
@@ -1244,6 +1256,21 @@ const TCommand kCommands[] = {
             "state than it confirmed, 2 bad usage, 3 no OBD adapter answered, 4 the port cannot "
             "be used, 6 refused by the adapter, 7 not confirmed: nothing was changed."),
      RunAdapter},
+    {"obd", TrNoop("show the OBD client's state, or follow its live readings"),
+     ogJson | ogPort | ogAnswers | ogWatch | ogAdapterOnly | ogOBD,
+     TrNoop("obd status reads the OBD client once, on the adapter or on a gas ECU that carries "
+            "it: its host, version, connection status, what it does, the protocol, the number "
+            "of controllers and trouble codes, the three connection error counters and the PIDs "
+            "the car supports and the PC allows (two-digit hex). obd watch [NAME...] follows "
+            "the client's readings (sections OBDReadings and OBDExtdReadings, names with or "
+            "without their section, any case) as watch follows the gas ECU's, one line or JSON "
+            "object per readings answer; a reading the display rule hides (client not "
+            "connected, PID not supported or not allowed) shows \"-----\" with a null value. "
+            "--adapter-only connects to the adapter alone. Exit codes: 0 done (watch: --count "
+            "lines printed or interrupted), 2 bad usage, an unknown reading or a bad number, 3 "
+            "no device or no OBD client answered, 4 the port cannot be used, 6 the client's "
+            "state could not be read."),
+     RunOBD},
 };
 
 // The help of action: its names and what asking means.
