@@ -222,6 +222,10 @@ class TUIStateOBD : public TDevStateOBD {
   // A page that shows a section afresh asks for its refresh with the next
   // copy; the flag is cleared once it is done.
   void RequestSectionRefresh(TSectionName Section);
+  // A new connection starts with no refresh pending.
+  void ClearSectionRefreshes() {
+    for (std::atomic<bool>& refresh : FRefresh) refresh = false;
+  }
   bool SectionRefreshPending(TSectionName Section) const;
 
   // A detection was started (by the detect action or the client's bytes).

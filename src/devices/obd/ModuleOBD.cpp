@@ -392,6 +392,7 @@ void TModuleOBD::ReadInitParameters() {
   FInternalClearErrorsFinished = false;
   FLastErrorCodesAction = obdUI_ACTION_UNKNOWN;
   FUIState.UIVar(ouOBDConnectionStatus).SetIntValue(0);
+  FUIState.ClearSectionRefreshes();
   if (!Manager().TesterSkipExecute()) {
     GetReadings();
     GetAllErrorsTables();

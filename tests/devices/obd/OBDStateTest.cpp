@@ -304,5 +304,52 @@ TEST(OBDUIStateTest, CopyComputesStatusAndTakesADetectedProtocolOnce) {
   EXPECT_EQ(ui.UIVar(ouOBDConnectionStatus).IntValue(), obdconn_DELAY_CONNECT);
 }
 
+// A reading's text follows the allow bits and the client's state, not only
+// its own bytes: the copy's extra step shows it afresh when the module
+// marked a section it depends on as changed, or a page asked for it.
+TEST(OBDUIStateTest, ReadingTextsFollowTheSectionsMarkedChanged) {
+  TGlobalDevState global;
+  TDevStateOBD device(&global);
+  TGlobalDevState uiGlobal;
+  TUIStateOBD ui(&uiGlobal, device);
+  for (TOBDStateVar v : kOBDPidBytes) ui.Var(v).SetRawData(Bytes{0xFF}, true);
+  ui.Var(ovOBDactionMain).SetRawData(Bytes{4}, true);
+  ui.Var(ovOBDRPM).SetRawData(Bytes{0x1F, 0x40}, true);  // 2000 r/min
+  TVariable& rpmAllowed = ui.Var(OBDAllowByte(0x0C));
+  const auto allowRpm = [&](bool On) {
+    rpmAllowed.SetRawData(Bytes{static_cast<std::uint8_t>(On ? 0xFF : 0x00)}, true);
+  };
+  allowRpm(false);
+  ui.SetSectionsChanged({snOBDAllows}, true);
+  ui.CopyExtraFromDevState();
+  ui.SetSectionsChanged({snOBDAllows}, false);
+  EXPECT_EQ(ui.Var(ovOBDRPM).Formatted(), "-----");
+
+  struct TCase {
+    const char* Name;
+    TSectionNames Changed;
+    bool Refresh;
+    bool Shown;
+  };
+  const TCase cases[] = {
+      {"a copy of the debug bytes", {snOBDDebug}, false, false},
+      {"the allow masks copied", {snOBDAllows}, false, true},
+      {"the readings copied", {snOBDReadings}, false, true},
+      {"a page asked", {}, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    allowRpm(false);
+    ui.RefreshReadingTexts();
+    allowRpm(true);
+    ui.SetSectionsChanged(c.Changed, true);
+    if (c.Refresh) ui.RequestSectionRefresh(snOBDReadings);
+    ui.CopyExtraFromDevState();
+    ui.SetSectionsChanged(c.Changed, false);
+    EXPECT_EQ(ui.Var(ovOBDRPM).Formatted() != "-----", c.Shown);
+    EXPECT_FALSE(ui.SectionRefreshPending(snOBDReadings)) << "a refresh is done once";
+  }
+}
+
 }  // namespace
 }  // namespace trel
