@@ -11,6 +11,7 @@
 #include <string>
 
 #include "SimRig.h"
+#include "devices/VariableRec.h"
 #include "devices/adapter/AdapterCommands.h"
 #include "devices/adapter/ModuleAdapter.h"
 #include "devices/gas_ecu/ModuleTrel.h"
@@ -90,6 +91,26 @@ TEST_P(OBDSim, TheClientJoinsOnItsHostWithTheHostsFraming) {
   EXPECT_TRUE(OBD().MemOBDClearRequired());
   EXPECT_FALSE(OBD().MemOBDClearRequired()) << "reading it clears it";
   EXPECT_TRUE(Rig.Manager.SessionCommandErrors().empty());
+  // The recorder is offered the car's readings under "OBD".
+  TVariableRecList offered;
+  Rig.Manager.AddRecorderVariables(offered);
+  bool rpm = false;
+  for (std::size_t i = 0; i < offered.Count(); ++i)
+    if (offered[i].Source == &UI().Var(ovOBDRPM)) rpm = offered[i].Category == "OBD";
+  EXPECT_TRUE(rpm);
+}
+
+TEST(OBDSimRecorder, AGasEcuWithoutTheClientOffersNoOBDReadings) {
+  auto sim = StartSim('K');
+  TRig rig;
+  rig.Manager.InitPort(sim->PortPath(), true, true);
+  ASSERT_TRUE(rig.Manager.DeviceCompatible());
+  EXPECT_FALSE(rig.Set.ModuleOBD().ModuleCompatible());
+  TVariableRecList offered;
+  rig.Manager.AddRecorderVariables(offered);
+  ASSERT_GT(offered.Count(), 0u);
+  for (std::size_t i = 0; i < offered.Count(); ++i) EXPECT_NE(offered[i].Category, "OBD");
+  rig.Manager.Shutdown();
 }
 
 TEST_P(OBDSim, SearchConnectReadAndDisconnect) {
