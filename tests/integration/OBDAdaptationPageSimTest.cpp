@@ -38,16 +38,6 @@ class TQuietUI : public IUserInterface {
   std::optional<std::string> ShowInputBox(const TInputBoxRequest&) override { return std::nullopt; }
 };
 
-std::unique_ptr<sim::TSimulator> StartClient(const char* Devices, bool EcuObd, sim::TRelease Ecu) {
-  sim::TSimOptions options = sim::TSimLink::Quiet(Ecu);
-  std::string error;
-  EXPECT_TRUE(sim::ParseDevices(Devices, options.Devices, error)) << error;
-  options.EcuObd = EcuObd;
-  auto simulator = std::make_unique<sim::TSimulator>(options);
-  simulator->Start();
-  return simulator;
-}
-
 class OBDAdaptationPageSim : public ::testing::Test {
  protected:
   OBDAdaptationPageSim() { ShortTimeouts(Manager); }
@@ -55,7 +45,7 @@ class OBDAdaptationPageSim : public ::testing::Test {
 
   // The gas ECU carrying the client, its tables learnt: 1..24 and -10.
   void ConnectLearnt(const char* Devices = "ecu", bool EcuObd = true, sim::TRelease Ecu = 'K') {
-    Sim = StartClient(Devices, EcuObd, Ecu);
+    Sim = StartLine(Devices, Ecu, EcuObd);
     if (Ecu >= 'C') StoreLearnt();
     Logic.InitPort(Sim->PortPath(), true, true);
     ASSERT_TRUE(Manager.Connected());

@@ -47,22 +47,10 @@ struct TPageRig {
   TOBDLiveDataPage Page{Logic};
 };
 
-std::unique_ptr<sim::TSimulator> StartClient(const char* Devices, bool EcuObd, sim::TRelease Ecu,
-                                             sim::TRelease Adapter = 'C') {
-  sim::TSimOptions options = sim::TSimLink::Quiet(Ecu);
-  std::string error;
-  EXPECT_TRUE(sim::ParseDevices(Devices, options.Devices, error)) << error;
-  options.EcuObd = EcuObd;
-  options.AdapterRelease = Adapter;
-  auto simulator = std::make_unique<sim::TSimulator>(options);
-  simulator->Start();
-  return simulator;
-}
-
 constexpr std::uint8_t kCoolant = 0x05, kRpm = 0x0C, kShortTrimB1 = 0x06;
 
 TEST(OBDLiveDataPage, ReadFromOBDGoesToTheClientAtOnce) {
-  auto sim = StartClient("ecu", true, 'K');
+  auto sim = StartLine("ecu", 'K', true);
   TPageRig rig;
   rig.Connect(*sim);
   ASSERT_TRUE(rig.OBD().ModuleCompatible());
@@ -126,7 +114,7 @@ TEST(OBDLiveDataPage, TheExtraReadingComesWithTheExtendedReadings) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Devices) + " " + c.Ecu + "/" + c.Adapter);
-    auto sim = StartClient(c.Devices, c.EcuObd, c.Ecu, c.Adapter);
+    auto sim = StartLine(c.Devices, c.Ecu, c.EcuObd, c.Adapter);
     TPageRig rig;
     rig.Connect(*sim, c.AdapterOnly);
     ASSERT_TRUE(rig.OBD().ModuleCompatible());

@@ -36,20 +36,10 @@ const THostCase kHosts[] = {
     {"gas ECU with its own client", "ecu", true, false, TOBDHost::GasECU, prOBDcrc8},
 };
 
-std::unique_ptr<sim::TSimulator> StartHost(const THostCase& Case) {
-  sim::TSimOptions options = sim::TSimLink::Quiet('K');
-  std::string error;
-  EXPECT_TRUE(sim::ParseDevices(Case.Devices, options.Devices, error)) << error;
-  options.EcuObd = Case.EcuObd;
-  auto simulator = std::make_unique<sim::TSimulator>(options);
-  simulator->Start();
-  return simulator;
-}
-
 class OBDSim : public ::testing::TestWithParam<THostCase> {
  protected:
   void SetUp() override {
-    Sim = StartHost(GetParam());
+    Sim = StartLine(GetParam().Devices, 'K', GetParam().EcuObd);
     if (GetParam().AdapterOnly) Rig.Set.SetAdapterStandalone(true);
     Rig.Manager.InitPort(Sim->PortPath(), true, true);
   }
@@ -193,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Hosts, OBDSim, ::testing::ValuesIn(kHosts), [](const au
 // poll goes between the adapter's allow and block, so the adapter's own
 // traffic never meets the program's exchanges with the gas ECU.
 TEST(OBDSimPoll, TheWorkerPollsTheClientBetweenTheAdaptersAllowAndBlock) {
-  auto sim = StartHost(kHosts[0]);
+  auto sim = StartLine(kHosts[0].Devices);
   TRig rig;
   rig.Manager.InitPort(sim->PortPath(), true, true);
   ASSERT_TRUE(rig.Set.ModuleOBD().ModuleCompatible());

@@ -258,15 +258,9 @@ TEST(SettingsFileSim, OBDSettingsFollowTheReleaseOfTheClientsHost) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Devices) + " " + c.Ecu + "/" + c.Adapter);
-    sim::TSimOptions options = sim::TSimLink::Quiet(c.Ecu);
-    std::string error;
-    ASSERT_TRUE(sim::ParseDevices(c.Devices, options.Devices, error)) << error;
-    options.EcuObd = c.EcuObd;
-    options.AdapterRelease = c.Adapter;
-    sim::TSimulator sim(options);
-    sim.Start();
+    auto sim = StartLine(c.Devices, c.Ecu, c.EcuObd, c.Adapter);
     TConfigRig rig;
-    rig.Connect(sim);
+    rig.Connect(*sim);
     const std::filesystem::path file = rig.dir / "obd.xsf";
     rig.Logic.SaveConfig(file, rig.Logic.ConfigSections(false), rig.Logic.ReleaseVersions());
     const TSettingsFileText saved = TSettingsFileText::Load(file);

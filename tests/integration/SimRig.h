@@ -13,6 +13,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +68,21 @@ inline std::unique_ptr<sim::TSimulator> StartSim(sim::TRelease Release = 'K', st
   sim::TSimOptions options = sim::TSimLink::Quiet(Release);
   options.LinkPath = std::move(Link);
   options.Faults = std::move(Faults);
+  auto simulator = std::make_unique<sim::TSimulator>(options);
+  simulator->Start();
+  return simulator;
+}
+
+// The devices of a list ("ecu,adapter", "adapter") on one line; EcuObd:
+// the gas ECU carries the OBD client itself.
+inline std::unique_ptr<sim::TSimulator> StartLine(const std::string& Devices,
+                                                  sim::TRelease Release = 'K', bool EcuObd = false,
+                                                  sim::TRelease AdapterRelease = 'C') {
+  sim::TSimOptions options = sim::TSimLink::Quiet(Release);
+  std::string error;
+  if (!sim::ParseDevices(Devices, options.Devices, error)) throw std::invalid_argument(error);
+  options.EcuObd = EcuObd;
+  options.AdapterRelease = AdapterRelease;
   auto simulator = std::make_unique<sim::TSimulator>(options);
   simulator->Start();
   return simulator;

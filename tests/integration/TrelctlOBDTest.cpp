@@ -42,16 +42,6 @@ const std::vector<std::string> kCarPids = {"01", "03", "04", "05", "06", "07", "
                                            "0D", "0E", "0F", "11", "13", "14", "15", "1C",
                                            "1F", "20", "21", "33", "40", "42", "46"};
 
-std::unique_ptr<sim::TSimulator> StartHost(const char* Devices, bool EcuObd) {
-  sim::TSimOptions options = sim::TSimLink::Quiet('K');
-  std::string error;
-  EXPECT_TRUE(sim::ParseDevices(Devices, options.Devices, error)) << error;
-  options.EcuObd = EcuObd;
-  auto simulator = std::make_unique<sim::TSimulator>(options);
-  simulator->Start();
-  return simulator;
-}
-
 // The PC's allow masks the client holds once connected: its own, with the
 // coolant temperature (PID 05) added, which the program's standard masks
 // leave out.
@@ -89,7 +79,7 @@ std::vector<std::string> Lines(const std::string& Text) {
 
 class TrelctlOBDHost : public ::testing::TestWithParam<THost> {
  protected:
-  void SetUp() override { Sim = StartHost(GetParam().Devices, GetParam().EcuObd); }
+  void SetUp() override { Sim = StartLine(GetParam().Devices, 'K', GetParam().EcuObd); }
   TRun Obd(const std::string& Args) {
     return Trelctl("--port " + Sim->PortPath() + " " + GetParam().Options + " obd " + Args);
   }
