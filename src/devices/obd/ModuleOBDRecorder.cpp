@@ -65,8 +65,8 @@ constexpr TOBDRecorderRow kOBDRecorderRows[] = {
 }  // namespace
 
 void TModuleOBD::AddRecorderVariables(TVariableRecList& RecList) {
-  // Without a host the client has nothing to record.
-  if (FHost == TOBDHost::None) return;
+  // Without a host in this session the client has nothing to record.
+  if (!Enabled() || FHost == TOBDHost::None) return;
   RecList.SetCategory(TrNoop("OBD"));
   for (const TOBDRecorderRow& row : kOBDRecorderRows)
     RecList.Add(&FUIState.Var(row.Variable), row.Min, row.Max, row.Color, true, row.Visible, false);
