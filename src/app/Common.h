@@ -22,6 +22,7 @@
 #include "app/SystemShell.h"
 #include "app/UserInterface.h"
 #include "comm/PortList.h"
+#include "model/Scramble.h"
 
 namespace trel {
 
@@ -218,9 +219,9 @@ class TCommon {
   bool OpenDocument(const std::filesystem::path& path) { return FShell.OpenDocument(path); }
 
   // --- Scrambling of code-list files: its own inverse.
-  static constexpr std::size_t kCryptBlockSize = 1024;
-  static constexpr std::uint8_t kCryptModulus = 0xFB;
-  static constexpr std::uint8_t kCryptByte = 0xA7;
+  static constexpr std::size_t kCryptBlockSize = kScrambleBlockSize;
+  static constexpr std::uint8_t kCryptModulus = kScrambleModulus;
+  static constexpr std::uint8_t kCryptByte = kScrambleByte;
   static void CryptStream(std::span<std::uint8_t> stream);
 
   const TAppFolderRoots& FolderRoots() const { return FRoots; }

@@ -10,6 +10,7 @@
 #include "devices/ShortDate.h"
 #include "devices/Versions.h"
 #include "model/Formatting.h"
+#include "model/Scramble.h"
 
 namespace trel {
 
@@ -182,11 +183,6 @@ std::string TCommon::GetSystemVolumeSerialNumberStr() const {
   return TMachineIdentity::Format(GetSystemVolumeSerialNumber());
 }
 
-void TCommon::CryptStream(std::span<std::uint8_t> stream) {
-  for (std::size_t i = 0; i < stream.size(); ++i) {
-    const std::size_t inBlock = i % kCryptBlockSize;
-    stream[i] ^= static_cast<std::uint8_t>((inBlock + 1) % kCryptModulus) ^ kCryptByte;
-  }
-}
+void TCommon::CryptStream(std::span<std::uint8_t> stream) { ScrambleCodeFile(stream); }
 
 }  // namespace trel
