@@ -239,7 +239,7 @@ bool TBaseModule::SendAction(std::uint8_t Param, std::function<TByteArray()> Dat
     return false;
   }
   session.Prepare = [&] {
-    TRequestBuilder request(FProtocol->PreambPC(), cmdDoAction);
+    TRequestBuilder request(FProtocol->PreambPC(), ActionCommand());
     request.Byte(Param);
     if (Data) request.Bytes(Data());
     return request.Finish();

@@ -237,8 +237,10 @@ class TBaseModule {
   bool RunSession(const TCommandSession& Session);
   // A request frame of this module's protocol with no data.
   TCommandArray SimpleRequest(std::uint8_t Command) const;
+  // The command that carries this module's actions.
+  virtual std::uint8_t ActionCommand() const { return cmdDoAction; }
   // The action session: Data follows the code; Sent sections travel to the
-  // device state first. An unknown code is reported and still sent.
+  // device state first. An unknown code is reported and never sent.
   bool SendAction(std::uint8_t Param, std::function<TByteArray()> Data = nullptr,
                   const TSectionNames& Sent = {});
   // A command whose answer carries only 0xA5 at index 3 (going to the

@@ -154,39 +154,14 @@ const TActionAnswer* TModuleOBD::FindActionAnswer(std::uint8_t Code) const {
 }
 
 bool TModuleOBD::DoAction(std::uint8_t Param) {
-  const std::string tag = SessionTag();
-  // An unknown action is reported and not sent: the client would take it
-  // for something it was never asked.
-  if (!FindActionAnswer(Param)) {
-    RegisterSessionError(StrFormat("%s Prepare_DoAction {case}: Param = %d", tag.c_str(), Param));
-    return false;
-  }
-  TCommandSession session;
-  session.Name = "Decode_DoAction";
-  session.Offset = kAnswerEchoDataOffset;
-  // Connecting takes the protocol the user chose, so the settings go to the
-  // device state first.
-  if (Param == doACT_OBD_CONNECT) session.Sent = {snOBDSettings};
-  session.Prepare = [this, Param] {
-    TRequestBuilder request(Protocol()->PreambPC(), cmdOBDDoAction);
-    request.Byte(Param);
-    if (Param == doACT_OBD_CONNECT) request.Raw(FDevState.Var(ovOBDProtocol_EE));
-    return request.Finish();
+  if (Param != doACT_OBD_CONNECT) return SendAction(Param);
+  // Connecting takes the protocol the user chose: the settings go to the
+  // device state first, and the protocol follows the code.
+  const auto protocol = [this] {
+    const auto raw = FDevState.Var(ovOBDProtocol_EE).RawData();
+    return TByteArray(raw.begin(), raw.end());
   };
-  session.Decode = [this, tag](TAnswerDecoder& Reader) {
-    Reader.Seek(kAnswerDataOffset);
-    const std::uint8_t echo = Reader.Byte();
-    const TActionAnswer* answer = FindActionAnswer(echo);
-    if (!answer) {
-      RegisterSessionError(StrFormat("%s Decode_DoAction {case}: Param = %d", tag.c_str(), echo));
-      return false;
-    }
-    Reader.SetReport("Decode_DoAction " + std::string(answer->ErrorName),
-                     StrFormat("Param = %d, ", echo));
-    Reader.Require(answer->Minimum);
-    return answer->Decode ? answer->Decode(Reader) : true;
-  };
-  return RunSession(session);
+  return SendAction(Param, protocol, {snOBDSettings});
 }
 
 TCommandSession TModuleOBD::BlockSession(std::string Name, std::uint8_t Command,

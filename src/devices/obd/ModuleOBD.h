@@ -134,6 +134,7 @@ class TModuleOBD : public TBaseModule {
  protected:
   TBaseDevState* DevState() const override { return const_cast<TDevStateOBD*>(&FDevState); }
   const TActionAnswer* FindActionAnswer(std::uint8_t Code) const override;
+  std::uint8_t ActionCommand() const override { return cmdOBDDoAction; }
 
  private:
   bool HostCompatible() const;
