@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "core/Adapter.h"
@@ -15,77 +16,12 @@
 #include "core/GasEcu.h"
 #include "core/ObdClient.h"
 #include "core/Simulator.h"
+#include "trelsim/ObdClientRig.h"
 
 namespace trel::sim {
 namespace {
 
-using TBytes = std::vector<uint8_t>;
-using THost = TObdClient::THost;
-
-// The adapter's request: length byte counting the CRC-16, high byte first.
-TBytes AdapterFrame(uint8_t command, const TBytes& data = {}) {
-  TBytes frame{0xC4, static_cast<uint8_t>(data.size() + 5), command};
-  frame.insert(frame.end(), data.begin(), data.end());
-  const uint16_t crc = Crc16Xmodem(frame);
-  frame.push_back(static_cast<uint8_t>(crc >> 8));
-  frame.push_back(static_cast<uint8_t>(crc & 0xFF));
-  return frame;
-}
-
-// The gas ECU's request: 8-bit sum.
-TBytes EcuFrame(uint8_t command, const TBytes& data = {}) {
-  TBytes frame{0xC3, static_cast<uint8_t>(data.size() + 4), command};
-  frame.insert(frame.end(), data.begin(), data.end());
-  frame.push_back(Sum8(frame));
-  return frame;
-}
-
-TBytes Frame(THost host, uint8_t command, const TBytes& data = {}) {
-  return host == THost::Adapter ? AdapterFrame(command, data) : EcuFrame(command, data);
-}
-
-TRequest Request(const TBytes& bytes) { return TRequest{bytes, bytes[0] == 0xC4}; }
-
-// The answer's data; for a refusal (0xEE in the command's place) the
-// refused command and the reason.
-TBytes Data(const TBytes& answer) { return {answer.begin() + 3, answer.end() - 1}; }
-
-bool WellSealed(const TBytes& answer) {
-  return answer.size() >= 5 && answer[1] == answer.size() &&
-         Sum8(std::span(answer).first(answer.size() - 1)) == answer.back();
-}
-
-// PC identifier and packed date of the readings request.
-const TBytes ReadingsParams{0x12, 0x34, 0x56, 0x78, 0x7E, 0xAC, 0x89, 0x40};
-
-// A client with a car: the clock moves only when the test says so.
-struct TCarClient {
-  explicit TCarClient(THost host = THost::Adapter, TRelease release = 'C')
-      : Host(host), Client(host, release) {
-    Client.SetCar(&Car);
-  }
-  void Run(double seconds) {
-    for (double left = seconds; left > 1e-9; left -= 0.05) Car.Advance(std::min(0.05, left), {});
-  }
-  TBytes Send(uint8_t command, const TBytes& data = {}) {
-    return Client.Handle(Request(Frame(Host, command, data)));
-  }
-  TBytes Readings() { return Data(Send(0xB1, ReadingsParams)); }
-  TBytes Action(uint8_t action, std::optional<uint8_t> protocol = std::nullopt) {
-    TBytes params{action};
-    if (protocol) params.push_back(*protocol);
-    return Data(Send(0xB0, params));
-  }
-  void Connect() {
-    ASSERT_EQ(Action(3, 4), (TBytes{3, 0xA5}));
-    Run(2.1);
-    ASSERT_EQ(Readings()[4], 4);
-  }
-
-  THost Host;
-  TEngine Car{1};
-  TObdClient Client;
-};
+using namespace obdrig;
 
 // ---------------------------------------------------------------- frames
 
@@ -389,9 +325,13 @@ TEST(ObdClientTest, ReadingCodesReportsFinishAndTheTables) {
   EXPECT_EQ(client.Action(5), (TBytes{5, 0x00}));
   client.Run(1.1);
   r = client.Readings();
-  EXPECT_EQ(TBytes(r.begin() + 8, r.begin() + 12), (TBytes{1, 1, 1, 1}));
+  // Ended: a stored code and a freeze frame found, nothing pending; the
+  // clear never ran. The ends stay until the next job.
+  EXPECT_EQ(TBytes(r.begin() + 8, r.begin() + 12), (TBytes{1, 4, 3, 4}));
   EXPECT_EQ(r[1], 0x10);  // read finished
-  EXPECT_EQ(client.Readings()[1], 0);
+  r = client.Readings();
+  EXPECT_EQ(r[1], 0);
+  EXPECT_EQ(TBytes(r.begin() + 8, r.begin() + 12), (TBytes{1, 4, 3, 4}));
 
   TBytes expected(42, 0);
   expected[0] = 0x01;  // P0171
@@ -408,11 +348,187 @@ TEST(ObdClientTest, ClearingEmptiesTheTables) {
   EXPECT_EQ(client.Readings()[8], 2);
   client.Run(1.1);
   const TBytes r = client.Readings();
-  EXPECT_EQ(r[8], 1);
+  EXPECT_EQ(r[8], 4);     // all cleared
   EXPECT_EQ(r[3], 0x01);  // clear finished
   EXPECT_EQ(r[23], 0);
   EXPECT_EQ(r[2] & 0x0E, 0);
   EXPECT_EQ(Data(client.Send(0xB2)), TBytes(42, 0));
+}
+
+// How each code service ends in the job state bytes (clear, stored,
+// pending, freeze frame) and the protocol error code: found or not, a
+// failing line, the car's negative answer, and a clear the car refuses
+// while its engine runs.
+TEST(ObdClientTest, CodeJobsEndInTheStateThePcShows) {
+  using TJobError = TObdCar::TJobError;
+  struct TCase {
+    const char* Name;
+    uint8_t Action;
+    std::function<void(TObdCar&)> Stage;
+    bool EngineRunning;
+    TBytes States;
+    uint8_t ProtocolCode;
+    size_t StoredAfter;
+  };
+  const auto none = [](TObdCar&) {};
+  const TCase cases[] = {
+      {"read all: code and freeze frame", 9, none, false, {1, 4, 3, 4}, 0, 1},
+      {"read all: only pending",
+       9,
+       [](TObdCar& car) {
+         car.SetStored({});
+         car.SetPending({0x0300});
+       },
+       false,
+       {1, 3, 4, 3},
+       0,
+       0},
+      {"read all: freeze frame left alone",
+       9,
+       [](TObdCar& car) {
+         car.SetStored({});
+         car.SetFreezeCode(0x0133);
+       },
+       false,
+       {1, 3, 3, 4},
+       0,
+       0},
+      {"read stored only", 6, none, false, {1, 4, 1, 1}, 0, 1},
+      {"read pending only", 7, none, false, {1, 1, 3, 1}, 0, 1},
+      {"read freeze frame only", 8, none, false, {1, 1, 1, 4}, 0, 1},
+      {"read all: error",
+       9,
+       [](TObdCar& car) { car.SetJobError(TJobError::Error); },
+       false,
+       {1, 5, 5, 5},
+       0,
+       1},
+      {"read all: negative answer",
+       9,
+       [](TObdCar& car) { car.SetJobError(TJobError::Protocol, 0x31); },
+       false,
+       {1, 6, 6, 6},
+       0x31,
+       1},
+      {"clear", 5, none, false, {4, 1, 1, 1}, 0, 0},
+      {"clear: nothing there",
+       5,
+       [](TObdCar& car) { car.SetStored({}); },
+       false,
+       {3, 1, 1, 1},
+       0,
+       0},
+      {"clear: pending only",
+       5,
+       [](TObdCar& car) {
+         car.SetStored({});
+         car.SetPending({0x0420});
+       },
+       false,
+       {4, 1, 1, 1},
+       0,
+       0},
+      {"clear: engine running, car allows", 5, none, true, {4, 1, 1, 1}, 0, 0},
+      {"clear: engine running, car refuses",
+       5,
+       [](TObdCar& car) { car.SetRefuseClearWhileRunning(true); },
+       true,
+       {6, 1, 1, 1},
+       0x22,
+       1},
+      {"clear: car refuses only while running",
+       5,
+       [](TObdCar& car) { car.SetRefuseClearWhileRunning(true); },
+       false,
+       {4, 1, 1, 1},
+       0,
+       0},
+      {"clear: error",
+       5,
+       [](TObdCar& car) { car.SetJobError(TJobError::Error); },
+       false,
+       {5, 1, 1, 1},
+       0,
+       1},
+      {"clear: negative answer",
+       5,
+       [](TObdCar& car) { car.SetJobError(TJobError::Protocol, 0x7F); },
+       false,
+       {6, 1, 1, 1},
+       0x7F,
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TCarClient client;
+    c.Stage(client.Client.Codes());
+    // The model cranks as soon as its ignition is on: off is the only
+    // state in which it stands still.
+    if (c.EngineRunning)
+      client.StartEngine();
+    else
+      client.Car.IgnitionOff();
+    client.Connect();
+    ASSERT_EQ(client.Action(c.Action), (TBytes{c.Action, 0xA5}));
+    client.Run(1.1);
+    // The end stays for every later poll.
+    for (int poll = 0; poll < 2; ++poll) {
+      const TBytes r = client.Readings();
+      EXPECT_EQ(TBytes(r.begin() + 8, r.begin() + 12), c.States);
+      EXPECT_EQ(r[14], c.ProtocolCode);
+      EXPECT_EQ(r[23], c.StoredAfter);
+    }
+    EXPECT_EQ(client.Client.Codes().Stored().size(), c.StoredAfter);
+  }
+}
+
+// A new job ends the last one's results, so the PC never reads a stale
+// state beside a fresh one; a disconnect ends them too.
+TEST(ObdClientTest, JobEndsStayUntilTheNextJobOrADisconnect) {
+  TCarClient client;
+  client.Client.Codes().SetJobError(TObdCar::TJobError::Protocol, 0x12);
+  client.Connect();
+  client.Action(9);
+  client.Run(1.1);
+  ASSERT_EQ(client.Readings()[14], 0x12);
+  client.Client.Codes().SetJobError(TObdCar::TJobError::None);
+  client.Action(5);
+  TBytes r = client.Readings();
+  EXPECT_EQ(TBytes(r.begin() + 8, r.begin() + 12), (TBytes{2, 1, 1, 1}));
+  EXPECT_EQ(r[14], 0);
+  client.Run(1.1);
+  r = client.Readings();
+  EXPECT_EQ(TBytes(r.begin() + 8, r.begin() + 12), (TBytes{4, 1, 1, 1}));
+  client.Action(4);
+  r = client.Readings();
+  EXPECT_EQ(TBytes(r.begin() + 8, r.begin() + 12), (TBytes{1, 1, 1, 1}));
+  // A link that breaks ends them as well.
+  TCarClient broken;
+  broken.Connect();
+  broken.Action(9);
+  broken.Run(1.1);
+  broken.Client.SetFailure(true);
+  r = broken.Readings();
+  EXPECT_EQ(TBytes(r.begin() + 8, r.begin() + 12), (TBytes{1, 1, 1, 1}));
+}
+
+// New stored codes bring the freeze frame of their first; a car may also
+// hold codes without one, and then neither the table nor the flags show it.
+TEST(ObdClientTest, FreezeFrameFollowsItsOwnCode) {
+  TCarClient client;
+  client.Client.Codes().SetStored({0xC073, 0x0171});
+  client.Client.Codes().SetPending({0x0300});
+  client.Connect();
+  EXPECT_EQ(client.Readings()[2] & 0x0E, 0x0E);
+  TBytes e = Data(client.Send(0xB2));
+  EXPECT_EQ(TBytes(e.begin(), e.begin() + 4), (TBytes{0xC0, 0x73, 0x01, 0x71}));
+  EXPECT_EQ(TBytes(e.begin() + 14, e.begin() + 16), (TBytes{0x03, 0x00}));
+  EXPECT_EQ(TBytes(e.begin() + 28, e.begin() + 30), (TBytes{0xC0, 0x73}));
+  // Stored codes without a freeze frame: no frame in the table or the flags.
+  client.Client.Codes().SetFreezeCode(0);
+  EXPECT_EQ(client.Readings()[2] & 0x0E, 0x06);
+  e = Data(client.Send(0xB2));
+  EXPECT_EQ(TBytes(e.begin() + 28, e.end()), TBytes(14, 0));
 }
 
 // ---------------------------------------------------------------- car
@@ -522,7 +638,8 @@ TEST(ObdClientTest, SimulatorServesTheGasEcusClient) {
   EXPECT_EQ(send(0xB1, ReadingsParams)[4], 4);
   ASSERT_EQ(sim.Control("obd fail"), "OK\n");
   EXPECT_EQ(sim.Control("obd"),
-            "main 25 detect 1 connecting 1 protocol 4 car 4 fail 1 initerrors 0 codes 1\nOK\n");
+            "main 25 detect 1 connecting 1 protocol 4 car 4 fail 1 initerrors 0 codes 1 pending 0 "
+            "acestate 1 aceflags 0 aceok 0 aceerr 0\nOK\n");
 }
 
 TEST(ObdClientTest, ControlShowsAndSteersTheClient) {
@@ -539,10 +656,14 @@ TEST(ObdClientTest, ControlShowsAndSteersTheClient) {
     const char* Reply;  // nullptr: an error
   };
   const TCase cases[] = {
-      {"obd", "main 1 detect 1 connecting 1 protocol 0 car 4 fail 0 initerrors 0 codes 1\nOK\n"},
+      {"obd",
+       "main 1 detect 1 connecting 1 protocol 0 car 4 fail 0 initerrors 0 codes 1 pending 0 "
+       "acestate 1 aceflags 0 aceok 0 aceerr 0\nOK\n"},
       {"obd protocol 6", "OK\n"},
       {"obd fail", "OK\n"},
-      {"obd", "main 1 detect 1 connecting 1 protocol 0 car 6 fail 1 initerrors 0 codes 1\nOK\n"},
+      {"obd",
+       "main 1 detect 1 connecting 1 protocol 0 car 6 fail 1 initerrors 0 codes 1 pending 0 "
+       "acestate 1 aceflags 0 aceok 0 aceerr 0\nOK\n"},
       {"obd ok", "OK\n"},
       {"obd protocol 0", nullptr},
       {"obd protocol 8", nullptr},
@@ -567,6 +688,101 @@ TEST(ObdClientTest, ControlShowsAndSteersTheClient) {
   EXPECT_EQ(ExecuteControl(with, "obd fail"), "OK\n");
   EXPECT_TRUE(adapter.Obd().Failing());
   EXPECT_FALSE(ecu.Obd()->Failing());
+}
+
+// The car's codes and its answers staged through the control channel: code
+// words parsed strictly (as the PC writes them), bad input refused whole.
+TEST(ObdClientTest, ControlStagesTheCarsCodes) {
+  TGasEcu ecu('J');
+  TFaultPlan faults;
+  std::deque<TLogEntry> log;
+  unsigned baud = 0;
+  TControlTarget target{ecu, faults, log, baud};
+  ASSERT_TRUE(ecu.CarryObdClient());
+  const TObdCar& car = ecu.Obd()->Codes();
+  using TCodes = TObdCar::TCodes;
+
+  EXPECT_EQ(ExecuteControl(target, "obd codes P0171 U0073 C0300 B1234 P2C5F"), "OK\n");
+  EXPECT_EQ(car.Stored(), (TCodes{0x0171, 0xC073, 0x4300, 0x9234, 0x2C5F}));
+  EXPECT_EQ(car.FreezeCode(), 0x0171);
+  EXPECT_EQ(ExecuteControl(target, "obd pending P0420 P0133"), "OK\n");
+  EXPECT_EQ(car.Pending(), (TCodes{0x0420, 0x0133}));
+  EXPECT_EQ(ExecuteControl(target, "obd freeze U0073"), "OK\n");
+  EXPECT_EQ(car.FreezeCode(), 0xC073);
+  EXPECT_EQ(ExecuteControl(target, "obd"),
+            "main 1 detect 1 connecting 1 protocol 0 car 4 fail 0 initerrors 0 codes 5 pending 2 "
+            "acestate 1 aceflags 0 aceok 0 aceerr 0\nOK\n");
+
+  const char* bad[] = {
+      "obd codes",
+      "obd codes p0171",
+      "obd codes P4171",
+      "obd codes P017",
+      "obd codes P01711",
+      "obd codes P017g",
+      "obd codes P0171 P0171",
+      "obd codes P0000",
+      "obd codes none P0171",
+      "obd codes P0171 none",
+      "obd pending",
+      "obd pending X0171",
+      "obd freeze",
+      "obd freeze P0171 P0172",
+      "obd freeze P0000",
+      "obd joberror",
+      "obd joberror sometimes",
+      "obd joberror protocol",
+      "obd joberror protocol 100",
+      "obd joberror protocol xyz",
+      "obd joberror protocol 0x",
+      "obd joberror protocol -1",
+      "obd joberror error 12",
+      "obd clearrunning",
+      "obd clearrunning maybe",
+      "obd clearrunning refuse now",
+  };
+  for (const char* command : bad) {
+    SCOPED_TRACE(command);
+    const std::string reply = ExecuteControl(target, command);
+    EXPECT_EQ(reply.rfind("ERR usage: obd", 0), 0u) << reply;
+  }
+  EXPECT_EQ(car.Stored().size(), 5u);
+  EXPECT_EQ(car.Pending().size(), 2u);
+  EXPECT_EQ(car.FreezeCode(), 0xC073);
+  EXPECT_EQ(car.Read().Result, TObdCar::TResult::Done);
+
+  struct TOutcomeCase {
+    const char* Command;
+    bool EngineRunning;
+    TObdCar::TResult Result;
+    uint8_t ProtocolCode;
+  };
+  const TOutcomeCase outcomes[] = {
+      {"obd joberror protocol 7F", false, TObdCar::TResult::Protocol, 0x7F},
+      {"obd joberror protocol 0x22", false, TObdCar::TResult::Protocol, 0x22},
+      {"obd joberror error", false, TObdCar::TResult::Error, 0},
+      {"obd joberror none", false, TObdCar::TResult::Done, 0},
+      {"obd clearrunning refuse", false, TObdCar::TResult::Done, 0},
+  };
+  for (const auto& c : outcomes) {
+    SCOPED_TRACE(c.Command);
+    ASSERT_EQ(ExecuteControl(target, c.Command), "OK\n");
+    const auto outcome = car.Read();
+    EXPECT_EQ(outcome.Result, c.Result);
+    EXPECT_EQ(outcome.ProtocolCode, c.ProtocolCode);
+  }
+  TObdCar copy = car;
+  EXPECT_EQ(copy.Clear(true).Result, TObdCar::TResult::Refused);
+  ASSERT_EQ(ExecuteControl(target, "obd clearrunning allow"), "OK\n");
+  copy = car;
+  EXPECT_EQ(copy.Clear(true).Result, TObdCar::TResult::Done);
+  EXPECT_TRUE(copy.Stored().empty());
+
+  EXPECT_EQ(ExecuteControl(target, "obd codes none"), "OK\n");
+  EXPECT_TRUE(car.Stored().empty());
+  EXPECT_EQ(car.FreezeCode(), 0);
+  EXPECT_EQ(ExecuteControl(target, "obd pending none"), "OK\n");
+  EXPECT_TRUE(car.Pending().empty());
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
+#include <span>
 #include <sstream>
 
 namespace trel::sim {
@@ -510,6 +512,50 @@ TObdClient* ObdClientOf(TControlTarget& t) {
   return t.Ecu.Obd();
 }
 
+constexpr std::string_view ObdUsage =
+    "usage: obd [fail|ok|protocol N|codes CODE...|codes none|pending CODE...|pending none|"
+    "freeze CODE|freeze none|joberror none|error|protocol HEX|clearrunning refuse|allow] "
+    "(N 1..7, CODE like P0171 or U0073, HEX 00..FF)";
+
+// One or two hex digits, with or without 0x: the car's negative answer code.
+std::optional<uint8_t> HexByte(std::string_view text) {
+  if (text.starts_with("0x")) text.remove_prefix(2);
+  uint32_t value = 0;
+  if (text.empty() || text.size() > 2 || !Number(std::string(text), value, 16)) return std::nullopt;
+  return static_cast<uint8_t>(value);
+}
+
+// The car's code lists: "none" or codes, each at most once.
+std::string ObdCodes(TObdClient& client, const TArgs& a) {
+  const auto codes = TObdCar::ParseCodes(std::span(a).subspan(2));
+  if (!codes) return Err(std::string(ObdUsage));
+  if (a[1] == "codes")
+    client.Codes().SetStored(*codes);
+  else
+    client.Codes().SetPending(*codes);
+  return Ok();
+}
+
+std::string ObdFreeze(TObdClient& client, const TArgs& a) {
+  if (a.size() != 3) return Err(std::string(ObdUsage));
+  const auto code = a[2] == "none" ? std::optional<uint16_t>(0) : TObdCar::ParseCode(a[2]);
+  if (!code) return Err(std::string(ObdUsage));
+  client.Codes().SetFreezeCode(*code);
+  return Ok();
+}
+
+std::string ObdJobError(TObdClient& client, const TArgs& a) {
+  using TJobError = TObdCar::TJobError;
+  if (a.size() == 3 && (a[2] == "none" || a[2] == "error")) {
+    client.Codes().SetJobError(a[2] == "none" ? TJobError::None : TJobError::Error);
+    return Ok();
+  }
+  const auto code = a.size() == 4 && a[2] == "protocol" ? HexByte(a[3]) : std::nullopt;
+  if (!code) return Err(std::string(ObdUsage));
+  client.Codes().SetJobError(TJobError::Protocol, *code);
+  return Ok();
+}
+
 std::string Obd(TControlTarget& t, const TArgs& a) {
   TObdClient* client = ObdClientOf(t);
   if (!client) return Err("no OBD client on the line (trelsim --devices ...,adapter or --ecu-obd)");
@@ -523,7 +569,14 @@ std::string Obd(TControlTarget& t, const TArgs& a) {
       protocol <= TObdClient::LastProtocol &&
       client->SetCarProtocol(static_cast<uint8_t>(protocol)))
     return Ok();
-  return Err("usage: obd [fail|ok|protocol N] (N 1..7)");
+  if (a[1] == "codes" || a[1] == "pending") return ObdCodes(*client, a);
+  if (a[1] == "freeze") return ObdFreeze(*client, a);
+  if (a[1] == "joberror") return ObdJobError(*client, a);
+  if (a.size() == 3 && a[1] == "clearrunning" && (a[2] == "refuse" || a[2] == "allow")) {
+    client->Codes().SetRefuseClearWhileRunning(a[2] == "refuse");
+    return Ok();
+  }
+  return Err(std::string(ObdUsage));
 }
 
 // ---------------------------------------------------------------- table
@@ -539,8 +592,14 @@ const std::map<std::string, TCommand, std::less<>>& Table() {
         Adapter}},
       {"mode", {"mode app|boot: run the application or the bootloader", Mode}},
       {"obd",
-       {"obd [fail|ok|protocol N]: the OBD client's phase, protocol and error count; the car's "
-        "controller stops or starts answering, the protocol it speaks (1..7)",
+       {"obd [fail|ok|protocol N|codes CODE...|codes none|pending CODE...|pending none|"
+        "freeze CODE|freeze none|joberror none|error|protocol HEX|clearrunning refuse|allow]: "
+        "the OBD client's phase, protocol, error count, the car's code counts and the "
+        "automatic clearing's state, flags and counters; the car's controller stops or starts "
+        "answering, the protocol it speaks (1..7), its stored and pending codes (P0171, U0073; "
+        "new stored codes bring the freeze frame of the first), the code of its freeze frame, "
+        "the next reads and clears failing (protocol: with the car's negative answer code, "
+        "hex), and whether it refuses to clear while the engine runs",
         Obd}},
       {"reading", {"reading NAME RAW: hold a reading at a raw value", Reading}},
       {"release", {"release NAME|all: let held readings follow the engine again", Release}},

@@ -24,6 +24,23 @@ constexpr double DelayUnitsPerSecond = 500;
 constexpr uint8_t StepIdle = 1, StepBusy = 2, DetectTrying = 3, Detected = 8;
 constexpr uint8_t NotDetected = 9, DetectCancelled = 10, ConnectError = 8;
 
+// How a code service ended; the PC shows its result by these and keeps
+// showing it until the next service starts or the connection goes.
+constexpr uint8_t JobNothing = 3, JobFound = 4, JobError = 5, JobProtocolError = 6;
+
+uint8_t JobEnd(const TObdCar::TOutcome& outcome, bool found) {
+  switch (outcome.Result) {
+    case TObdCar::TResult::Done:
+      return found ? JobFound : JobNothing;
+    case TObdCar::TResult::Error:
+      return JobError;
+    case TObdCar::TResult::Protocol:
+    case TObdCar::TResult::Refused:
+      break;
+  }
+  return JobProtocolError;
+}
+
 // Flag bits of the readings, by flag byte.
 constexpr uint8_t Flag1AllowToUse = 0x01, Flag1SystemConnected = 0x20;
 constexpr uint8_t Flag2ReadErrorsFinished = 0x10;
@@ -50,9 +67,6 @@ std::vector<uint8_t> PidBytes() {
   for (uint8_t pid : CarPids) bytes[(pid - 1) / 8] |= static_cast<uint8_t>(0x80 >> ((pid - 1) % 8));
   return bytes;
 }
-
-// A code the car keeps from the start: a lean mixture on bank 1.
-constexpr uint16_t LeanBank1 = 0x0171;
 
 // Readings and settings sizes (data bytes, without the frame).
 constexpr size_t ReadingsBase = 62, ReadingsExtended = 72;
@@ -96,7 +110,7 @@ std::vector<uint8_t> DefaultSettings() {
 }  // namespace
 
 TObdClient::TObdClient(THost host, TRelease hostRelease)
-    : FHost(host), FRelease(hostRelease), FSettings(DefaultSettings()), FStored{LeanBank1} {
+    : FHost(host), FRelease(hostRelease), FSettings(DefaultSettings()) {
   FHelper1 = HelperSimCompiled;
 }
 
@@ -189,6 +203,7 @@ TObdClient::TBytes TObdClient::ActionAnswer(uint8_t action, const TRequest& requ
     if (which == TAction::SimDisable) FHelper1 &= ~HelperSimActive;
     if (which == TAction::TestPidsActive) FHelper1 |= HelperTestPidsActive;
     if (which == TAction::TestPidsInactive) FHelper1 &= ~HelperTestPidsActive;
+    if (which == TAction::AceClearCodesAndCounters) FAutoClear.ClearCounters();
     return {action};
   }
   // An action that does not fit the connection's phase is not confirmed,
@@ -230,11 +245,12 @@ bool TObdClient::StartAction(TAction action, const TRequest& request) {
     case TAction::Disconnect:
       if (!Connecting() && !IsConnected()) return false;
       FMain = TMain::Disconnecting;
-      FStateClear = FStateCodes = FStatePending = FStateFreeze = StepIdle;
+      ResetJobStates();
       Enter(TPhase::Disconnecting, DisconnectSeconds);
       return true;
     case TAction::ClearErrors:
       if (!serviceable) return false;
+      ResetJobStates();
       FStateClear = StepBusy;
       Enter(TPhase::Clearing, ServiceSeconds);
       return true;
@@ -243,6 +259,7 @@ bool TObdClient::StartAction(TAction action, const TRequest& request) {
     case TAction::ReadFreezeFrame:
     case TAction::ReadAllErrors:
       if (!serviceable) return false;
+      ResetJobStates();
       if (action == TAction::ReadTroubleCodes || action == TAction::ReadAllErrors)
         FStateCodes = StepBusy;
       if (action == TAction::ReadPendingTroubleCodes || action == TAction::ReadAllErrors)
@@ -283,12 +300,14 @@ void TObdClient::Update() {
   if (FFailing && IsConnected()) {
     // The car's controller went quiet: wait, then try again.
     FBroken = true;
-    FStateClear = FStateCodes = FStatePending = FStateFreeze = StepIdle;
+    ResetJobStates();
     FMain = TMain::DelayConnect;
     FConnecting = StepIdle;
     FInitErrors = 0;
     Enter(TPhase::DelayConnect, DelaySeconds);
   }
+  const TObdAutoClear::TLink link{FCodes, EngineRunning(), FErrorProtocolCode};
+  FAutoClear.Update(FClock, AutoClearSelection(), IsConnected(), link);
 }
 
 void TObdClient::FinishPhase() {
@@ -328,15 +347,11 @@ void TObdClient::FinishPhase() {
       Enter(TPhase::Idle, Never);
       return;
     case TPhase::Clearing:
-      FStored.clear();
-      FPending.clear();
-      FStateClear = StepIdle;
-      FClearFinished = true;
+      FinishClearing();
       Enter(TPhase::Connected, Never);
       return;
     case TPhase::Reading:
-      FStateCodes = FStatePending = FStateFreeze = StepIdle;
-      FReadFinished = true;
+      FinishReading();
       Enter(TPhase::Connected, Never);
       return;
     case TPhase::Idle:
@@ -345,6 +360,34 @@ void TObdClient::FinishPhase() {
       return;
   }
 }
+
+// Only the jobs that ran get their end; a job the PC did not ask for keeps
+// its "not started".
+void TObdClient::FinishReading() {
+  const auto outcome = FCodes.Read();
+  FErrorProtocolCode = outcome.ProtocolCode;
+  if (FStateCodes == StepBusy) FStateCodes = JobEnd(outcome, !FCodes.Stored().empty());
+  if (FStatePending == StepBusy) FStatePending = JobEnd(outcome, !FCodes.Pending().empty());
+  if (FStateFreeze == StepBusy) FStateFreeze = JobEnd(outcome, FCodes.FreezeCode() != 0);
+  FReadFinished = true;
+}
+
+void TObdClient::FinishClearing() {
+  const bool anything =
+      !FCodes.Stored().empty() || !FCodes.Pending().empty() || FCodes.FreezeCode() != 0;
+  const auto outcome = FCodes.Clear(EngineRunning());
+  FErrorProtocolCode = outcome.ProtocolCode;
+  FStateClear = JobEnd(outcome, anything);
+  FClearFinished = true;
+}
+
+// A new job or a lost connection ends what the last job showed.
+void TObdClient::ResetJobStates() {
+  FStateClear = FStateCodes = FStatePending = FStateFreeze = StepIdle;
+  FErrorProtocolCode = 0;
+}
+
+bool TObdClient::EngineRunning() const { return FCar && FCar->Rpm() > 0; }
 
 void TObdClient::Attempt() {
   if (!FFailing && FProtocol == FCarProtocol) {
@@ -379,13 +422,12 @@ void TObdClient::FactoryReset() {
   const TEngine* car = FCar;
   const bool failing = FFailing;
   const uint8_t protocol = FCarProtocol;
-  const auto stored = FStored, pending = FPending;
+  const TObdCar codes = FCodes;
   *this = TObdClient(FHost, FRelease);
   FCar = car;
   FFailing = failing;
   FCarProtocol = protocol;
-  FStored = stored;
-  FPending = pending;
+  FCodes = codes;
   FClock = Now();
 }
 
@@ -400,7 +442,9 @@ std::string TObdClient::Status() {
   return "main " + std::to_string(unsigned(FMain)) + " detect " + std::to_string(FDetect) +
          " connecting " + std::to_string(FConnecting) + " protocol " + std::to_string(FProtocol) +
          " car " + std::to_string(FCarProtocol) + " fail " + std::to_string(FFailing ? 1 : 0) +
-         " initerrors " + std::to_string(FInitErrors) + " codes " + std::to_string(FStored.size());
+         " initerrors " + std::to_string(FInitErrors) + " codes " +
+         std::to_string(FCodes.Stored().size()) + " pending " +
+         std::to_string(FCodes.Pending().size()) + " " + FAutoClear.Status();
 }
 
 // ---------------------------------------------------------------- answers
@@ -411,8 +455,8 @@ TObdClient::TBytes TObdClient::ReadingsData() {
   const bool connected = IsConnected();
   data[0] = Flag1AllowToUse | (connected ? Flag1SystemConnected : 0);
   data[1] = FReadFinished ? Flag2ReadErrorsFinished : 0;
-  if (connected && !FStored.empty())
-    data[2] |= Flag3TroubleCodes | Flag3CheckEngine | Flag3FreezeFrame;
+  if (connected && !FCodes.Stored().empty()) data[2] |= Flag3TroubleCodes | Flag3CheckEngine;
+  if (connected && FCodes.FreezeCode() != 0) data[2] |= Flag3FreezeFrame;
   if (FPhase == TPhase::ConnectInit) data[2] |= Flag3InitInProgress;
   if (FResumed) data[2] |= Flag3ConnectionResumed;
   data[3] = (FClearFinished ? Flag4ClearErrorsFinished : 0) |
@@ -431,10 +475,11 @@ TObdClient::TBytes TObdClient::ReadingsData() {
   data[11] = FStateFreeze;
   data[12] = FProtocol;
   data[13] = connected ? 1 : 0;
+  data[14] = FErrorProtocolCode;
   const TBytes pids = PidBytes();
   if (connected) {
     std::copy(pids.begin(), pids.begin() + 8, data.begin() + 15);
-    data[23] = static_cast<uint8_t>(FStored.size());
+    data[23] = static_cast<uint8_t>(std::min<size_t>(FCodes.Stored().size(), 0xFF));
     PutCar(data);
   }
   data[55] = ClientVersion;
@@ -478,12 +523,14 @@ void TObdClient::PutCar(TBytes& data) const {
 
 TObdClient::TBytes TObdClient::ErrorsData() const {
   TBytes data(ErrorsSize, 0);
-  for (size_t i = 0; i < std::min<size_t>(FStored.size(), 7); ++i) PutWord(data, i * 2, FStored[i]);
-  for (size_t i = 0; i < std::min<size_t>(FPending.size(), 7); ++i)
-    PutWord(data, 14 + i * 2, FPending[i]);
-  if (!FStored.empty()) {
-    // The freeze frame of the first stored code: warm idle, closed loop.
-    PutWord(data, 28, FStored.front());
+  const auto& stored = FCodes.Stored();
+  const auto& pending = FCodes.Pending();
+  for (size_t i = 0; i < std::min<size_t>(stored.size(), 7); ++i) PutWord(data, i * 2, stored[i]);
+  for (size_t i = 0; i < std::min<size_t>(pending.size(), 7); ++i)
+    PutWord(data, 14 + i * 2, pending[i]);
+  if (FCodes.FreezeCode() != 0) {
+    // Whatever code caused it, the frame shows warm idle in closed loop.
+    PutWord(data, 28, FCodes.FreezeCode());
     data[30] = 2;                // fuel system bank 1
     data[32] = Byte(25 * 2.55);  // load 25 %
     data[33] = 85 + 40;          // coolant 85 C.deg
@@ -517,13 +564,27 @@ bool TObdClient::StoreSettings(std::span<const uint8_t> data) {
 TObdClient::TBytes TObdClient::ExtdReadingsData() const {
   const bool testInfo = Gate('F', 'C');
   TBytes data(testInfo ? ExtdWithTestInfo : ExtdBase, 0);
-  if (Gate('J', 'D')) data.resize(data.size() + ExtdAutoClear, 0);
+  if (Gate('J', 'D')) {
+    data.resize(data.size() + ExtdAutoClear, 0);
+    FAutoClear.Put(data, testInfo ? ExtdWithTestInfo : ExtdBase);
+  }
   if (IsConnected() && FCar) {
     PutWord(data, 0, FCar->Rpm() > 0 ? std::min(FCar->Clock(), 65535.0) : 0);
     PutWord(data, 27, FCar->SupplyV() * 1000);
     data[34] = 20 + 40;  // ambient 20 C.deg
   }
   return data;
+}
+
+TObdAutoClear::TSelection TObdClient::AutoClearSelection() const {
+  TObdAutoClear::TSelection selection;
+  if (!Gate('J', 'D')) return selection;
+  selection.Enabled = FSettings[SettingsAutoClear] != 0;
+  for (size_t k = 0; k < selection.Codes.size(); ++k) {
+    const size_t at = SettingsAutoClear + 1 + 2 * k;
+    selection.Codes[k] = static_cast<uint16_t>(FSettings[at] << 8 | FSettings[at + 1]);
+  }
+  return selection;
 }
 
 TObdClient::TBytes TObdClient::DebugData() const {

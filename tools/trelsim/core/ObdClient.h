@@ -19,6 +19,8 @@
 #include "core/Engine.h"
 #include "core/Frame.h"
 #include "core/Layouts.h"
+#include "core/ObdAutoClear.h"
+#include "core/ObdCar.h"
 
 namespace trel::sim {
 
@@ -106,6 +108,10 @@ class TObdClient {
   bool SetCarProtocol(uint8_t protocol);
   uint8_t CarProtocol() const { return FCarProtocol; }
 
+  // The car's trouble codes and how it answers their services.
+  TObdCar& Codes() { return FCodes; }
+  const TObdCar& Codes() const { return FCodes; }
+
   // The host's EEPROM erased: factory settings, no connection, the car's
   // codes as they were.
   void FactoryReset();
@@ -147,6 +153,8 @@ class TObdClient {
   TBytes SettingsData() const;
   bool StoreSettings(std::span<const uint8_t> data);
   TBytes ExtdReadingsData() const;
+  TObdAutoClear::TSelection AutoClearSelection() const;
+  bool EngineRunning() const;
   TBytes DebugData() const;
   void PutCar(TBytes& data) const;
 
@@ -154,6 +162,9 @@ class TObdClient {
   void Enter(TPhase phase, double seconds);
   void Step();
   void FinishPhase();
+  void FinishReading();
+  void FinishClearing();
+  void ResetJobStates();
   void Attempt();
   void Connected();
   bool Connecting() const;
@@ -175,13 +186,14 @@ class TObdClient {
   uint8_t FProtocol = 0;  // the one in use or being tried
   uint8_t FInitErrors = 0;
   uint8_t FStateClear = 1, FStateCodes = 1, FStatePending = 1, FStateFreeze = 1;
+  uint8_t FErrorProtocolCode = 0;  // the car's negative answer to the last failed service
   uint8_t FHelper1 = 0;
   bool FBroken = false, FResumed = false;              // told once in the readings
   bool FReadFinished = false, FClearFinished = false;  // likewise
   bool FWasConnected = false;
 
-  // The car's codes: stored, pending.
-  std::vector<uint16_t> FStored, FPending;
+  TObdCar FCodes;
+  TObdAutoClear FAutoClear;
 };
 
 }  // namespace trel::sim
