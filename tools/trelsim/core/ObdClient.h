@@ -9,6 +9,11 @@
 // Connections go through phases in the car's time (searching, connecting,
 // connected, falling back to a delayed reconnect when the link breaks), so
 // the phase a request sees depends on how long the engine has run since.
+//
+// The car's codes and the way it answers their services (TObdCar) are set
+// by the control channel; the code services end in the job states the PC
+// shows, and newer releases clear selected codes by themselves
+// (TObdAutoClear).
 
 #include <cstdint>
 #include <optional>
