@@ -94,6 +94,15 @@ void TLogic::Prepare() {
       SetAdapterStandalone(true);
 }
 
+void TLogic::Retranslate() {
+  LoadOBDErrorCodes();
+  UpdateBindingsForExtraHints(FShowExtraHints);
+}
+
+void TLogic::LoadOBDErrorCodes() {
+  FOBDCodeTexts.LoadOBDErrorCodes(FCommon.AppRelativeResourcesDir(), FCommon.GetLanguage());
+}
+
 void TLogic::Start() {
   SetStandardSettings({});
   UIState().CopyToDevState(TVariableCopyOptions(vcopyReadOnly) | vcopyWriteOnly);

@@ -25,6 +25,7 @@
 #include "app/BaseLogic.h"
 #include "app/Common.h"
 #include "app/ModuleSet.h"
+#include "app/OBDCodeTexts.h"
 #include "app/OutputJournal.h"
 #include "app/SettingsFile.h"
 #include "app/WorkshopOutputs.h"
@@ -185,7 +186,15 @@ class TLogic : public TBaseLogic, public ITranslatable {
   // The hints follow the language: register the logic with Common after
   // the variables' own texts, so that the hints are set last.
   std::string ClassName() const override { return "TLogic"; }
-  void Retranslate() override { UpdateBindingsForExtraHints(FShowExtraHints); }
+  // The OBD code descriptions follow the language too, before the screens
+  // are translated again.
+  void Retranslate() override;
+
+  // --- OBD trouble-code texts of the current language and the codes
+  // offered for automatic clearing, from the resources folder.
+  const TOBDCodeTexts& OBDCodeTexts() const { return FOBDCodeTexts; }
+  void LoadOBDErrorCodes();
+  TCommon& Common() const { return FCommon; }
 
   // --- Auto-save.
   bool GetAutoSaveChanges() const { return FAutoSaveChanges; }
@@ -280,6 +289,7 @@ class TLogic : public TBaseLogic, public ITranslatable {
   std::string FLastConfigFileName;
   std::unique_ptr<TOutputJournal> FOutputJournal;
   std::unique_ptr<TWorkshopOutputs> FWorkshopOutputs;
+  TOBDCodeTexts FOBDCodeTexts;
 };
 
 }  // namespace trel

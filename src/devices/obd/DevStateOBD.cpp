@@ -1,6 +1,7 @@
 #include "devices/obd/DevStateOBD.h"
 
 #include "devices/obd/OBDConnectionStatus.h"
+#include "devices/obd/OBDJobTexts.h"
 #include "devices/obd/OBDTexts.h"
 
 namespace trel {
@@ -44,6 +45,9 @@ void TDevStateOBD::InstallPidRules() {
   };
   FVars[ovOBDactualProtocol].SetOnValueToString(protocol);
   FVars[ovOBDProtocol_EE].SetOnValueToString(protocol);
+  FVars[ovOBDAutoClearErrorsState].SetOnValueToString([this](TVariable& V, std::string& Text) {
+    Text = TOBDJobTexts::AutoClearState(SystemConnected(), V.IntValue());
+  });
 }
 
 bool TDevStateOBD::SystemConnected() const {
@@ -60,10 +64,26 @@ bool TDevStateOBD::PidAvailable(std::uint8_t Pid) const {
 
 void TDevStateOBD::RefreshReadingTexts() {
   for (const TOBDPidRule& rule : kOBDPidRules) FVars[rule.Variable].UpdateFormatted();
+  FVars[ovOBDAutoClearErrorsState].UpdateFormatted();
 }
 
 TUIStateOBD::TUIStateOBD(TGlobalDevState* AParent, TDevStateOBD& ADevState)
-    : TDevStateOBD(AParent, &ADevState), FUIVars(*this, kOBDUIVars, &Vars()) {}
+    : TDevStateOBD(AParent, &ADevState), FUIVars(*this, kOBDUIVars, &Vars()) {
+  InstallAutoClearRules();
+}
+
+void TUIStateOBD::InstallAutoClearRules() {
+  Var(ovOBDAutoClearErrorsType).SetOnAfterChange([this](TVariable& V) {
+    FUIVars[ouLocalOBDAutoClrErrsActive].SetIntValue(V.IntValue() != 0 ? 1 : 0);
+  });
+  FUIVars[ouOBDACEinfoNotice].SetOnValueToString([this](TVariable& V, std::string& Text) {
+    Text = TOBDJobTexts::AutoClearNotice(V.IntValue() != 0, Var(ovOBDAutoClrErrsFlags).IntValue());
+  });
+  FUIVars[ouOBDACEinfoWarning].SetOnValueToString([this](TVariable& V, std::string& Text) {
+    Text = TOBDJobTexts::AutoClearWarning(V.IntValue() != 0, Var(ovOBDAutoClrErrsFlags).IntValue(),
+                                          Var(ovOBDerrorProtocolCode).IntValue());
+  });
+}
 
 std::size_t TUIStateOBD::SectionIndex(TSectionName Section) {
   for (std::size_t i = 0; i < kSectionCount; ++i)
@@ -100,7 +120,11 @@ void TUIStateOBD::CopyExtraFromDevState() {
     const TSectionName s = kSections[i];
     if (due && (s == snOBDReadings || s == snOBDExtdReadings || s == snOBDAllows)) readings = true;
   }
-  if (readings) RefreshReadingTexts();
+  if (readings) {
+    RefreshReadingTexts();
+    FUIVars[ouOBDACEinfoNotice].UpdateFormatted();
+    FUIVars[ouOBDACEinfoWarning].UpdateFormatted();
+  }
   FUIVars[ouOBDConnectionStatus].SetIntValue(OBDConnectionStatus(TOBDActionBytes::Of(*this)));
   FollowProtocolDetection();
 }

@@ -241,6 +241,9 @@ class TUIStateOBD : public TDevStateOBD {
   static constexpr std::size_t kSectionCount = std::size(kSections);
   static std::size_t SectionIndex(TSectionName Section);
   void FollowProtocolDetection();
+  // CLR* follows the Auto-Clear switch; the notice and warning texts follow
+  // the client's flags.
+  void InstallAutoClearRules();
 
   TDescribedVariables FUIVars;
   std::array<std::atomic<bool>, kSectionCount> FChanged{};

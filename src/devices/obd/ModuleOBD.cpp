@@ -1,6 +1,7 @@
 #include "devices/obd/ModuleOBD.h"
 
 #include <bit>
+#include <chrono>
 #include <initializer_list>
 #include <utility>
 
@@ -48,6 +49,26 @@ void MarkSettingGates(std::initializer_list<TDevStateOBD*> States) {
   }
 }
 
+std::uint32_t SteadyTickCount() {
+  using namespace std::chrono;
+  return static_cast<std::uint32_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// An indicator set while its condition holds and for the hold after it
+// went; a stamp of 0 means it was never set.
+void FollowIndicator(TVariable& Indicator, std::uint32_t& Stamp, bool Condition,
+                     std::uint32_t Now) {
+  if (Condition) {
+    Stamp = Now != 0 ? Now : 1;
+    Indicator.SetIntValue(1);
+  } else if (Stamp == 0 || Now - Stamp > TModuleOBD::kACEHoldMs) {
+    Indicator.SetIntValue(0);
+  }
+  // The text depends on the flags as well as on the indicator.
+  Indicator.UpdateFormatted();
+}
+
 std::tm LocalNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -62,7 +83,8 @@ TModuleOBD::TModuleOBD(IModuleManager& Manager, IModuleLogic& Logic, TBaseProtoc
     : TBaseModule(Manager, Logic, Protocol),
       FDevState(&Manager.InternalDevState()),
       FUIState(UIParent, FDevState),
-      FNow(LocalNow) {
+      FNow(LocalNow),
+      FTickCount(SteadyTickCount) {
   FInternalUIStates = {&FUIState};
   MarkSettingGates({&FDevState, &FUIState});
   const auto compatible = [this] { return ModuleCompatible(); };
@@ -176,7 +198,10 @@ TCommandSession TModuleOBD::BlockSession(std::string Name, std::uint8_t Command,
   session.Decode = [this, &Layout, level](TAnswerDecoder& Reader) {
     DecodeBlock(Reader, Layout, FDevState.Vars(), static_cast<std::uint8_t>(level));
     ClearRowsBeyond(Reader, Layout, FDevState.Vars(), level);
-    if (&Layout == &kOBDConfigLayout) SplitConfig2(Reader);
+    if (&Layout == &kOBDConfigLayout) {
+      SplitConfig2(Reader);
+      Reader.Apply([this] { FDevState.Var(ovConstOBDACEUserTableMaxIdx).SetIntValue(10); });
+    }
     return true;
   };
   return session;
@@ -431,11 +456,25 @@ void TModuleOBD::ReactToFlags() {
   if (FlagSet(kOBDFlagClearErrorsFinished)) FInternalClearErrorsFinished = true;
 }
 
+void TModuleOBD::UpdateACEIndicatorTimersAndFlags() {
+  constexpr int kInProgress = 0x01, kNoTables = 0x04, kWarnings = 0x08 | 0x10 | 0x20;
+  const int flags = FDevState.Var(ovOBDAutoClrErrsFlags).IntValue();
+  const std::uint32_t now = FTickCount();
+  FollowIndicator(FUIState.UIVar(ouOBDACEinfoInProgress), FACEtimerInProgress,
+                  (flags & kInProgress) != 0, now);
+  FollowIndicator(FUIState.UIVar(ouOBDACEinfoNotice), FACEtimerNotice, (flags & kNoTables) != 0,
+                  now);
+  FollowIndicator(FUIState.UIVar(ouOBDACEinfoWarning), FACEtimerWarning, (flags & kWarnings) != 0,
+                  now);
+}
+
 void TModuleOBD::TimerThreadWorkStep() {
   if (LeaveInBootloaderMode()) return;
   PollReadings();
   if (Manager().TimerThreadShortExit()) return;
   ReactToFlags();
+  if (CheckMinReleaseTrelandAdapter(OBDTrelLetter(kOBDGateAutoClear), kOBDGateAutoClear))
+    UpdateACEIndicatorTimersAndFlags();
 }
 
 }  // namespace trel

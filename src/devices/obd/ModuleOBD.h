@@ -113,6 +113,46 @@ class TModuleOBD : public TBaseModule {
   bool InternalReadErrorsFinished() const { return FInternalReadErrorsFinished; }
   bool InternalClearErrorsFinished() const { return FInternalClearErrorsFinished; }
   bool ProtocolDetectionStarted() const { return FUIState.ProtocolDetectionStarted(); }
+  // A read or clear the fitter started: the progress flags the page and the
+  // polling step share. The controller calls these after a confirmed action.
+  void NoteReadErrorsStarting() {
+    FMemOBDClearRequired = false;
+    FInternalReadErrorsFinished = false;
+    FInternalReadErrorsStarted = false;
+  }
+  void NoteClearErrorsStarting() {
+    FMemOBDClearRequired = false;
+    FInternalClearErrorsFinished = false;
+    FInternalClearErrorsStarted = false;
+  }
+  void NoteReadErrorsStarted() {
+    FMemOBDClearRequired = true;
+    FInternalReadErrorsStarted = true;
+  }
+  void NoteClearErrorsStarted() {
+    FMemOBDClearRequired = true;
+    FInternalClearErrorsStarted = true;
+  }
+  bool InternalReadErrorsStarted() const { return FInternalReadErrorsStarted; }
+  bool InternalClearErrorsStarted() const { return FInternalClearErrorsStarted; }
+  // The page takes a finished job once: it clears "started" (and, when it
+  // becomes active, "finished").
+  void ClearInternalReadErrorsStarted() { FInternalReadErrorsStarted = false; }
+  void ClearInternalClearErrorsStarted() { FInternalClearErrorsStarted = false; }
+  void ClearInternalErrorsFinished() {
+    FInternalReadErrorsFinished = false;
+    FInternalClearErrorsFinished = false;
+  }
+  TOBDErrorCodesAction LastErrorCodesAction() const { return FLastErrorCodesAction; }
+  void SetLastErrorCodesAction(TOBDErrorCodesAction Action) { FLastErrorCodesAction = Action; }
+
+  // ---- Automatic clearing: the three indicators follow the client's flags
+  // and stay on for kACEHoldMs after their condition went. Run by the
+  // polling step when the host passes the gate.
+  static constexpr std::uint32_t kACEHoldMs = 2000;
+  void UpdateACEIndicatorTimersAndFlags();
+  // The millisecond tick count the indicators are stamped with.
+  void SetTickCount(std::function<std::uint32_t()> TickCount) { FTickCount = std::move(TickCount); }
 
   TDevStateOBD& DevStateOBD() { return FDevState; }
   TUIStateOBD& UIStateOBD() { return FUIState; }
@@ -168,6 +208,10 @@ class TModuleOBD : public TBaseModule {
   std::atomic<bool> FInternalClearErrorsStarted{false};
   std::atomic<bool> FInternalClearErrorsFinished{false};
   std::atomic<TOBDErrorCodesAction> FLastErrorCodesAction{obdUI_ACTION_UNKNOWN};
+  std::function<std::uint32_t()> FTickCount;
+  std::uint32_t FACEtimerInProgress = 0;
+  std::uint32_t FACEtimerNotice = 0;
+  std::uint32_t FACEtimerWarning = 0;
 };
 
 }  // namespace trel
