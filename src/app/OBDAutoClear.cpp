@@ -50,6 +50,21 @@ constexpr TUpgradeTexts kUpgradeTexts[] = {
 
 }  // namespace
 
+std::vector<std::uint16_t> OBDAutoClearAllowedCodes(const TOBDCodeTexts& Texts) {
+  std::vector<std::uint16_t> codes;
+  const std::vector<std::string>& list = Texts.OBDErrorCodesList();
+  if (list.empty()) {
+    for (std::string_view code : kOBDAutoClearBuiltInCodes)
+      codes.push_back(EncodeOBDTroubleCodes(code));
+    return codes;
+  }
+  for (const std::string& line : list) {
+    const std::string code = Trimmed(line);
+    codes.push_back(code.size() == 5 ? EncodeOBDTroubleCodes(code) : 0);
+  }
+  return codes;
+}
+
 TOBDAutoClear::TOBDAutoClear(TLogic& Logic) : FLogic(Logic) {}
 
 TModuleOBD& TOBDAutoClear::Module() const { return FLogic.Modules().ModuleOBD(); }
@@ -134,17 +149,8 @@ const std::vector<std::uint16_t>& TOBDAutoClear::Selection() {
 
 const std::vector<std::uint16_t>& TOBDAutoClear::AllowedCodes() {
   const std::vector<std::string>& list = FLogic.OBDCodeTexts().OBDErrorCodesList();
-  if (!list.empty() && list.size() == FAllowed.size()) return FAllowed;
-  FAllowed.clear();
-  if (list.empty()) {
-    for (std::string_view code : kOBDAutoClearBuiltInCodes)
-      FAllowed.push_back(EncodeOBDTroubleCodes(code));
-    return FAllowed;
-  }
-  for (const std::string& line : list) {
-    const std::string code = Trimmed(line);
-    FAllowed.push_back(code.size() == 5 ? EncodeOBDTroubleCodes(code) : 0);
-  }
+  if (list.empty() || list.size() != FAllowed.size())
+    FAllowed = OBDAutoClearAllowedCodes(FLogic.OBDCodeTexts());
   return FAllowed;
 }
 

@@ -21,7 +21,13 @@ namespace trel {
 
 class TLogic;
 class TModuleOBD;
+class TOBDCodeTexts;
 class TUIStateOBD;
+
+// The codes offered for automatic clearing, one word per line of the
+// resources' list (0 for a line that is no code), or the built-in codes
+// when the resources hold no list.
+std::vector<std::uint16_t> OBDAutoClearAllowedCodes(const TOBDCodeTexts& Texts);
 
 // One row of either list: the bold part (prefix, code, ": ") and the
 // description; a row without a description shows prefix and code only.

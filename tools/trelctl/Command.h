@@ -74,6 +74,9 @@ struct TOptions {
   std::vector<std::string> AdapterWords;
   // obd: what to do, then its words (watch: the readings).
   std::vector<std::string> OBDWords;
+  // obd codes: the language of the codes' descriptions (empty: the
+  // system's).
+  std::string Language;
   bool AdapterOnly = false;
   std::string CustomisationText;
   std::optional<std::string> Customisation;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Names.h"
+#include "OBDAutoClearCommand.h"
+#include "OBDCodes.h"
 #include "app/ModuleSet.h"
 #include "app/Translator.h"
 #include "devices/TextFormat.h"
@@ -153,34 +155,13 @@ std::string StatusText(const TOBDStatusReport& R) {
   return text;
 }
 
-// --- Connecting ---------------------------------------------------------------------
-
-// Connects and checks that an OBD client answered on its host, then runs
-// Body; the exit code of a failure (already printed), or Body's.
-int WithOBDClient(const TOptions& Options, const std::string& What,
-                  const std::function<int(TManager&, TModuleOBD&)>& Body) {
-  if (Options.Port.empty() == !Options.Search)
-    return Fail(Options, kExitUsage, "usage",
-                FormatMessage(Tr("obd %s needs either --port PATH or --search"), {What}));
-  TPolicyUserInterface ui(Policy(Options));
-  TManager manager;
-  TModuleSet modules(manager);
-  if (Options.AdapterOnly) modules.SetAdapterStandalone(true);
-  if (const std::optional<int> failed = Connect(Options, manager, ui)) return *failed;
-  TModuleOBD& obd = modules.ModuleOBD();
-  if (!obd.ModuleCompatible() || obd.Host() == TOBDHost::None)
-    return Fail(Options, kExitNoDevice, "no-obd-client",
-                FormatMessage(Tr("no OBD client answered on %s"), {manager.Port().ComDevice()}));
-  return Body(manager, obd);
-}
-
 int RunOBDStatus(const TOptions& Options, const std::vector<std::string>& Words) {
   if (!Words.empty())
     return Fail(Options, kExitUsage, "usage",
                 FormatMessage(Tr("obd status takes no names (given: %s)"), {Words.front()}));
   if (Options.WatchCount || Options.WatchInterval)
     return Fail(Options, kExitUsage, "usage", Tr("obd status does not take --count or --interval"));
-  return WithOBDClient(Options, "status", [&](TManager& manager, TModuleOBD& obd) {
+  return WithOBDClient(Options, "status", [&](TManager& manager, TModuleOBD& obd, IUserInterface&) {
     // Connecting skipped the client's first reads: its state and its allow
     // masks are read now, once.
     const std::string problem = RunDeviceSteps(
@@ -240,7 +221,7 @@ int RunOBDWatch(const TOptions& Options, const std::vector<std::string>& Names) 
           ReadWatchLimits(Options.WatchCount, Options.WatchInterval, limits);
       !problem.empty())
     return Fail(Options, kExitUsage, "usage", problem);
-  return WithOBDClient(Options, "watch", [&](TManager& manager, TModuleOBD& obd) {
+  return WithOBDClient(Options, "watch", [&](TManager& manager, TModuleOBD& obd, IUserInterface&) {
     // The display rule looks at the PC's allow masks as the client holds
     // them, which connecting did not read: without them it would judge by
     // the program's standard masks.
@@ -262,6 +243,25 @@ int RunOBDWatch(const TOptions& Options, const std::vector<std::string>& Names) 
 
 }  // namespace
 
+// Connects and checks that an OBD client answered on its host, then runs
+// Body; the exit code of a failure (already printed), or Body's.
+int WithOBDClient(const TOptions& Options, const std::string& What,
+                  const std::function<int(TManager&, TModuleOBD&, IUserInterface&)>& Body) {
+  if (Options.Port.empty() == !Options.Search)
+    return Fail(Options, kExitUsage, "usage",
+                FormatMessage(Tr("obd %s needs either --port PATH or --search"), {What}));
+  TPolicyUserInterface ui(Policy(Options));
+  TManager manager;
+  TModuleSet modules(manager);
+  if (Options.AdapterOnly) modules.SetAdapterStandalone(true);
+  if (const std::optional<int> failed = Connect(Options, manager, ui)) return *failed;
+  TModuleOBD& obd = modules.ModuleOBD();
+  if (!obd.ModuleCompatible() || obd.Host() == TOBDHost::None)
+    return Fail(Options, kExitNoDevice, "no-obd-client",
+                FormatMessage(Tr("no OBD client answered on %s"), {manager.Port().ComDevice()}));
+  return Body(manager, obd, ui);
+}
+
 const std::vector<TWatchName>& OBDWatchCatalogue() {
   static const std::vector<TWatchName> catalogue = [] {
     std::vector<TWatchName> names;
@@ -282,9 +282,14 @@ int RunOBD(const TOptions& Options) {
   const std::vector<std::string> rest(words.begin() + (words.empty() ? 0 : 1), words.end());
   if (what == "status") return RunOBDStatus(Options, rest);
   if (what == "watch") return RunOBDWatch(Options, rest);
+  if (what == "codes") return RunOBDCodes(Options, rest);
+  if (what == "clear") return RunOBDClear(Options, rest);
+  if (what == "autoclear") return RunOBDAutoClear(Options, rest);
   return Fail(Options, kExitUsage, "usage",
-              what.empty() ? Tr("obd needs what to do: status or watch")
-                           : FormatMessage(Tr("unknown obd command '%s' (status, watch)"), {what}));
+              what.empty() ? Tr("obd needs what to do: status, watch, codes, clear or autoclear")
+                           : FormatMessage(Tr("unknown obd command '%s' (status, watch, codes, "
+                                              "clear, autoclear)"),
+                                           {what}));
 }
 
 }  // namespace trel::ctl

@@ -149,6 +149,7 @@ constexpr TOptionName kOptionNames[] = {
     {"--fast", ogFirmware},
     {"--no-settings", ogFirmware},
     {"--adapter-only", ogAdapterOnly},
+    {"--language", ogOBD},
 };
 
 // Command is false for the tool itself, which takes a command's options
@@ -188,10 +189,15 @@ void AddOptions(CLI::App& App, TOptions& Options, unsigned Groups, bool Command)
   }
   if ((Groups & ogOBD) && Command)
     App.add_option("words", Options.OBDWords,
-                   Tr("status, or watch [NAME...]: the OBD readings to show, with or without "
+                   Tr("status; watch [NAME...]: the OBD readings to show, with or without "
                       "their section, in the order given (default: every reading the client "
-                      "sends)"))
+                      "sends); codes; clear; autoclear show|on|off|reset|set CODE..."))
         ->type_name("WHAT");
+  if (Groups & ogOBD)
+    App.add_option("--language", Options.Language,
+                   Tr("the language of the trouble codes' descriptions, e.g. de or pl_PL "
+                      "(default: the system's)"))
+        ->type_name("LANG");
   if (Groups & ogWatch) {
     // The OBD command takes its readings among its words.
     if (Command && !(Groups & ogOBD))
