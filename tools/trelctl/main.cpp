@@ -18,6 +18,10 @@
 //   trelctl obd status --port PATH [--adapter-only] [--json]
 //   trelctl obd watch --port PATH [--adapter-only] [--count N] [--interval MS] [--json]
 //                [NAME...]
+//   trelctl obd codes|clear --port PATH [--adapter-only] [--language LANG] [--json]
+//                [--yes | --no]
+//   trelctl obd autoclear show|on|off|reset|set CODE... --port PATH [--adapter-only] [--json]
+//                [--yes | --no]
 //   trelctl firmware update FILE --port PATH [--fast] [--no-settings] [--customisation N]
 //                [--json] [--yes | --no]
 //
@@ -1262,7 +1266,9 @@ const TCommand kCommands[] = {
             "state than it confirmed, 2 bad usage, 3 no OBD adapter answered, 4 the port cannot "
             "be used, 6 refused by the adapter, 7 not confirmed: nothing was changed."),
      RunAdapter},
-    {"obd", TrNoop("show the OBD client's state, or follow its live readings"),
+    {"obd",
+     TrNoop("show the OBD client's state, follow its live readings, read or clear the car's "
+            "trouble codes, set up Auto-Clear"),
      ogJson | ogPort | ogAnswers | ogWatch | ogAdapterOnly | ogOBD,
      TrNoop("obd status reads the OBD client once, on the adapter or on a gas ECU that carries "
             "it: its host, version, connection status, what it does, the protocol, the number "
@@ -1272,10 +1278,19 @@ const TCommand kCommands[] = {
             "without their section, any case) as watch follows the gas ECU's, one line or JSON "
             "object per readings answer; a reading the display rule hides (client not "
             "connected, PID not supported or not allowed) shows \"-----\" with a null value. "
-            "--adapter-only connects to the adapter alone. Exit codes: 0 done (watch: --count "
-            "lines printed or interrupted), 2 bad usage, an unknown reading or a bad number, 3 "
-            "no device or no OBD client answered, 4 the port cannot be used, 6 the client's "
-            "state could not be read."),
+            "obd codes has the client read the car's stored and pending trouble codes and the "
+            "freeze frame, with descriptions in --language (default: the system's); obd clear "
+            "shows the codes, asks, clears them and reads them back (the car may refuse while "
+            "the engine runs). Both need the client connected to the car. obd autoclear show "
+            "lists the codes the client clears by itself, its state and counters; set CODE... "
+            "(at most 10, from the offered list), on and off write its settings (old -> new, "
+            "asked, read back); reset clears its saved codes and counters (asked); from gas ECU "
+            "release J / adapter release D. --adapter-only connects to the adapter alone. Exit "
+            "codes: 0 done (watch: --count lines printed or interrupted), 1 the client reports "
+            "other settings than were written, 2 bad usage, an unknown reading, a bad number or "
+            "a code not offered, 3 no device or no OBD client answered, 4 the port cannot be "
+            "used, 6 the client's state could not be read, it is not connected to the car, the "
+            "car refused, or the firmware is too old, 7 not confirmed: nothing was changed."),
      RunOBD},
 };
 
