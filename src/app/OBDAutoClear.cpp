@@ -261,6 +261,15 @@ bool TOBDAutoClear::PetrolWarningActive() const {
   return !onGas && UIState().GetUI<ouLocalOBDAutoClrErrsActive>().IntValue() != 0;
 }
 
+void TOBDAutoClear::UpdateUI(bool Active) {
+  if (!Active) return;
+  const std::lock_guard lock(FLogic.Manager().AtomicSection());
+  TSectionNames sections;
+  for (TSectionName section : TUIStateOBD::kSections) sections.Include(section);
+  FLogic.Modules().CopySectionsFromDevState(sections,
+                                            TVariableCopyOptions(vcopyReadOnly) | vcopyWriteOnly);
+}
+
 bool TOBDAutoClear::SettingsAction(TSettingsButton Button, bool Perform) {
   if (Button == sbStandard) {
     if (!FLogic.AuthorizedStandardAction()) return false;

@@ -84,6 +84,9 @@ class TOBDAutoClear {
   bool PetrolWarningActive() const;
   // Read, Write and Standard over the client's settings.
   bool SettingsAction(TSettingsButton Button, bool Perform);
+  // While the dialog is the active view: the OBD sections from the device
+  // state.
+  void UpdateUI(bool Active);
 
  private:
   TModuleOBD& Module() const;

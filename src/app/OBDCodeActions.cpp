@@ -89,6 +89,12 @@ std::string TOBDCodeActions::AutoClearWarningText() {
          "\r\n" + Tr("You activate Auto-Clear tool on your own responsibility.");
 }
 
+bool TOBDCodeActions::TroubleCodesButtonVisible() const {
+  // A connected car implies a client that answers.
+  const TUIStateOBD& state = Module().UIStateOBD();
+  return state.SystemConnected() && state.Var(ovOBDnumberOfTroubleCodes).IntValue() > 0;
+}
+
 bool TOBDCodeActions::CanOpenAutoClear(bool DialogOpen) {
   const bool offLine = !FLogic.Manager().Connected();
   const bool updating = FLogic.Modules().ModuleBootloader().UpdateInProgress();

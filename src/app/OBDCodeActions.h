@@ -39,6 +39,10 @@ class TOBDCodeActions {
   // already. Beeps when not.
   bool CanOpenAutoClear(bool DialogOpen);
 
+  // The status panel's "Show OBD trouble codes (Shift+F2)" button: shown
+  // while the client is connected to a car that keeps codes.
+  bool TroubleCodesButtonVisible() const;
+
  private:
   TModuleOBD& Module() const;
   bool Available() const;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "OBDLogicRig.h"
+#include "app/OBDCodeActions.h"
 #include "app/OBDTroubleCodesPage.h"
 
 namespace trel::test {
@@ -171,19 +172,22 @@ TEST(OBDTroubleCodesPage, IndicatorsWhileConnectedOnly) {
   rig.State().Var(ovOBDDistanceTraveledWithMILon).SetDoubleValue(12);
   rig.Set(ovOBDstateReadTroubleCodes, 4);
   rig.OBD().NoteReadErrorsStarted();
-  const auto indicators = [&rig] {
+  const TOBDCodeActions actions(*rig.Logic);
+  const auto indicators = [&rig, &actions] {
     return TLines{rig.Page->NumberOfTroubleCodesText(), rig.Page->FreezeFrameText(),
                   rig.Page->CheckEngineLit() ? "lit" : "off",
                   rig.Page->MilDistanceVisible() ? "distance" : "-",
-                  rig.Page->TroubleCodesStatus()};
+                  rig.Page->TroubleCodesStatus(),
+                  actions.TroubleCodesButtonVisible() ? "button" : "-"};
   };
-  EXPECT_EQ(indicators(), (TLines{"-----", "-----", "off", "-", "-----"}));
+  EXPECT_EQ(indicators(), (TLines{"-----", "-----", "off", "-", "-----", "-"}));
   rig.Connect();
   rig.State().CopyExtraFromDevState();
-  EXPECT_EQ(indicators(), (TLines{"2", "PRESENT", "lit", "distance", "OK"}));
+  EXPECT_EQ(indicators(), (TLines{"2", "PRESENT", "lit", "distance", "OK", "button"}));
   rig.State().Var(ovOBDDistanceTraveledWithMILon).SetDoubleValue(0);
   rig.Set(ovOBDFlags3, 0);
-  EXPECT_EQ(indicators(), (TLines{"2", "NONE", "off", "-", "OK"}));
+  rig.Set(ovOBDnumberOfTroubleCodes, 0);
+  EXPECT_EQ(indicators(), (TLines{"0", "NONE", "off", "-", "OK", "-"}));
 }
 
 TEST(OBDTroubleCodesPage, EarlierResultsGreyedRedrawnAndEmptiedByANewJob) {
