@@ -199,10 +199,15 @@ void TOBDCodeTexts::LoadOBDErrorCodes(const std::filesystem::path& ResourcesDir,
 std::string TOBDCodeTexts::ExplainOBDErrorCode(const std::string& Code, bool Formatted) const {
   if (Code.size() != kCodeLength || Code[1] < '0' || Code[1] > '3') return Code;
   const std::string code = UpperAscii(Code);
-  const auto line =
-      std::find_if(FOBDErrorCodes.begin(), FOBDErrorCodes.end(), [&](const std::string& l) {
-        return UpperAscii(std::string_view(l).substr(0, kCodeLength)) == code;
-      });
+  // Compared in place: the dialogs explain a few hundred codes against
+  // more than a thousand lines at a time.
+  const auto sameCode = [&code](const std::string& l) {
+    if (l.size() < kCodeLength) return false;
+    for (std::size_t i = 0; i < kCodeLength; ++i)
+      if (std::toupper(static_cast<unsigned char>(l[i])) != code[i]) return false;
+    return true;
+  };
+  const auto line = std::find_if(FOBDErrorCodes.begin(), FOBDErrorCodes.end(), sameCode);
   if (line == FOBDErrorCodes.end()) return code;
   const std::string description =
       line->size() > kCodeLength + 1 ? line->substr(kCodeLength + 1) : "";
