@@ -227,8 +227,8 @@ TEST(TrelctlOBD, UsageErrorsExitWith2) {
     const char* Says;
   };
   const TCase cases[] = {
-      {"obd", "obd needs what to do: status or watch"},
-      {"obd connect", "unknown obd command 'connect' (status, watch)"},
+      {"obd", "obd needs what to do: status, watch, codes, clear or autoclear"},
+      {"obd connect", "unknown obd command 'connect' (status, watch, codes, clear, autoclear)"},
       {"obd status OBDRPM", "obd status takes no names"},
       {"obd status --count 3", "obd status does not take --count or --interval"},
       {"obd watch rpm", "unknown reading 'rpm' (readings are named like OBDReadings:OBDRPM"},
