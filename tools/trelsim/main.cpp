@@ -4,7 +4,7 @@
 //   trelsim --link /tmp/ecu [--release A..K] [--baud N] [--faults LIST --seed S]
 //           [--control SOCKET] [--replay FILE.rec [--loop] [--speed X]]
 //           [--devices ecu,adapter|adapter|ecu,adapterv1] [--adapter-release A..K]
-//           [--ecu-obd]
+//           [--ecu-obd] [--ecu-aio] [--adapter-aio]
 //
 //   trelsim --write-update FILE --firmware "4.0K r4" [--size BYTES|--blocks N]
 //           [--bootloader N] [--device 99|98]
@@ -127,6 +127,10 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K"}));
   app.add_flag("--ecu-obd", options.EcuObd,
                "the gas ECU carries the OBD client itself (release C or later, alone on the line)");
+  app.add_flag("--ecu-aio", options.EcuAio,
+               "the gas ECU carries analog in/out (release C or later; with --ecu-obd both)");
+  app.add_flag("--adapter-aio", options.AdapterAio,
+               "the OBD adapter carries analog in/out (needs --devices ...,adapter)");
   CLI11_PARSE(app, argc, argv);
   if (sizeOption->count()) update.Size = size;
   if (blocksOption->count()) update.Blocks = blocks;

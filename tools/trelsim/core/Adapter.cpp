@@ -16,7 +16,7 @@ constexpr uint8_t BootMain = 5, BootRelease = 6, BootRevision = 2;
 constexpr uint8_t AppVersion = 0x20;  // 2.0
 constexpr uint8_t AppRevision = 1;
 constexpr uint8_t AppTypeObdV2 = 1;
-constexpr uint8_t ModuleObdClient = 0x01;
+constexpr uint8_t ModuleObdClient = 0x01, ModuleAio = 0x02;
 constexpr uint8_t ObdClientVersion[3] = {3, 1, 2};
 constexpr uint8_t AioVersion[3] = {1, 0, 0};
 
@@ -115,6 +115,7 @@ TAdapter::TBytes TAdapter::HandleApplication(const TRequest& request) {
   const uint8_t command = request.Command();
   const size_t length = request.Bytes.size();
   if (TObdClient::Carries(command)) return FObd.Handle(request);
+  if (FAio && TAioUnit::Carries(command)) return FAio->Handle(request);
   switch (static_cast<TCommand>(command)) {
     case TCommand::Test:
       if (length != 5) return Refuse(command, TRefusal::BadLength);
@@ -140,7 +141,7 @@ TAdapter::TBytes TAdapter::HandleApplication(const TRequest& request) {
 
 TAdapter::TBytes TAdapter::TestData() const {
   TBytes data{FIdentity[2],         FIdentity[3],  FIdentity[1],
-              ProductFamilyAdapter, FIdentity[50], ModuleObdClient};
+              ProductFamilyAdapter, FIdentity[50], SupportedModules()};
   data.insert(data.end(), std::begin(ObdClientVersion), std::end(ObdClientVersion));
   data.insert(data.end(), std::begin(AioVersion), std::end(AioVersion));
   return data;
@@ -171,6 +172,7 @@ TAdapter::TBytes TAdapter::Action(uint8_t action) {
       // The adapter restarts with its factory settings.
       PowerUp();
       FObd.FactoryReset();
+      if (FAio) FAio->FactoryReset();
       return {action};
     }
     case TAction::BlockReturnUartTo9600:
@@ -280,9 +282,19 @@ void TAdapter::PowerUp() {
 void TAdapter::InstallFirmware(const TImageTag& tag) {
   FRelease = tag.Release;
   FObd.SetHostRelease(tag.Release);
+  if (FAio) FAio->SetHostRelease(tag.Release);
   FIdentity[2] = tag.Version;
   FIdentity[3] = static_cast<uint8_t>(tag.Release);
   FIdentity[4] = tag.Revision;
+}
+
+void TAdapter::CarryAio(const TEngine* car) {
+  FAio.emplace(TAioUnit::THost::Adapter, FRelease);
+  FAio->SetCar(car);
+}
+
+uint8_t TAdapter::SupportedModules() const {
+  return FAio ? ModuleObdClient | ModuleAio : ModuleObdClient;
 }
 
 std::optional<unsigned> TAdapter::TakeBaudChange() {

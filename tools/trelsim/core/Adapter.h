@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AioUnit.h"
 #include "core/Bootloader.h"
 #include "core/Frame.h"
 #include "core/Layouts.h"
@@ -111,6 +112,13 @@ class TAdapter {
   // The OBD client the adapter carries (commands 0xB0..0xB7).
   TObdClient& Obd() { return FObd; }
 
+  // Makes this an adapter that carries analog in/out (commands 0xD0..0xD7);
+  // its supported modules gain bit 1.
+  void CarryAio(const TEngine* car);
+  // The analog in/out unit it carries, or nullptr.
+  TAioUnit* Aio() { return FAio ? &*FAio : nullptr; }
+  uint8_t SupportedModules() const;
+
  private:
   using TBytes = std::vector<uint8_t>;
 
@@ -148,6 +156,7 @@ class TAdapter {
   unsigned FAnswerDelayMs = 0;
 
   TObdClient FObd;
+  std::optional<TAioUnit> FAio;
 };
 
 }  // namespace trel::sim

@@ -579,6 +579,40 @@ std::string Obd(TControlTarget& t, const TArgs& a) {
   return Err(std::string(ObdUsage));
 }
 
+// ---------------------------------------------------------------- aio
+
+// The analog in/out unit the program uses: the gas ECU's when it carries
+// one, else the adapter's.
+TAioUnit* AioUnitOf(TControlTarget& t) {
+  if (TAioUnit* unit = t.Ecu.Aio()) return unit;
+  return t.Adapter ? t.Adapter->Aio() : nullptr;
+}
+
+constexpr std::string_view AioUsage = "usage: aio [input N VOLTS|input N free] (N 1..4)";
+
+std::string AioInput(TAioUnit& unit, const TArgs& a) {
+  uint32_t input = 0;
+  if (a.size() != 4 || !Number(a[2], input) || input < 1 || input > TAioUnit::Inputs)
+    return Err(std::string(AioUsage));
+  if (a[3] == "free") {
+    unit.FreeInput(static_cast<int>(input));
+    return Ok();
+  }
+  char* end = nullptr;
+  const double volts = std::strtod(a[3].c_str(), &end);
+  if (*end || !unit.HoldInput(static_cast<int>(input), volts))
+    return Err("VOLTS is a number from -5 to 10");
+  return Ok();
+}
+
+std::string Aio(TControlTarget& t, const TArgs& a) {
+  TAioUnit* unit = AioUnitOf(t);
+  if (!unit) return Err("no analog in/out unit on the line (trelsim --ecu-aio or --adapter-aio)");
+  if (a.size() == 1) return Ok(unit->Status() + "\n");
+  if (a[1] == "input") return AioInput(*unit, a);
+  return Err(std::string(AioUsage));
+}
+
 // ---------------------------------------------------------------- table
 
 const std::map<std::string, TCommand, std::less<>>& Table() {
@@ -590,6 +624,11 @@ const std::map<std::string, TCommand, std::less<>>& Table() {
         "internal communication, mode), its own traffic with the gas ECU, test mode, identity "
         "and bootloader",
         Adapter}},
+      {"aio",
+       {"aio [input N VOLTS|input N free]: the analog in/out unit's input modes, input and "
+        "output voltages, emulation types, pins and held inputs; hold input N (1..4) at a "
+        "voltage (-5..10) or let it follow the engine again",
+        Aio}},
       {"mode", {"mode app|boot: run the application or the bootloader", Mode}},
       {"obd",
        {"obd [fail|ok|protocol N|codes CODE...|codes none|pending CODE...|pending none|"

@@ -60,6 +60,7 @@ std::optional<std::vector<uint8_t>> TGasEcu::Handle(const TRequest& request) {
   }
   if (request.Preamble() != PreambleAppRequest || FMode != TMode::Application) return std::nullopt;
   if (FObd && TObdClient::Carries(request.Command())) return FObd->Handle(request);
+  if (FAio && TAioUnit::Carries(request.Command())) return FAio->Handle(request);
   const TCommandInfo* info = FindCommand(request.Command());
   if (!info || FRelease < info->MinRelease)
     return Refuse(request.Command(), TRefusal::UnknownCommand);
@@ -420,6 +421,7 @@ void TGasEcu::InstallFirmware(const TImageTag& tag) {
     RefreshReadings();
     // The new firmware starts its client afresh, if its release has one.
     if (FObd && !CarryObdClient()) FObd.reset();
+    if (FAio && !CarryAio()) FAio.reset();
   }
   FStore.Set(code::Test, *FindField(TestFields(), "TestAppMainVersion"), tag.Version);
   FStore.Set(code::Info, *FindField(InfoFields(), "AppMainVersion"), tag.Version);
@@ -663,6 +665,21 @@ bool TGasEcu::CarryObdClient() {
   FObd.emplace(TObdClient::THost::GasEcu, FRelease);
   FObd->SetCar(&FEngine);
   SetApplicationType(ApplicationTypeObd, ModuleObdClient);
+  return true;
+}
+
+bool TGasEcu::CarryAio() {
+  // Application types 2..4 can carry the unit; supported-modules bit 1
+  // says this one does.
+  constexpr TRelease FirstRelease = 'C';
+  constexpr uint8_t ApplicationTypePlus = 2, ModuleAio = 0x02;
+  constexpr size_t TestApplicationType = 4, TestSupportedModules = 5;
+  if (FRelease < FirstRelease) return false;
+  FAio.emplace(TAioUnit::THost::GasEcu, FRelease);
+  FAio->SetCar(&FEngine);
+  const auto& test = FStore.Block(code::Test);
+  SetApplicationType(std::max(test[TestApplicationType], ApplicationTypePlus),
+                     static_cast<uint8_t>(test[TestSupportedModules] | ModuleAio));
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/AioUnit.h"
 #include "core/Bootloader.h"
 #include "core/ByteStore.h"
 #include "core/Diagnostics.h"
@@ -93,6 +94,13 @@ class TGasEcu {
   // The client it carries, or nullptr.
   TObdClient* Obd() { return FObd ? &*FObd : nullptr; }
 
+  // Makes this a unit that carries analog in/out (from release C): the
+  // supported modules gain bit 1, the application type stays unless it is
+  // one that cannot carry the unit (then PLUS). False for an older release.
+  bool CarryAio();
+  // The analog in/out unit it carries, or nullptr.
+  TAioUnit* Aio() { return FAio ? &*FAio : nullptr; }
+
  private:
   using TBytes = std::vector<uint8_t>;
 
@@ -151,6 +159,7 @@ class TGasEcu {
   bool FPetrolForcedBeforeTest = false;
 
   std::optional<TObdClient> FObd;
+  std::optional<TAioUnit> FAio;
 };
 
 }  // namespace trel::sim

@@ -91,7 +91,7 @@ TSimulator::TSimulator(TSimOptions options)
   if (devices.GasEcu && (devices.Adapter || devices.AdapterV1))
     FEcu.SetApplicationType(ApplicationTypePlus, 0);
   // A gas ECU alone says it carries the OBD client only when it runs one
-  // (--ecu-obd); analog in/out is not played.
+  // (--ecu-obd), analog in/out only when it plays it (--ecu-aio).
   constexpr uint8_t ApplicationTypeFull = 4;
   if (devices.GasEcu && !devices.Adapter && !devices.AdapterV1 && !FOptions.EcuObd)
     FEcu.SetApplicationType(ApplicationTypeFull, 0);
@@ -105,6 +105,16 @@ TSimulator::TSimulator(TSimOptions options)
   // The adapter's client reads the same car, whether or not its gas ECU is
   // on the line.
   if (FAdapter) FAdapter->Obd().SetCar(&FEcu.Engine());
+  if (FOptions.EcuAio) {
+    if (!devices.GasEcu)
+      throw std::invalid_argument("analog in/out in the gas ECU needs the gas ECU");
+    if (!FEcu.CarryAio())
+      throw std::invalid_argument("the gas ECU carries analog in/out from release C");
+  }
+  if (FOptions.AdapterAio) {
+    if (!FAdapter) throw std::invalid_argument("analog in/out in the adapter needs the adapter");
+    FAdapter->CarryAio(&FEcu.Engine());
+  }
   FEcu.Engine().SetDemoRevs(FOptions.DemoRevs);
   if (FOptions.StartInBootloader) {
     // The gas ECU's bootloader, or the adapter's when it is alone.

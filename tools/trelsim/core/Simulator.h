@@ -53,6 +53,11 @@ struct TSimOptions {
   // The gas ECU carries the OBD client itself (release C or later, no
   // adapter beside it).
   bool EcuObd = false;
+  // The gas ECU carries analog in/out (release C or later; with EcuObd it
+  // carries both), and the adapter does (needs the adapter on the line).
+  // With both, the program uses the gas ECU's, as the control channel does.
+  bool EcuAio = false;
+  bool AdapterAio = false;
   // Wire rate for pacing; 0: answers leave at once. With a rate the device
   // also understands only a port set to its current rate.
   unsigned Baud = 0;
