@@ -6,6 +6,7 @@
 #include "devices/Versions.h"
 #include "devices/adapter/ModuleAdapter.h"
 #include "devices/adapter/ModuleAdapterV1.h"
+#include "devices/aio/ModuleAIO.h"
 #include "devices/bootloader/ModuleBootloader.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "devices/obd/ModuleOBD.h"
@@ -34,9 +35,6 @@ std::unique_ptr<TBaseProtocol> CreateProtocol(const TProtocolEntry& E, IComChann
   protocol->SetPreambleDetectExtraBytes(E.PreambleDetectExtraBytes);
   return protocol;
 }
-
-// Known module names whose modules are not built yet.
-bool PlannedModule(const std::string& Name) { return Name == "AIO"; }
 
 // The release of a device as its identity shows it; empty while the module
 // does not answer.
@@ -89,6 +87,8 @@ TModuleSet::TModuleSet(TManager& Manager, TSupportedDevices* Catalogue)
                                                     &FUIState, Catalogue);
   FModuleOBD =
       std::make_unique<TModuleOBD>(Manager, *this, FProtocols[prOBDcrc16].get(), &FUIState);
+  FModuleAIO =
+      std::make_unique<TModuleAIO>(Manager, *this, FProtocols[prAIOcrc16].get(), &FUIState);
   FModuleAdapterV1 = std::make_unique<TModuleAdapterV1>(
       Manager, *this, FProtocols[prAdapterV1].get(), &FUIState, FModuleAdapter.get());
   FModuleBootloader =
@@ -113,6 +113,11 @@ TModuleSet::TModuleSet(TManager& Manager, TSupportedDevices* Catalogue)
   FModuleOBD->SetEnabled(false);
   const std::uint32_t pc = TMachineIdentity().Identity();
   FModuleOBD->SetPcIdentity([pc] { return pc; }, nullptr);
+  // The analog in/out unit likewise, until its host answers.
+  FModuleAIO->SetParent(FModuleAdapter.get());
+  FModuleAIO->SetEnabled(false);
+  FModuleAIO->SetTrelRelease(ReleaseOf(*FModuleTrel, FModuleTrel->DeviceInfo()));
+  FModuleAIO->SetPcIdentity([pc] { return pc; }, nullptr);
 
   FUIState.MergeDevStates();
   FUIState.CreateLocalVariables();
@@ -126,6 +131,7 @@ TModuleSet::~TModuleSet() {
   FManager.SetLogic(nullptr);
   FModuleBootloader.reset();
   FModuleAdapterV1.reset();
+  FModuleAIO.reset();
   FModuleOBD.reset();
   FModuleAdapter.reset();
   FModuleTrel.reset();
@@ -174,7 +180,7 @@ void TModuleSet::ReconfigureModules(const std::string& ModuleName, bool ShortSel
   if (ModuleName == TModuleTrel::kModuleName) return ReconfigureForTrel(ShortSelect);
   if (ModuleName == TModuleAdapter::kModuleName) return ReconfigureForAdapter(ShortSelect);
   if (ModuleName == TModuleAdapterV1::kModuleName) return ReconfigureForAdapterV1(ShortSelect);
-  if (PlannedModule(ModuleName)) return;
+  if (ModuleName == TModuleAIO::kModuleName) return;
   throw EManagerError("Unknown module in ReconfigureModules: " + ModuleName);
 }
 
@@ -189,6 +195,7 @@ void TModuleSet::ReconfigureForTrel(bool ShortSelect) {
                                     trel.CheckTestMinReleaseVersion("C"));
   FModuleOBD->SetEnabled(false);
   if (FSelection.OBDOnTrel) EnableOBDOn(TOBDHost::GasECU);
+  EnableAIOOn(FSelection.AIOOnTrel ? TAIOHost::GasECU : TAIOHost::None);
   // A gas ECU that runs the OBD client itself has no adapter beside it.
   for (TBaseModule* adapter : {static_cast<TBaseModule*>(FModuleAdapter.get()),
                                static_cast<TBaseModule*>(FModuleAdapterV1.get())}) {
@@ -204,8 +211,12 @@ void TModuleSet::ReconfigureForAdapter(bool ShortSelect) {
   // The current adapter answered: the first generation is not there.
   FModuleAdapterV1->SetEnabled(false);
   FModuleOBD->SetEnabled(false);
-  if (adapter.DevStateAdapter().Var(avTestAdapterSupportedModules).IntValue() & 0x01)
-    EnableOBDOn(TOBDHost::Adapter);
+  const int modules = adapter.DevStateAdapter().Var(avTestAdapterSupportedModules).IntValue();
+  if (modules & 0x01) EnableOBDOn(TOBDHost::Adapter);
+  // The unit on the adapter, unless the gas ECU carries one of its own (the
+  // adapter alone has no gas ECU to ask).
+  const bool onTrel = !FAdapterStandalone && FSelection.AIOOnTrel;
+  if (!onTrel) EnableAIOOn((modules & 0x02) ? TAIOHost::Adapter : TAIOHost::None);
   // Its own traffic with the gas ECU would break into the program's
   // exchanges with the ECU: it stays blocked, and the OBD readings allow it
   // only around themselves. Older ECUs do not take part in that traffic.
@@ -218,6 +229,7 @@ void TModuleSet::ReconfigureForAdapterV1(bool ShortSelect) {
   if (ShortSelect || !FModuleAdapterV1->ModuleCompatible()) return;
   FModuleAdapter->SetEnabled(false);
   FModuleOBD->SetEnabled(false);
+  if (FAdapterStandalone) EnableAIOOn(TAIOHost::None);
 }
 
 void TModuleSet::EnableOBDOn(TOBDHost Host) {
@@ -230,6 +242,20 @@ void TModuleSet::EnableOBDOn(TOBDHost Host) {
   obd.SetEnabled(true);
 }
 
+void TModuleSet::EnableAIOOn(TAIOHost Host) {
+  TModuleAIO& aio = *FModuleAIO;
+  FAIOHost = Host;
+  if (Host == TAIOHost::None) {
+    aio.SetEnabled(false);
+    return;
+  }
+  const bool onTrel = Host == TAIOHost::GasECU;
+  aio.SetProtocol(FProtocols[onTrel ? prAIOcrc8 : prAIOcrc16].get());
+  aio.SetParent(onTrel ? static_cast<TBaseModule*>(FModuleTrel.get())
+                       : static_cast<TBaseModule*>(FModuleAdapter.get()));
+  aio.SetEnabled(true);
+}
+
 void TModuleSet::SetAdapterStandalone(bool Value) {
   FAdapterStandalone = Value;
   TBaseModule* parent = Value ? nullptr : FModuleTrel.get();
@@ -237,6 +263,7 @@ void TModuleSet::SetAdapterStandalone(bool Value) {
   FModuleAdapterV1->SetParent(parent);
   FModuleTrel->SetEnabled(!Value);
   FModuleOBD->SetAdapterOnly(Value);
+  FModuleAIO->SetAdapterOnly(Value);
   FManager.SetDefaultModuleName(Value ? TModuleAdapter::kModuleName : "");
 }
 

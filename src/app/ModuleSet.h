@@ -5,10 +5,6 @@
 // the application logic that the modules and the manager call: the section
 // copies between device and user-interface states, the module-set decisions
 // after a device identified itself, and what a connection sequence resets.
-//
-// The analog in/out module does not exist yet; it joins the creation order
-// and the decisions of ReconfigureModules when it is written (its protocols
-// exist already).
 
 #include <array>
 #include <atomic>
@@ -21,6 +17,7 @@
 #include "app/Manager.h"
 #include "comm/BaseProtocol.h"
 #include "devices/ModuleLogic.h"
+#include "devices/aio/ModuleAIO.h"
 #include "devices/obd/ModuleOBD.h"
 #include "model/GlobalUIState.h"
 
@@ -106,6 +103,10 @@ class TModuleSet : public IModuleLogic, public IManagerLogic {
   TModuleAdapterV1& ModuleAdapterV1() const { return *FModuleAdapterV1; }
   TModuleBootloader& ModuleBootloader() const { return *FModuleBootloader; }
   TModuleOBD& ModuleOBD() const { return *FModuleOBD; }
+  TModuleAIO& ModuleAIO() const { return *FModuleAIO; }
+  // Where the analog in/out unit was found in this session.
+  enum class TAIOHost : std::uint8_t { None, GasECU, Adapter };
+  TAIOHost AIOHost() const { return FAIOHost; }
 
   // The decision of the last identification of a gas ECU. The modules it
   // names join the set as they are written; until then it is only kept.
@@ -127,9 +128,9 @@ class TModuleSet : public IModuleLogic, public IManagerLogic {
                                 TVariableCopyOptions Options) override;
   void CopyToDevState(TSectionName Section, TVariableCopyOptions Options) override;
   void CopySectionsToDevState(const TSectionNames& Sections, TVariableCopyOptions Options) override;
-  // "Trel", "Adapter", "AdapterV1", "Bootloader", "default"; the name of
-  // the analog in/out module (not built yet) is accepted and changes
-  // nothing; any other name raises EManagerError.
+  // "Trel", "Adapter", "AdapterV1", "Bootloader", "default"; the analog
+  // in/out module's name is accepted and changes nothing (it follows its
+  // host); any other name raises EManagerError.
   void ReconfigureModules(const std::string& ModuleName, bool ShortSelect) override;
 
   // IManagerLogic.
@@ -150,9 +151,11 @@ class TModuleSet : public IModuleLogic, public IManagerLogic {
   std::unique_ptr<TModuleTrel> FModuleTrel;
   std::unique_ptr<TModuleAdapter> FModuleAdapter;
   std::unique_ptr<TModuleOBD> FModuleOBD;
+  std::unique_ptr<TModuleAIO> FModuleAIO;
   std::unique_ptr<TModuleAdapterV1> FModuleAdapterV1;
   std::unique_ptr<TModuleBootloader> FModuleBootloader;
   TModuleSelection FSelection;
+  std::atomic<TAIOHost> FAIOHost{TAIOHost::None};
   std::atomic<bool> FAdapterStandalone{false};
 
   void ReconfigureForTrel(bool ShortSelect);
@@ -161,6 +164,8 @@ class TModuleSet : public IModuleLogic, public IManagerLogic {
   // The OBD client on the gas ECU or on the adapter, with the framing of
   // that host.
   void EnableOBDOn(TOBDHost Host);
+  // The analog in/out unit likewise; None switches the module off.
+  void EnableAIOOn(TAIOHost Host);
 };
 
 }  // namespace trel

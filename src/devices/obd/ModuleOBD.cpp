@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "devices/PcStamp.h"
 #include "devices/RequestBuilder.h"
 #include "devices/TextFormat.h"
 #include "devices/ThreadOptions.h"
@@ -69,13 +70,6 @@ void FollowIndicator(TVariable& Indicator, std::uint32_t& Stamp, bool Condition,
   Indicator.UpdateFormatted();
 }
 
-std::tm LocalNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
-
 }  // namespace
 
 TModuleOBD::TModuleOBD(IModuleManager& Manager, IModuleLogic& Logic, TBaseProtocol* Protocol,
@@ -83,7 +77,7 @@ TModuleOBD::TModuleOBD(IModuleManager& Manager, IModuleLogic& Logic, TBaseProtoc
     : TBaseModule(Manager, Logic, Protocol),
       FDevState(&Manager.InternalDevState()),
       FUIState(UIParent, FDevState),
-      FNow(LocalNow),
+      FNow(LocalTimeNow),
       FTickCount(SteadyTickCount) {
   FInternalUIStates = {&FUIState};
   MarkSettingGates({&FDevState, &FUIState});
@@ -217,18 +211,7 @@ void TModuleOBD::SplitConfig2(TAnswerDecoder& Reader) {
 }
 
 TByteArray TModuleOBD::ReadingsRequestData() const {
-  const std::uint32_t id = FPcIdentifier ? FPcIdentifier() : 0;
-  const std::tm now = FNow();
-  const auto stamp = static_cast<std::uint32_t>(now.tm_year + 1900) << 20 |
-                     static_cast<std::uint32_t>(now.tm_mon + 1) << 16 |
-                     static_cast<std::uint32_t>(now.tm_mday) << 11 |
-                     static_cast<std::uint32_t>(now.tm_hour) << 6 |
-                     static_cast<std::uint32_t>(now.tm_min);
-  TByteArray data;
-  for (std::uint32_t v : {id, stamp})
-    for (int shift = 24; shift >= 0; shift -= 8)
-      data.push_back(static_cast<std::uint8_t>(v >> shift));
-  return data;
+  return PcStampData(FPcIdentifier ? FPcIdentifier() : 0, FNow());
 }
 
 bool TModuleOBD::GetReadings() {
