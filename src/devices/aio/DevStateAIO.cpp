@@ -83,19 +83,30 @@ double AIOLinearCurve(const std::array<double, kLamEmuModelPoints>& Xs,
 // ---------------------------------------------------------------------------
 
 TDevStateAIO::TDevStateAIO(TGlobalDevState* AParent, TBaseDevState* AMirroredDevState)
-    : TBaseDevState(AParent, AMirroredDevState), FVars(*this, kAIOStateVars) {
+    : TBaseDevState(AParent, AMirroredDevState),
+      FVars(*this, kAIOStateVars),
+      FModeSource(AMirroredDevState ? static_cast<const TDevStateAIO*>(AMirroredDevState) : this) {
   InstallRules();
 }
 
+int TDevStateAIO::InputMode(int Input) const {
+  return FModeSource->Var(AIOAt(avAnalogInputType, Input - 1)).IntValue();
+}
+
 bool TDevStateAIO::InputShown(int Input) const {
-  return Input >= 1 && Input <= 4 && Var(AIOAt(avAnalogInputType, Input - 1)).IntValue() > 1;
+  return Input >= 1 && Input <= 4 && InputMode(Input) > 1;
+}
+
+void TDevStateAIO::RefreshReadingTexts() {
+  for (TAIOStateVar v = avRealAnalogInput1; v <= avRealAnalogOutput2; v = AIOAt(v, 1))
+    Var(v).UpdateFormatted();
 }
 
 bool TDevStateAIO::InputColor(int Input, TColor& Color) const {
   if (Input < 1 || Input > 4) return false;
   const double v = Var(kInputs[Input - 1]).DoubleValue();
   bool rich = false;
-  switch (Var(AIOAt(avAnalogInputType, Input - 1)).IntValue()) {
+  switch (InputMode(Input)) {
     case AIO_TYPE_IN1_Lambda_0_1V:
       rich = v > 0.5;
       break;
@@ -161,9 +172,6 @@ void TUIStateAIO::InstallEditRules() {
 }
 
 void TUIStateAIO::FollowInputType(int Input, TVariableReasonChange Reason) {
-  // The readings' texts depend on the modes, whoever changed them.
-  for (TAIOStateVar v = avRealAnalogInput1; v <= avAIOhelper1; v = AIOAt(v, 1))
-    Var(v).UpdateFormatted();
   if (Input > 2 || !ValueWritten(Reason)) return;
   ResetModelPoints(Input);
   if (Var(AIOChannel(Input).InputType).IntValue() == AIO_TYPE_IN1_Disabled)

@@ -192,11 +192,18 @@ class TDevStateAIO : public TBaseDevState {
   // The rich/lean colour of input Input's voltage by its mode: true and the
   // colour when the mode is a lambda mode.
   bool InputColor(int Input, TColor& Color) const;
+  // The readings' texts again, after the modes they depend on changed.
+  void RefreshReadingTexts();
 
  private:
   void InstallRules();
+  // The mode an input's reading was taken in: the unit's, as the device
+  // state holds it (a mode the fitter chose but did not write yet does not
+  // change what the unit measures).
+  int InputMode(int Input) const;
 
   TDescribedVariables FVars;
+  const TDevStateAIO* FModeSource;
 };
 
 class TUIStateAIO : public TDevStateAIO {

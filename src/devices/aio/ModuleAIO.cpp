@@ -105,13 +105,21 @@ bool TModuleAIO::GetReadings() {
 }
 
 bool TModuleAIO::ReadConfig(const TSectionNames& Sections) {
-  return RunSession(BlockSession("Decode_ReadConfig", cmdAIOReadConfig, kAIOConfigLayout,
-                                 kAIOConfigMinimum, Sections));
+  return RunConfigSession(BlockSession("Decode_ReadConfig", cmdAIOReadConfig, kAIOConfigLayout,
+                                       kAIOConfigMinimum, Sections));
 }
 
 bool TModuleAIO::WriteConfig(const TSectionNames& Sections) {
-  return RunSession(WriteSession("Decode_ReadConfig", cmdAIOWriteConfig, kAIOConfigLayout,
-                                 kAIOConfigMinimum, Sections));
+  return RunConfigSession(WriteSession("Decode_ReadConfig", cmdAIOWriteConfig, kAIOConfigLayout,
+                                       kAIOConfigMinimum, Sections));
+}
+
+bool TModuleAIO::RunConfigSession(const TCommandSession& Session) {
+  const bool done = RunSession(Session);
+  // The readings show by the unit's input modes, which may have changed.
+  FDevState.RefreshReadingTexts();
+  FUIState.RefreshReadingTexts();
+  return done;
 }
 
 bool TModuleAIO::RectSession(int Channel, bool Write) {

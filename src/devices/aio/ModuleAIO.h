@@ -82,6 +82,7 @@ class TModuleAIO : public TBaseModule {
   TCommandSession WriteSession(std::string Name, std::uint8_t Command, const TBlockLayout& Layout,
                                std::size_t Minimum, TSectionNames Sections, char Release = 'A');
   bool RectSession(int Channel, bool Write);
+  bool RunConfigSession(const TCommandSession& Session);
 
   TDevStateAIO FDevState;
   TUIStateAIO FUIState;
