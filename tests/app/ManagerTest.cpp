@@ -329,13 +329,17 @@ TEST(ModuleSet, ProtocolsAndModulesInTheirFixedOrder) {
   const auto modules = manager.Modules();
   std::vector<std::string> names;
   for (const TBaseModule* module : modules) names.push_back(module->ModuleName());
-  EXPECT_EQ(names, (std::vector<std::string>{"Trel", "Adapter", "OBD", "AdapterV1", "Bootloader"}));
-  // The adapters sit behind the gas ECU, the OBD client behind the adapter
-  // and off until a device that carries it answers.
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Trel", "Adapter", "OBD", "AIO", "AdapterV1", "Bootloader"}));
+  // The adapters sit behind the gas ECU, the OBD client and the analog
+  // in/out unit behind the adapter and off until a device that carries
+  // them answers.
   EXPECT_EQ(modules[1]->Parent(), modules[0]);
-  EXPECT_EQ(modules[2]->Parent(), modules[1]);
-  EXPECT_FALSE(modules[2]->Enabled());
-  EXPECT_EQ(modules[3]->Parent(), modules[0]);
+  for (const std::size_t carried : {2u, 3u}) {
+    EXPECT_EQ(modules[carried]->Parent(), modules[1]);
+    EXPECT_FALSE(modules[carried]->Enabled());
+  }
+  EXPECT_EQ(modules[4]->Parent(), modules[0]);
   EXPECT_EQ(set.ModuleAdapter().DeviceInfo().UpgraderFileExtension(), "*.upy");
   for (const TProtocolEntry& e : kProtocols) {
     SCOPED_TRACE(static_cast<int>(e.Id));

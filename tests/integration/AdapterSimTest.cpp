@@ -127,8 +127,10 @@ TEST(AdapterSim, TrelctlListsTheAdapterAndSwitchesItsTraffic) {
   const json report = json::parse(identify.Out);
   std::vector<std::string> names;
   for (const auto& module : report["modules"]) names.push_back(module["name"]);
-  EXPECT_EQ(names, (std::vector<std::string>{"Trel", "Adapter", "OBD", "AdapterV1", "Bootloader"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Trel", "Adapter", "OBD", "AIO", "AdapterV1", "Bootloader"}));
   EXPECT_EQ(report["modules"][1]["compatible"], true);
+  EXPECT_EQ(report["modules"][3]["compatible"], false) << "this adapter carries no in/out unit";
   // The adapter's OBD client answers through the adapter's framing.
   EXPECT_EQ(report["modules"][2]["compatible"], true);
   EXPECT_EQ(report["modules"][1]["firmware"].get<std::string>().rfind("2.0C", 0), 0u);
