@@ -5,6 +5,7 @@
 
 #include "app/Logic.h"
 #include "app/ModuleSet.h"
+#include "app/OBDPageSupport.h"
 #include "app/Translator.h"
 #include "devices/TextFormat.h"
 #include "devices/gas_ecu/ModuleTrel.h"
@@ -262,27 +263,12 @@ bool TOBDAutoClear::PetrolWarningActive() const {
 }
 
 void TOBDAutoClear::UpdateUI(bool Active) {
-  if (!Active) return;
-  const std::lock_guard lock(FLogic.Manager().AtomicSection());
-  TSectionNames sections;
-  for (TSectionName section : TUIStateOBD::kSections) sections.Include(section);
-  FLogic.Modules().CopySectionsFromDevState(sections,
-                                            TVariableCopyOptions(vcopyReadOnly) | vcopyWriteOnly);
+  if (Active) CopyOBDSectionsFromDevState(FLogic);
 }
 
 bool TOBDAutoClear::SettingsAction(TSettingsButton Button, bool Perform) {
-  if (Button == sbStandard) {
-    if (!FLogic.AuthorizedStandardAction()) return false;
-    if (Perform) Module().SetSectionsStandard(kSettingsSections);
-    return true;
-  }
-  if (!FLogic.AuthorizedAction() || !FLogic.Manager().Connected() || !Module().ModuleCompatible())
-    return false;
-  if (!Perform) return true;
-  const TLongOperation operation(FLogic, "TDlgOBDAutoClear.SettingsAction");
-  const std::lock_guard lock(FLogic.Manager().AtomicSection());
-  return Button == sbWrite ? Module().WriteConfig(kSettingsSections)
-                           : Module().ReadConfig(kSettingsSections);
+  return OBDSettingsAction(FLogic, Button, Perform, kSettingsSections,
+                           "TDlgOBDAutoClear.SettingsAction");
 }
 
 }  // namespace trel

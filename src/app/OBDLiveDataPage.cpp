@@ -6,6 +6,7 @@
 
 #include "app/Logic.h"
 #include "app/ModuleSet.h"
+#include "app/OBDPageSupport.h"
 #include "app/Translator.h"
 #include "devices/obd/ModuleOBD.h"
 #include "devices/obd/OBDLayouts.h"
@@ -71,28 +72,15 @@ void TOBDLiveDataPage::ToggleUegoType() {
 }
 
 bool TOBDLiveDataPage::SettingsAction(TSettingsButton Button, bool Perform) {
-  if (Button == sbStandard) {
-    if (!FLogic.AuthorizedStandardAction()) return false;
-    if (Perform) Module().SetSectionsStandard(kPageSections);
-    return true;
-  }
-  if (!FLogic.AuthorizedAction() || !Connected()) return false;
-  if (!Perform) return true;
-  const TLongOperation operation(FLogic, "TPageOBDLiveData.SettingsAction");
-  const std::lock_guard lock(FLogic.Manager().AtomicSection());
-  return Button == sbWrite ? Module().WriteConfig(kPageSections)
-                           : Module().ReadConfig(kPageSections);
+  return OBDSettingsAction(FLogic, Button, Perform, kPageSections,
+                           "TPageOBDLiveData.SettingsAction");
 }
 
 void TOBDLiveDataPage::UpdateUI(bool PageActive) {
   if (!PageActive) return;
   TUIStateOBD& ui = Module().UIStateOBD();
   for (TSectionName section : TUIStateOBD::kSections) ui.RequestSectionRefresh(section);
-  const std::lock_guard lock(FLogic.Manager().AtomicSection());
-  TSectionNames sections;
-  for (TSectionName section : TUIStateOBD::kSections) sections.Include(section);
-  FLogic.Modules().CopySectionsFromDevState(sections,
-                                            TVariableCopyOptions(vcopyReadOnly) | vcopyWriteOnly);
+  CopyOBDSectionsFromDevState(FLogic);
 }
 
 }  // namespace trel

@@ -5,6 +5,7 @@
 
 #include "app/Logic.h"
 #include "app/ModuleSet.h"
+#include "app/OBDPageSupport.h"
 #include "app/Translator.h"
 #include "devices/TextFormat.h"
 #include "devices/obd/ModuleOBD.h"
@@ -243,18 +244,8 @@ void TOBDTroubleCodesPage::RetranslateUI() {
 }
 
 bool TOBDTroubleCodesPage::SettingsAction(TSettingsButton Button, bool Perform) {
-  if (Button == sbStandard) {
-    if (!FLogic.AuthorizedStandardAction()) return false;
-    if (Perform) Module().SetSectionsStandard(kSettingsSections);
-    return true;
-  }
-  if (!FLogic.AuthorizedAction() || !FLogic.Manager().Connected() || !Module().ModuleCompatible())
-    return false;
-  if (!Perform) return true;
-  const TLongOperation operation(FLogic, "TPageOBDTroubleCodes.SettingsAction");
-  const std::lock_guard lock(FLogic.Manager().AtomicSection());
-  return Button == sbWrite ? Module().WriteConfig(kSettingsSections)
-                           : Module().ReadConfig(kSettingsSections);
+  return OBDSettingsAction(FLogic, Button, Perform, kSettingsSections,
+                           "TPageOBDTroubleCodes.SettingsAction");
 }
 
 // ---------------------------------------------------------------------------
