@@ -114,7 +114,8 @@ class TModuleOBD : public TBaseModule {
   bool InternalClearErrorsFinished() const { return FInternalClearErrorsFinished; }
   bool ProtocolDetectionStarted() const { return FUIState.ProtocolDetectionStarted(); }
   // A read or clear the fitter started: the progress flags the page and the
-  // polling step share. The controller calls these after a confirmed action.
+  // polling step share. The controller clears them before it sends the
+  // action ("Starting") and raises them once the client took it ("Started").
   void NoteReadErrorsStarting() {
     FMemOBDClearRequired = false;
     FInternalReadErrorsFinished = false;
