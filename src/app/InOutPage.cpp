@@ -1,0 +1,176 @@
+#include "app/InOutPage.h"
+
+#include <iterator>
+#include <mutex>
+#include <string>
+
+#include "app/Logic.h"
+#include "app/ModuleSet.h"
+#include "app/Translator.h"
+#include "devices/aio/ModuleAIO.h"
+
+namespace trel {
+
+namespace {
+
+const TSectionNames kPageSections{snAIOSettings, snAIOLam1Emulation, snAIOLam2Emulation};
+
+constexpr const char* kInputModes[] = {
+    TrNoop("Disabled"),       TrNoop("Lambda 0 - 1 V"),     TrNoop("Lambda 0 - 5 V"),
+    TrNoop("Lambda 5 - 0 V"), TrNoop("Lambda 0.8 - 1.6 V"),
+};
+constexpr const char* kInput3Extra[] = {TrNoop("PPO (Valvetronic)")};
+constexpr const char* kInput4Extra[] = {TrNoop("Tgas"), TrNoop("Tred")};
+
+constexpr const char* kOut12vModes[] = {
+    TrNoop("Disabled"),
+    TrNoop("Simultaneously with gas valve"),
+    TrNoop("Enable before first injector"),
+    TrNoop("Enable after last injector"),
+    TrNoop("With gas valve, disable after Tred>"),
+    TrNoop("Cut off fuel pump on gas"),
+};
+constexpr int kOut12vModeCount = static_cast<int>(std::size(kOut12vModes));
+
+// The 12 V modes the device only knows from a release on.
+struct TOut12vGate {
+  int Mode;
+  char Release;
+  const char* Shown;
+};
+constexpr TOut12vGate kOut12vGates[] = {{5, 'H', "4.0H"}, {6, 'I', "4.0I"}};
+
+}  // namespace
+
+const std::vector<TPageInOut::THint>& TPageInOut::Hints() {
+  static const std::vector<THint> hints{
+      {"AnalogInputType1", TrNoop("Analog input 1|Choose analog input working mode.")},
+      {"AnalogInputType2", TrNoop("Analog input 2|Choose analog input working mode.")},
+      {"AnalogInputType3", TrNoop("Analog input 3|Choose analog input working mode.")},
+      {"AnalogInputType4", TrNoop("Analog input 4|Choose analog input working mode.")},
+      {"Out12vType", TrNoop("12V output|Choose 12V output working mode")},
+      {"Out12vPin", TrNoop("12V output current state")},
+  };
+  return hints;
+}
+
+TPageInOut::TPageInOut(TLogic& Logic) : FLogic(Logic) {}
+
+TModuleAIO& TPageInOut::Module() const { return FLogic.Modules().ModuleAIO(); }
+
+TUIStateAIO& TPageInOut::UIState() const { return Module().UIStateAIO(); }
+
+// ---------------------------------------------------------------------------
+// Inputs.
+
+TPageInOut::TInputMark TPageInOut::InputMark(int Input) const {
+  TInputMark mark;
+  if (Input < 1 || Input > 4) return mark;
+  const TAIOStateVar voltage = AIOAt(avRealAnalogInput1, Input - 1);
+  mark.Color = UIState().Var(voltage).GetColor(kStandardColor);
+  if (mark.Color == kAIOColorRich) mark.Label = Tr("RICH");
+  if (mark.Color == kAIOColorLean) mark.Label = Tr("LEAN");
+  mark.LabelVisible = !mark.Label.empty();
+  return mark;
+}
+
+std::vector<std::string> TPageInOut::InputModeItems(int Input) {
+  std::vector<std::string> items;
+  for (const char* text : kInputModes) items.push_back(Tr(text));
+  if (Input == 3)
+    for (const char* text : kInput3Extra) items.push_back(Tr(text));
+  if (Input == 4)
+    for (const char* text : kInput4Extra) items.push_back(Tr(text));
+  return items;
+}
+
+// ---------------------------------------------------------------------------
+// 12 V output.
+
+std::vector<std::string> TPageInOut::Out12vModeItems() {
+  std::vector<std::string> items;
+  for (const char* text : kOut12vModes) items.push_back(Tr(text));
+  return items;
+}
+
+std::string TPageInOut::Out12vModeRefusal(int Mode) const {
+  // Off-line the fitter prepares settings for any device.
+  if (FLogic.Manager().OffLineMode()) return {};
+  for (const TOut12vGate& gate : kOut12vGates) {
+    if (gate.Mode != Mode || Module().CheckMinReleaseTrel(gate.Release)) continue;
+    return Tr(kOut12vModes[Mode - 1]) + "\r\n\r\n" + Tr("This option is available from version:") +
+           " " + gate.Shown;
+  }
+  return {};
+}
+
+bool TPageInOut::ChooseOut12vMode(int ItemIndex) {
+  if (ItemIndex < 0 || ItemIndex >= kOut12vModeCount) return false;
+  const int mode = ItemIndex + 1;
+  const std::string refusal = Out12vModeRefusal(mode);
+  if (!refusal.empty()) {
+    FLogic.Common().WarningMessage(refusal);
+    return false;
+  }
+  UIState().Var(avOut12vType).SetIntValue(mode);
+  return true;
+}
+
+std::vector<std::string> TPageInOut::Out12vLimitItems() {
+  std::vector<std::string> items;
+  for (int i = 0; i < kOut12vLimitCount; ++i)
+    items.push_back(std::to_string(kOut12vLimitFirst + i * kOut12vLimitStep));
+  return items;
+}
+
+std::string TPageInOut::Out12vLimitUnit() { return "[C.deg]"; }
+
+bool TPageInOut::Out12vLimitVisible() const {
+  return UIState().Var(avOut12vType).IntValue() == kOut12vLimitMode;
+}
+
+int TPageInOut::Out12vLimitItem() const {
+  const int value = UIState().Var(avOut12vParam1).IntValue();
+  const int offset = value - kOut12vLimitFirst;
+  if (offset < 0 || offset % kOut12vLimitStep != 0) return -1;
+  const int item = offset / kOut12vLimitStep;
+  return item < kOut12vLimitCount ? item : -1;
+}
+
+bool TPageInOut::ChooseOut12vLimit(int ItemIndex) {
+  if (ItemIndex < 0 || ItemIndex >= kOut12vLimitCount) return false;
+  UIState().Var(avOut12vParam1).SetIntValue(kOut12vLimitFirst + ItemIndex * kOut12vLimitStep);
+  return true;
+}
+
+TPageInOut::TLamp TPageInOut::Out12vLamp() const {
+  if (!FLogic.Manager().Connected()) return {"-", false};
+  if (UIState().Var(avOut12vPin).IntValue() > 0) return {"1", true};
+  return {"0", false};
+}
+
+// ---------------------------------------------------------------------------
+// Page operations.
+
+bool TPageInOut::SettingsAction(TSettingsButton Button, bool Perform) {
+  if (Button == sbStandard) {
+    if (!FLogic.AuthorizedStandardAction()) return false;
+    if (Perform) FLogic.SetStandardSettings(kPageSections);
+    return true;
+  }
+  if (!FLogic.AuthorizedAction() || !Module().ModuleCompatible()) return false;
+  if (!Perform) return true;
+  const TLongOperation operation(FLogic, "TPageInOut.SettingsAction");
+  const std::lock_guard lock(FLogic.Manager().AtomicSection());
+  return Button == sbWrite ? Module().WriteConfig(kPageSections)
+                           : Module().ReadConfig(kPageSections);
+}
+
+void TPageInOut::UpdateUI(bool PageActive) {
+  if (!PageActive) return;
+  const std::lock_guard lock(FLogic.Manager().AtomicSection());
+  FLogic.Modules().CopySectionsFromDevState(kPageSections,
+                                            TVariableCopyOptions(vcopyReadOnly) | vcopyWriteOnly);
+}
+
+}  // namespace trel
