@@ -74,15 +74,19 @@ inline std::unique_ptr<sim::TSimulator> StartSim(sim::TRelease Release = 'K', st
 }
 
 // The devices of a list ("ecu,adapter", "adapter") on one line; EcuObd:
-// the gas ECU carries the OBD client itself.
+// the gas ECU carries the OBD client itself; EcuAio, AdapterAio: the gas
+// ECU, the adapter carries the analog in/out unit.
 inline std::unique_ptr<sim::TSimulator> StartLine(const std::string& Devices,
                                                   sim::TRelease Release = 'K', bool EcuObd = false,
-                                                  sim::TRelease AdapterRelease = 'C') {
+                                                  sim::TRelease AdapterRelease = 'C',
+                                                  bool EcuAio = false, bool AdapterAio = false) {
   sim::TSimOptions options = sim::TSimLink::Quiet(Release);
   std::string error;
   if (!sim::ParseDevices(Devices, options.Devices, error)) throw std::invalid_argument(error);
   options.EcuObd = EcuObd;
   options.AdapterRelease = AdapterRelease;
+  options.EcuAio = EcuAio;
+  options.AdapterAio = AdapterAio;
   auto simulator = std::make_unique<sim::TSimulator>(options);
   simulator->Start();
   return simulator;

@@ -53,7 +53,7 @@ TEST(Trelctl, UsageErrorsExitWith2AndOneLine) {
       {"", "a command is needed: ports, identify, history, action, watch, config, settings, maps"},
       {"frobnicate",
        "unknown command 'frobnicate' (commands: ports, identify, history, action, watch, config, "
-       "settings, maps, diag, autosetup, record, rec, test, firmware, adapter, obd)"},
+       "settings, maps, diag, autosetup, record, rec, test, firmware, adapter, obd, aio)"},
       {"--port /dev/ttyS0 frobnicate --json", "unknown command 'frobnicate'"},
       {"identify", "identify needs either --port PATH or --search"},
       {"identify --json", "identify needs either --port PATH or --search"},

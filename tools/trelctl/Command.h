@@ -78,6 +78,9 @@ struct TOptions {
   // system's).
   std::string Language;
   bool AdapterOnly = false;
+  // aio: what to do, then its words (set: NAME=VALUE; table: the channel,
+  // export or import, the file).
+  std::vector<std::string> AIOWords;
   std::string CustomisationText;
   std::optional<std::string> Customisation;
   // firmware update: --fast and --no-settings.

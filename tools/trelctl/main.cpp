@@ -22,6 +22,10 @@
 //                [--yes | --no]
 //   trelctl obd autoclear show|on|off|reset|set CODE... --port PATH [--adapter-only] [--json]
 //                [--yes | --no]
+//   trelctl aio [show] --port PATH [--adapter-only] [--json]
+//   trelctl aio set NAME=VALUE... --port PATH [--adapter-only] [--json] [--yes | --no]
+//   trelctl aio table 1|2 export|import FILE.csv --port PATH [--adapter-only] [--dry-run]
+//                [--json] [--yes | --no]
 //   trelctl firmware update FILE --port PATH [--fast] [--no-settings] [--customisation N]
 //                [--json] [--yes | --no]
 //
@@ -47,6 +51,7 @@
 #include <string_view>
 #include <vector>
 
+#include "AIO.h"
 #include "Adapter.h"
 #include "Autosetup.h"
 #include "Command.h"
@@ -127,6 +132,7 @@ enum TOptionGroup : unsigned {
   ogAdapter = 16384,      // what to do with the OBD adapter
   ogAdapterOnly = 32768,  // --adapter-only
   ogOBD = 65536,          // what to do with the OBD client and its words
+  ogAIO = 131072,         // what to do with the analog in/out unit and its words
 };
 
 struct TOptionName {
@@ -144,7 +150,7 @@ constexpr TOptionName kOptionNames[] = {
     {"--interval", ogWatch},
     {"--sections", ogSettings},
     {"--release", ogSettings},
-    {"--dry-run", ogSettings | ogMaps},
+    {"--dry-run", ogSettings | ogMaps | ogAIO},
     {"--for", ogTest},
     {"--config", ogAutosetup},
     {"--calibration", ogAutosetup},
@@ -302,7 +308,12 @@ void AddOptions(CLI::App& App, TOptions& Options, unsigned Groups, bool Command)
     App.add_flag("--no-settings", Options.NoSettings,
                  Tr("firmware update: do not save the device's settings before the update"));
   }
-  if (Groups & (ogSettings | ogMaps))
+  if ((Groups & ogAIO) && Command)
+    App.add_option("words", Options.AIOWords,
+                   Tr("show (the default); set NAME=VALUE...; table 1|2 export FILE.csv; "
+                      "table 1|2 import FILE.csv"))
+        ->type_name("WHAT");
+  if (Groups & (ogSettings | ogMaps | ogAIO))
     App.add_flag("--dry-run", Options.DryRun,
                  Tr("load, import: show what would change and send nothing"));
 }
@@ -1292,6 +1303,30 @@ const TCommand kCommands[] = {
             "used, 6 the client's state could not be read, it is not connected to the car, the "
             "car refused, or the firmware is too old, 7 not confirmed: nothing was changed."),
      RunOBD},
+    {"aio",
+     TrNoop("show the analog in/out unit's inputs and outputs, change its settings, export and "
+            "import its threshold tables"),
+     ogJson | ogPort | ogAnswers | ogAdapterOnly | ogAIO,
+     TrNoop("aio reads the analog in/out unit once, on a gas ECU that carries it or on the "
+            "adapter: each input's voltage, converter count, mode and, in a lambda mode, whether "
+            "the mixture is rich or lean; the outputs with their emulation; the 12 V output's "
+            "mode and state; the pins. A value the unit's mode hides shows \"-----\" (null in "
+            "JSON). aio set NAME=VALUE... changes settings of AIOSettings, AIOLam1Emulation and "
+            "AIOLam2Emulation (AnalogInputType1, Out12vType, Lam1EmuModelPoints_1_X ...): it "
+            "checks every value, shows old -> new with what follows from it (a new input mode "
+            "resets its channel's curve, a disabled input switches its emulation off), asks, "
+            "writes and reads back; Out12vType 5 needs gas ECU release H, 6 release I. aio table "
+            "1|2 export FILE.csv writes a channel's threshold table (the RPM ranges in the first "
+            "line, then a line per MAP range with its twelve thresholds, then the low and high "
+            "output levels); import FILE.csv checks the whole file, shows the changed cells, asks "
+            "(--dry-run: only shows), writes and reads back; from gas ECU release F. "
+            "--adapter-only connects to the adapter alone. Exit codes: 0 done, 1 the unit reports "
+            "other values than were written, or the file is invalid (line and column of the "
+            "first fault), 2 bad usage, an unknown setting or a value out of its range, 3 no "
+            "device or no analog in/out unit answered, 4 the port cannot be used, 6 the unit "
+            "could not be read or written, or the firmware is too old, 7 not confirmed: nothing "
+            "was changed."),
+     RunAIO},
 };
 
 // The help of action: its names and what asking means.
