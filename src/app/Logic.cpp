@@ -143,16 +143,31 @@ void TLogic::InitPort(const std::string& Port, bool AutoOpen, bool ClearValues) 
 }
 
 void TLogic::SetNeutralDeviceState() {
-  TModuleTrel& trel = Modules().ModuleTrel();
-  if (!trel.ModuleCompatible()) return;
+  // The fitter's window stays alive during the waits.
+  const auto wait = [this](int Milliseconds) {
+    for (int waited = 0; waited < Milliseconds; waited += 50) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      FCommon.UserInterface().ProcessMessages();
+    }
+  };
   const std::lock_guard lock(FManager.AtomicSection());
-  trel.DoAction(doACT_APP_toPetrolImmediately);
-  // The fitter's window stays alive while the ECU switches over.
-  for (int i = 0; i < 5; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    FCommon.UserInterface().ProcessMessages();
+  TModuleTrel& trel = Modules().ModuleTrel();
+  if (trel.ModuleCompatible()) {
+    trel.DoAction(doACT_APP_toPetrolImmediately);
+    wait(250);
+    trel.DoAction(doACT_APP_clearAllErrors);
   }
-  trel.DoAction(doACT_APP_clearAllErrors);
+  // Only a client that is connected to the car has a connection to end.
+  TModuleOBD& obd = Modules().ModuleOBD();
+  if (obd.ModuleCompatible() && obd.UIStateOBD().SystemConnected()) {
+    obd.DoAction(doACT_OBD_DISCONNECT);
+    wait(50);
+  }
+  TModuleAIO& aio = Modules().ModuleAIO();
+  if (aio.ModuleCompatible()) {
+    aio.DoAction(doACT_AIO_STOP_XGATE_PWM_DUTY);
+    wait(50);
+  }
 }
 
 // --- Settings.

@@ -9,7 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "../app/TempDir.h"
 #include "SimRig.h"
+#include "TrelctlRun.h"
+#include "app/Common.h"
+#include "app/Logic.h"
+#include "app/SystemShell.h"
+#include "app/UserInterface.h"
 #include "devices/VariableRec.h"
 #include "devices/aio/ModuleAIO.h"
 
@@ -141,6 +147,27 @@ TEST_P(AIOSim, RecorderOffersTheVoltagesExceptForTheAdapterAlone) {
   EXPECT_EQ(inOut, GetParam().AdapterOnly ? 0 : 7);
   EXPECT_FALSE(rig.Manager.IsVariableRecordable(rig.UI(avRealAnalogOutput1)));
   rig.Manager.Shutdown();
+}
+
+// Before settings are written or firmware is sent, the unit's PWM output
+// stops, as the gas ECU goes to petrol.
+TEST(AIOSimNeutral, TheNeutralStateStopsThePwmOutput) {
+  auto sim = StartAioLine(kLines[0]);
+  TTempDir dir;
+  TPolicyUserInterface ui;
+  TNullSystemShell shell;
+  TCommon common{ui, shell, ProgramRootsIn(dir.Path())};
+  TManager manager;
+  ShortTimeouts(manager);
+  TLogic logic{manager, common};
+  logic.InitPort(sim->PortPath(), true, true);
+  TModuleAIO& aio = logic.Modules().ModuleAIO();
+  ASSERT_TRUE(aio.ModuleCompatible());
+  ASSERT_TRUE(aio.DoAction(doACT_AIO_START_XGATE_PWM_DUTY));
+  ASSERT_TRUE(Contains(sim->Control("aio"), " pwm 1 ")) << sim->Control("aio");
+  logic.SetNeutralDeviceState();
+  EXPECT_TRUE(Contains(sim->Control("aio"), " pwm 0 ")) << sim->Control("aio");
+  manager.Shutdown();
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, AIOSim, ::testing::Values(kLines[0], kLines[1], kLines[3]),
