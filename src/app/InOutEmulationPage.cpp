@@ -9,6 +9,7 @@
 #include "app/ModuleSet.h"
 #include "app/Translator.h"
 #include "devices/aio/AIOLayouts.h"
+#include "devices/aio/AIOTexts.h"
 #include "devices/aio/ModuleAIO.h"
 
 namespace trel {
@@ -19,10 +20,11 @@ constexpr const char* kInputTypes[] = {
     TrNoop("Disabled"), TrNoop("0 - 1 V"),     TrNoop("0 - 5 V"),
     TrNoop("5 - 0 V"),  TrNoop("0.8 - 1.6 V"),
 };
-constexpr const char* kEmulationTypes[] = {TrNoop("None"), TrNoop("Linear"), TrNoop("Rectangular"),
-                                           TrNoop("EZP")};
+// The page offers the types up to EZP; the fuel-pump view comes only from
+// the unit's settings.
+constexpr int kOfferedEmulationTypes = 4;
 constexpr int kInputTypeCount = static_cast<int>(std::size(kInputTypes));
-constexpr int kEmulationTypeCount = static_cast<int>(std::size(kEmulationTypes));
+constexpr int kEmulationTypeCount = kOfferedEmulationTypes;
 
 // How the editors name the release the threshold tables come with.
 constexpr const char* kRectReleaseShown = "4.0F";
@@ -109,7 +111,8 @@ std::vector<std::string> TPageInOutEmulation::InputTypeItems() {
 
 std::vector<std::string> TPageInOutEmulation::EmulationTypeItems() {
   std::vector<std::string> items;
-  for (const char* text : kEmulationTypes) items.push_back(Tr(text));
+  for (int type = 0; type < kOfferedEmulationTypes; ++type)
+    items.push_back(Tr(AIOEmulationTypeText(type)));
   return items;
 }
 

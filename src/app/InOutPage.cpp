@@ -7,6 +7,7 @@
 #include "app/Logic.h"
 #include "app/ModuleSet.h"
 #include "app/Translator.h"
+#include "devices/aio/AIOTexts.h"
 #include "devices/aio/ModuleAIO.h"
 
 namespace trel {
@@ -14,31 +15,6 @@ namespace trel {
 namespace {
 
 const TSectionNames kPageSections{snAIOSettings, snAIOLam1Emulation, snAIOLam2Emulation};
-
-constexpr const char* kInputModes[] = {
-    TrNoop("Disabled"),       TrNoop("Lambda 0 - 1 V"),     TrNoop("Lambda 0 - 5 V"),
-    TrNoop("Lambda 5 - 0 V"), TrNoop("Lambda 0.8 - 1.6 V"),
-};
-constexpr const char* kInput3Extra[] = {TrNoop("PPO (Valvetronic)")};
-constexpr const char* kInput4Extra[] = {TrNoop("Tgas"), TrNoop("Tred")};
-
-constexpr const char* kOut12vModes[] = {
-    TrNoop("Disabled"),
-    TrNoop("Simultaneously with gas valve"),
-    TrNoop("Enable before first injector"),
-    TrNoop("Enable after last injector"),
-    TrNoop("With gas valve, disable after Tred>"),
-    TrNoop("Cut off fuel pump on gas"),
-};
-constexpr int kOut12vModeCount = static_cast<int>(std::size(kOut12vModes));
-
-// The 12 V modes the device only knows from a release on.
-struct TOut12vGate {
-  int Mode;
-  char Release;
-  const char* Shown;
-};
-constexpr TOut12vGate kOut12vGates[] = {{5, 'H', "4.0H"}, {6, 'I', "4.0I"}};
 
 }  // namespace
 
@@ -76,11 +52,7 @@ TPageInOut::TInputMark TPageInOut::InputMark(int Input) const {
 
 std::vector<std::string> TPageInOut::InputModeItems(int Input) {
   std::vector<std::string> items;
-  for (const char* text : kInputModes) items.push_back(Tr(text));
-  if (Input == 3)
-    for (const char* text : kInput3Extra) items.push_back(Tr(text));
-  if (Input == 4)
-    for (const char* text : kInput4Extra) items.push_back(Tr(text));
+  for (const char* text : AIOInputModeTexts(Input)) items.push_back(Tr(text));
   return items;
 }
 
@@ -89,23 +61,21 @@ std::vector<std::string> TPageInOut::InputModeItems(int Input) {
 
 std::vector<std::string> TPageInOut::Out12vModeItems() {
   std::vector<std::string> items;
-  for (const char* text : kOut12vModes) items.push_back(Tr(text));
+  for (const char* text : AIOOut12vModeTexts()) items.push_back(Tr(text));
   return items;
 }
 
 std::string TPageInOut::Out12vModeRefusal(int Mode) const {
   // Off-line the fitter prepares settings for any device.
   if (FLogic.Manager().OffLineMode()) return {};
-  for (const TOut12vGate& gate : kOut12vGates) {
-    if (gate.Mode != Mode || Module().CheckMinReleaseTrel(gate.Release)) continue;
-    return Tr(kOut12vModes[Mode - 1]) + "\r\n\r\n" + Tr("This option is available from version:") +
-           " " + gate.Shown;
-  }
-  return {};
+  const TAIOOut12vGate* gate = AIOOut12vGate(Mode);
+  if (!gate || Module().CheckMinReleaseTrel(gate->Release)) return {};
+  return Tr(AIOOut12vModeText(Mode)) + "\r\n\r\n" + Tr("This option is available from version:") +
+         " " + gate->Shown;
 }
 
 bool TPageInOut::ChooseOut12vMode(int ItemIndex) {
-  if (ItemIndex < 0 || ItemIndex >= kOut12vModeCount) return false;
+  if (ItemIndex < 0 || ItemIndex >= static_cast<int>(AIOOut12vModeTexts().size())) return false;
   const int mode = ItemIndex + 1;
   const std::string refusal = Out12vModeRefusal(mode);
   if (!refusal.empty()) {

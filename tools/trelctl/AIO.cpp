@@ -9,6 +9,7 @@
 #include "app/ModuleSet.h"
 #include "app/Translator.h"
 #include "devices/TextFormat.h"
+#include "devices/aio/AIOTexts.h"
 #include "devices/aio/ModuleAIO.h"
 
 namespace trel::ctl {
@@ -20,18 +21,6 @@ using json = nlohmann::ordered_json;
 constexpr const char* kHidden = "-----";
 
 // The lists of the in/out pages, value 1 first.
-constexpr const char* kInputModes[] = {TrNoop("Disabled"), TrNoop("Lambda 0 - 1 V"),
-                                       TrNoop("Lambda 0 - 5 V"), TrNoop("Lambda 5 - 0 V"),
-                                       TrNoop("Lambda 0.8 - 1.6 V")};
-constexpr const char* kOut12vModes[] = {TrNoop("Disabled"),
-                                        TrNoop("Simultaneously with gas valve"),
-                                        TrNoop("Enable before first injector"),
-                                        TrNoop("Enable after last injector"),
-                                        TrNoop("With gas valve, disable after Tred>"),
-                                        TrNoop("Cut off fuel pump on gas")};
-// Value 0 first.
-constexpr const char* kEmulationTypes[] = {TrNoop("None"), TrNoop("Linear"), TrNoop("Rectangular"),
-                                           TrNoop("EZP"), TrNoop("Fuel pump")};
 
 std::string UnknownValue(int Value) {
   return FormatMessage(Tr("unknown (%s)"), {std::to_string(Value)});
@@ -178,19 +167,18 @@ int RunAIOShow(const TOptions& Options, const std::vector<std::string>& Words) {
 }  // namespace
 
 std::string AIOInputModeText(int Input, int Mode) {
-  if (Mode >= 1 && Mode <= 5) return Tr(kInputModes[Mode - 1]);
-  if (Input == 3 && Mode == 6) return Tr("PPO (Valvetronic)");
-  if (Input == 4 && Mode == 6) return Tr("Tgas");
-  if (Input == 4 && Mode == 7) return Tr("Tred");
-  return UnknownValue(Mode);
+  const char* text = trel::AIOInputModeText(Input, Mode);
+  return text ? Tr(text) : UnknownValue(Mode);
 }
 
 std::string AIOOut12vText(int Mode) {
-  return Mode >= 1 && Mode <= 6 ? Tr(kOut12vModes[Mode - 1]) : UnknownValue(Mode);
+  const char* text = AIOOut12vModeText(Mode);
+  return text ? Tr(text) : UnknownValue(Mode);
 }
 
 std::string AIOEmulationText(int Type) {
-  return Type >= 0 && Type <= 4 ? Tr(kEmulationTypes[Type]) : UnknownValue(Type);
+  const char* text = AIOEmulationTypeText(Type);
+  return text ? Tr(text) : UnknownValue(Type);
 }
 
 std::string AIOHostKey(const TModuleSet& Modules) {

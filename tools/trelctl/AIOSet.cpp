@@ -14,6 +14,7 @@
 #include "Output.h"
 #include "app/ModuleSet.h"
 #include "app/Translator.h"
+#include "devices/aio/AIOTexts.h"
 #include "devices/aio/ModuleAIO.h"
 #include "model/Formatting.h"
 #include "model/VariableDescriptor.h"
@@ -44,13 +45,6 @@ constexpr TOffered kOffered[] = {
     {avLam2EmulationType, 0, 4},
     {avOut12vParam1, 30, 70},
 };
-
-// The 12 V modes that came with later gas ECU releases.
-struct TOut12vGate {
-  int Mode;
-  char Release;
-};
-constexpr TOut12vGate kOut12vGates[] = {{5, 'H'}, {6, 'I'}};
 
 bool SettingsSection(TSectionName Section) {
   return Section == snAIOSettings || Section == snAIOLam1Emulation || Section == snAIOLam2Emulation;
@@ -244,12 +238,13 @@ json ChangesJson(const std::vector<TChange>& Changes) {
 std::string Out12vRefusal(TModuleSet& Modules, TModuleAIO& Module,
                           const std::vector<TAssignment>& Items) {
   if (!Modules.ModuleTrel().ModuleCompatible()) return {};
-  for (const TAssignment& item : Items)
-    for (const TOut12vGate& gate : kOut12vGates)
-      if (item.Variable == avOut12vType && item.Value == gate.Mode &&
-          !Module.CheckMinReleaseTrel(gate.Release))
-        return item.Name + " = " + item.Typed + " (" + AIOOut12vText(gate.Mode) +
-               "): " + Tr("This option is available from version:") + " 4.0" + gate.Release;
+  for (const TAssignment& item : Items) {
+    if (item.Variable != avOut12vType) continue;
+    const TAIOOut12vGate* gate = AIOOut12vGate(static_cast<int>(item.Value));
+    if (gate && !Module.CheckMinReleaseTrel(gate->Release))
+      return item.Name + " = " + item.Typed + " (" + AIOOut12vText(gate->Mode) +
+             "): " + Tr("This option is available from version:") + " " + gate->Shown;
+  }
   return {};
 }
 
