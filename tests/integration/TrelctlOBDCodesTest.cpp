@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "OBDClientRig.h"
 #include "SimRig.h"
 #include "TrelctlRun.h"
 #include "devices/obd/ModuleOBD.h"
@@ -45,23 +46,6 @@ class TCarClock {
   std::thread FThread;
 };
 
-// The client connected to the car in a session of the program's own; it
-// stays connected after the session ends.
-void ConnectClient(sim::TSimulator& Sim) {
-  TRig rig;
-  rig.Manager.InitPort(Sim.PortPath(), true, true);
-  TModuleOBD& obd = rig.Set.ModuleOBD();
-  ASSERT_TRUE(obd.ModuleCompatible());
-  ASSERT_TRUE(obd.DoAction(doACT_OBD_DETECT_PROTOCOL));
-  ASSERT_EQ(Sim.Control("advance 3"), "OK\n");
-  ASSERT_TRUE(obd.GetReadings());
-  ASSERT_TRUE(obd.DoAction(doACT_OBD_CONNECT));
-  ASSERT_EQ(Sim.Control("advance 3"), "OK\n");
-  ASSERT_TRUE(obd.GetReadings());
-  ASSERT_TRUE(obd.UIStateOBD().SystemConnected());
-  rig.Manager.Shutdown();
-}
-
 class TrelctlOBDCodes : public ::testing::Test {
  protected:
   void Start(char Release = 'K') {
@@ -82,7 +66,7 @@ TEST_F(TrelctlOBDCodes, CodesWithTheirDescriptionsAndTheFreezeFrame) {
   EXPECT_EQ(idle.Code, 6) << "the client is not connected to the car";
   EXPECT_EQ(json::parse(idle.Out)["reason"], "not-connected");
 
-  ASSERT_NO_FATAL_FAILURE(ConnectClient(*Sim));
+  ASSERT_NO_FATAL_FAILURE(ConnectOBDClient(*Sim, false));
   const TRun run = Obd("codes --json --language en");
   ASSERT_EQ(run.Code, 0) << run.Err;
   const json codes = json::parse(run.Out);
@@ -106,7 +90,7 @@ TEST_F(TrelctlOBDCodes, CodesWithTheirDescriptionsAndTheFreezeFrame) {
 
 TEST_F(TrelctlOBDCodes, ClearAsksIsRefusedWhileTheEngineRunsAndIsReadBack) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_NO_FATAL_FAILURE(ConnectClient(*Sim));
+  ASSERT_NO_FATAL_FAILURE(ConnectOBDClient(*Sim, false));
   const TRun asked = Obd("clear --json");
   EXPECT_EQ(asked.Code, 7) << asked.Err;
   EXPECT_TRUE(Contains(asked.Err, "P0171 -> none")) << asked.Err;
@@ -130,7 +114,7 @@ TEST_F(TrelctlOBDCodes, ClearAsksIsRefusedWhileTheEngineRunsAndIsReadBack) {
 
 TEST_F(TrelctlOBDCodes, AutoClearSelectionSwitchCountersAndReset) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_NO_FATAL_FAILURE(ConnectClient(*Sim));
+  ASSERT_NO_FATAL_FAILURE(ConnectOBDClient(*Sim, false));
   ASSERT_EQ(Sim->Control("obd codes P0133"), "OK\n");
   const TRun notOffered = Obd("autoclear set P0171 --yes");
   EXPECT_EQ(notOffered.Code, 2) << "a code of the fuel dose is not offered";

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "OBDClientRig.h"
 #include "SimRig.h"
 #include "TrelctlRun.h"
 #include "devices/obd/ModuleOBD.h"
@@ -48,26 +49,13 @@ const std::vector<std::string> kCarPids = {"01", "03", "04", "05", "06", "07", "
 const std::vector<std::string> kAllowed = {"03", "05", "06", "07", "08", "09", "0B", "0C",
                                            "14", "15", "18", "19", "21", "34", "38"};
 
-// The client connected to the car in a session of the program's own, ended
-// before trelctl opens the port: the client stays connected in between.
-// trelctl has no command that connects it.
+// The client connected to the car, with the coolant temperature allowed.
 void ConnectClient(sim::TSimulator& Sim, bool AdapterOnly) {
-  TRig rig;
-  if (AdapterOnly) rig.Set.SetAdapterStandalone(true);
-  rig.Manager.InitPort(Sim.PortPath(), true, true);
-  TModuleOBD& obd = rig.Set.ModuleOBD();
-  ASSERT_TRUE(obd.ModuleCompatible());
-  TVariable& first = obd.UIStateOBD().Var(ovOBDAllows01to08);
-  first.SetIntValue(first.IntValue() | OBDPidMask(0x05));
-  ASSERT_TRUE(obd.WriteConfig({snOBDAllows}));
-  ASSERT_TRUE(obd.DoAction(doACT_OBD_DETECT_PROTOCOL));
-  ASSERT_EQ(Sim.Control("advance 3"), "OK\n");
-  ASSERT_TRUE(obd.GetReadings());
-  ASSERT_TRUE(obd.DoAction(doACT_OBD_CONNECT));
-  ASSERT_EQ(Sim.Control("advance 3"), "OK\n");
-  ASSERT_TRUE(obd.GetReadings());
-  ASSERT_TRUE(obd.UIStateOBD().SystemConnected());
-  rig.Manager.Shutdown();
+  ConnectOBDClient(Sim, AdapterOnly, [](TModuleOBD& OBD) {
+    TVariable& first = OBD.UIStateOBD().Var(ovOBDAllows01to08);
+    first.SetIntValue(first.IntValue() | OBDPidMask(0x05));
+    ASSERT_TRUE(OBD.WriteConfig({snOBDAllows}));
+  });
 }
 
 std::vector<std::string> Lines(const std::string& Text) {
