@@ -174,7 +174,8 @@ TEST(OBDTroubleCodesPage, IndicatorsWhileConnectedOnly) {
   rig.OBD().NoteReadErrorsStarted();
   const TOBDCodeActions actions(*rig.Logic);
   const auto indicators = [&rig, &actions] {
-    return TLines{rig.Page->NumberOfTroubleCodesText(), rig.Page->FreezeFrameText(),
+    return TLines{rig.Page->NumberOfTroubleCodesText(),
+                  rig.Page->FreezeFrameText(),
                   rig.Page->CheckEngineLit() ? "lit" : "off",
                   rig.Page->MilDistanceVisible() ? "distance" : "-",
                   rig.Page->TroubleCodesStatus(),
