@@ -338,6 +338,8 @@ void TCommon::UnTranslate(ITranslatable& component) { std::erase(FTranslated, &c
 
 void TCommon::ReadVersionInfo() { FVerInfo = kBuiltInVersionInfo; }
 
+const TVersionInfo& TCommon::BuiltInVersionInfo() { return kBuiltInVersionInfo; }
+
 std::string TCommon::DefaultProductName() const {
   return FAdapterOnly ? kAdapterOnlyProductName : kDefaultProductName;
 }

@@ -149,6 +149,8 @@ class TCommon {
 
   // --- Version texts.
   void ReadVersionInfo();
+  // This build's version information, as ReadVersionInfo takes it.
+  static const TVersionInfo& BuiltInVersionInfo();
   const TVersionInfo& VerInfo() const { return FVerInfo; }
   void SetVersionInfo(TVersionInfo info) { FVerInfo = std::move(info); }
   std::string DefaultProductName() const;

@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -29,9 +31,10 @@ struct TOptions {
   bool AdapterOnly = false;
 };
 
-TOptions ParseOptions(const QApplication& app) {
+TOptions ParseOptions(const QCoreApplication& app) {
   QCommandLineParser parser;
   parser.addHelpOption();
+  parser.addVersionOption();
   QCommandLineOption port("port", "Serial port to open (a device path).", "path");
   QCommandLineOption language("language", "Language code (en, pl, de, ...).", "code");
   QCommandLineOption screenshot("screenshot",
@@ -52,13 +55,54 @@ TOptions ParseOptions(const QApplication& app) {
   return options;
 }
 
+void NameTheApplication() {
+  QCoreApplication::setApplicationName("trelmorlo");
+  QCoreApplication::setApplicationVersion(
+      QString::fromStdString(trel::TCommon::BuiltInVersionInfo().ProductVersion));
+}
+
+// --help and --version answer anywhere, a terminal without a display too.
+bool AsksForHelpOrVersion(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--help" || argument == "-h" || argument == "-?" || argument == "--help-all" ||
+        argument == "--version" || argument == "-v")
+      return true;
+  }
+  return false;
+}
+
+// Without a display (and no platform chosen) Qt's platform plugin would
+// abort the program; it is told instead.
+bool DisplayAvailable() {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (AsksForHelpOrVersion(argc, argv)) {
+    QCoreApplication core(argc, argv);
+    NameTheApplication();
+    ParseOptions(core);  // prints the help or the version and ends the program
+    return 0;
+  }
+  if (!DisplayAvailable()) {
+    std::fprintf(stderr, "trelmorlo: %s\n",
+                 trel::Tr("no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY "
+                          "is set); start it on a desktop, or without a window with "
+                          "QT_QPA_PLATFORM=offscreen")
+                     .c_str());
+    return 2;
+  }
   QApplication app(argc, argv);
   // Values are shown with the decimal separator of the user's locale.
   trel::UseUserDecimalSeparator();
-  QApplication::setApplicationName("trelmorlo");
+  NameTheApplication();
   const TOptions options = ParseOptions(app);
 
   trel::ui::TQtUserInterface ui;
