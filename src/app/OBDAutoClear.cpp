@@ -27,11 +27,6 @@ std::string Trimmed(const std::string& Text) {
   return Text.substr(first, last - first + 1);
 }
 
-std::string CodeText(std::uint16_t Code) {
-  return DecodeOBDTroubleCodes(static_cast<std::uint8_t>(Code >> 8),
-                               static_cast<std::uint8_t>(Code & 0xFF));
-}
-
 // The panel's texts for a host below the gate: the version it needs and
 // what to upgrade.
 struct TUpgradeTexts {
@@ -158,10 +153,8 @@ const std::vector<std::uint16_t>& TOBDAutoClear::AllowedCodes() {
 TOBDAutoClearRow TOBDAutoClear::Row(std::uint16_t Code) const {
   TOBDAutoClearRow row;
   row.Code = Code;
-  const std::string text = FLogic.OBDCodeTexts().ExplainOBDErrorCode(CodeText(Code), false);
-  const auto blank = text.find(' ');
-  row.CodeText = text.substr(0, blank);
-  if (blank != std::string::npos) row.Description = text.substr(blank + 1);
+  row.CodeText = OBDTroubleCodeText(Code);
+  row.Description = FLogic.OBDCodeTexts().Description(row.CodeText);
   return row;
 }
 

@@ -196,8 +196,17 @@ void TOBDCodeTexts::LoadOBDErrorCodes(const std::filesystem::path& ResourcesDir,
     if (code.size() > kCodeLength) code.resize(kCodeLength);
 }
 
-std::string TOBDCodeTexts::ExplainOBDErrorCode(const std::string& Code, bool Formatted) const {
-  if (Code.size() != kCodeLength || Code[1] < '0' || Code[1] > '3') return Code;
+namespace {
+
+// Lines whose second character is no first digit are never codes.
+bool CodeShaped(const std::string& Code) {
+  return Code.size() == kCodeLength && Code[1] >= '0' && Code[1] <= '3';
+}
+
+}  // namespace
+
+std::string TOBDCodeTexts::Description(const std::string& Code) const {
+  if (!CodeShaped(Code)) return {};
   const std::string code = UpperAscii(Code);
   // Compared in place: the dialogs explain a few hundred codes against
   // more than a thousand lines at a time.
@@ -208,9 +217,14 @@ std::string TOBDCodeTexts::ExplainOBDErrorCode(const std::string& Code, bool For
     return true;
   };
   const auto line = std::find_if(FOBDErrorCodes.begin(), FOBDErrorCodes.end(), sameCode);
-  if (line == FOBDErrorCodes.end()) return code;
-  const std::string description =
-      line->size() > kCodeLength + 1 ? line->substr(kCodeLength + 1) : "";
+  if (line == FOBDErrorCodes.end() || line->size() <= kCodeLength + 1) return {};
+  return line->substr(kCodeLength + 1);
+}
+
+std::string TOBDCodeTexts::ExplainOBDErrorCode(const std::string& Code, bool Formatted) const {
+  if (!CodeShaped(Code)) return Code;
+  const std::string code = UpperAscii(Code);
+  const std::string description = Description(code);
   // A line that holds only the code has nothing to add; "P0133 ()" would
   // look like a description that failed to load.
   if (description.empty()) return code;

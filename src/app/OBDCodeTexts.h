@@ -25,6 +25,8 @@ class TOBDCodeTexts {
   // brackets; the code alone (upper-cased) when it has no description, and
   // the text unchanged when it is no code.
   std::string ExplainOBDErrorCode(const std::string& Code, bool Formatted) const;
+  // The description of a code alone; empty when it has none (or is no code).
+  std::string Description(const std::string& Code) const;
 
   // Description lines of the current language, "P0133 description".
   const std::vector<std::string>& OBDErrorCodes() const { return FOBDErrorCodes; }

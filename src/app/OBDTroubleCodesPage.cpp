@@ -9,6 +9,7 @@
 #include "app/Translator.h"
 #include "devices/TextFormat.h"
 #include "devices/obd/ModuleOBD.h"
+#include "devices/obd/OBDFreezeFrame.h"
 #include "devices/obd/OBDJobTexts.h"
 #include "devices/obd/OBDTexts.h"
 #include "devices/obd/OBDTroubleCode.h"
@@ -36,29 +37,6 @@ constexpr TCodeTableTexts kPendingCodes{
     TrNoop("Pending trouble codes:"), TrNoop("Error while reading pending trouble codes!")};
 constexpr int kCodeTableSize = 7;
 
-// The freeze frame's fields in the order shown, with the PID whose support
-// decides whether they are.
-struct TFreezeFrameField {
-  int Pid;
-  TOBDStateVar Variable;
-  const char* Label;
-  const char* Unit;  // empty: none
-};
-
-constexpr TFreezeFrameField kFreezeFrameFields[] = {
-    {0x03, ovOBDFreezeFrame_0_FuelSysStatB1, TrNoop("Fuel System Status B1"), ""},
-    {0x03, ovOBDFreezeFrame_0_FuelSysStatB2, TrNoop("Fuel System Status B2"), ""},
-    {0x04, ovOBDFreezeFrame_0_Load, TrNoop("Load"), "[%]"},
-    {0x05, ovOBDFreezeFrame_0_CoolantTemp, TrNoop("Coolant Temperature"), "[C.deg]"},
-    {0x06, ovOBDFreezeFrame_0_StFtB1, TrNoop("ShortTermFuelTrim B1"), "[%]"},
-    {0x07, ovOBDFreezeFrame_0_LtFtB1, TrNoop("LongTermFuelTrim B1"), "[%]"},
-    {0x08, ovOBDFreezeFrame_0_StFtB2, TrNoop("ShortTermFuelTrim B2"), "[%]"},
-    {0x09, ovOBDFreezeFrame_0_LtFtB2, TrNoop("LongTermFuelTrim B2"), "[%]"},
-    {0x0B, ovOBDFreezeFrame_0_MAP, TrNoop("MAP"), "[bar]"},
-    {0x0C, ovOBDFreezeFrame_0_RPM, TrNoop("RPM"), "[r.p.m.]"},
-    {0x0D, ovOBDFreezeFrame_0_Speed, TrNoop("Speed"), "[km/h]"},
-};
-
 std::string ProtocolErrorPrefix(int Code) { return StrFormat("*** [%.02X] ", Code & 0xFF); }
 
 }  // namespace
@@ -72,14 +50,12 @@ TUIStateOBD& TOBDTroubleCodesPage::UIState() const { return Module().UIStateOBD(
 bool TOBDTroubleCodesPage::Connected() const { return UIState().SystemConnected(); }
 
 bool TOBDTroubleCodesPage::PidSupported(int Pid) const {
-  const auto pid = static_cast<std::uint8_t>(Pid);
-  return (UIState().Var(OBDPidByte(pid)).IntValue() & OBDPidMask(pid)) != 0;
+  return OBDPidSupported(UIState(), static_cast<std::uint8_t>(Pid));
 }
 
 std::string TOBDTroubleCodesPage::Explained(int CodeWord) const {
-  const std::string code = DecodeOBDTroubleCodes(static_cast<std::uint8_t>(CodeWord >> 8),
-                                                 static_cast<std::uint8_t>(CodeWord & 0xFF));
-  return FLogic.OBDCodeTexts().ExplainOBDErrorCode(code, true);
+  return FLogic.OBDCodeTexts().ExplainOBDErrorCode(
+      OBDTroubleCodeText(static_cast<std::uint16_t>(CodeWord)), true);
 }
 
 // ---------------------------------------------------------------------------
@@ -160,7 +136,7 @@ void TOBDTroubleCodesPage::AddFreezeFrameFields() {
   if (code == 0) return;
   FFreezeFrameMemo.insert(FFreezeFrameMemo.end(), {"", Tr("Freeze Frame") + StrFormat(" %d:", 1),
                                                    "   " + Tr("Code") + ": " + Explained(code)});
-  for (const TFreezeFrameField& field : kFreezeFrameFields) {
+  for (const TOBDFreezeFrameField& field : kOBDFreezeFrameFields) {
     if (!PidSupported(field.Pid)) continue;
     std::string line = "   " + Tr(field.Label) + ": " + ui.Var(field.Variable).Formatted();
     if (*field.Unit) line += std::string(" ") + field.Unit;

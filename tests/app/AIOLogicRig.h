@@ -11,25 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
-#include "app/Common.h"
-#include "app/Logic.h"
-#include "app/Manager.h"
-#include "app/SystemShell.h"
-#include "app/UserInterface.h"
+#include "LogicRig.h"
 #include "devices/aio/ModuleAIO.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 
 namespace trel::test {
 
-struct TAIOLogicRig {
-  TAIOLogicRig() {
-    TAppFolderRoots roots;
-    roots.ProgramDir = roots.ProgramFilesDir = Dir.Path() / "prog";
-    roots.ProgramName = "trelmorlo";
-    Common = std::make_unique<TCommon>(UI, Shell, roots);
-    Logic = std::make_unique<TLogic>(Manager, *Common);
-  }
+struct TAIOLogicRig : TLogicRig {
   TModuleAIO& AIO() { return Logic->Modules().ModuleAIO(); }
   TModuleTrel& Trel() { return Logic->Modules().ModuleTrel(); }
   TUIStateAIO& State() { return AIO().UIStateAIO(); }
@@ -62,13 +50,6 @@ struct TAIOLogicRig {
       if (box.Type == TMsgDlgType::mtWarning) texts.push_back(box.Text);
     return texts;
   }
-
-  TTempDir Dir;
-  TPolicyUserInterface UI;
-  TNullSystemShell Shell;
-  std::unique_ptr<TCommon> Common;
-  TManager Manager;
-  std::unique_ptr<TLogic> Logic;
 };
 
 }  // namespace trel::test

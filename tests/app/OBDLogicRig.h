@@ -13,25 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
-#include "app/Common.h"
-#include "app/Logic.h"
-#include "app/Manager.h"
-#include "app/SystemShell.h"
-#include "app/UserInterface.h"
+#include "LogicRig.h"
 #include "devices/obd/ModuleOBD.h"
 #include "model/Scramble.h"
 
 namespace trel::test {
 
-struct TOBDLogicRig {
-  TOBDLogicRig() {
-    TAppFolderRoots roots;
-    roots.ProgramDir = roots.ProgramFilesDir = Dir.Path() / "prog";
-    roots.ProgramName = "trelmorlo";
-    Common = std::make_unique<TCommon>(UI, Shell, roots);
-    Logic = std::make_unique<TLogic>(Manager, *Common);
-  }
+struct TOBDLogicRig : TLogicRig {
   TModuleOBD& OBD() { return Logic->Modules().ModuleOBD(); }
   TUIStateOBD& State() { return OBD().UIStateOBD(); }
   // In both states, as if the client had answered and the copy had run.
@@ -65,13 +53,6 @@ struct TOBDLogicRig {
     Logic->LoadOBDErrorCodes();
   }
   void WriteDescriptions(const std::string& Text) { WriteResource("OBD-Codes-en.lng", Text); }
-
-  TTempDir Dir;
-  TPolicyUserInterface UI;
-  TNullSystemShell Shell;
-  std::unique_ptr<TCommon> Common;
-  TManager Manager;
-  std::unique_ptr<TLogic> Logic;
 };
 
 }  // namespace trel::test

@@ -1,7 +1,6 @@
 #include "OBDAutoClearCommand.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <iostream>
 #include <optional>
@@ -30,17 +29,7 @@ constexpr std::chrono::milliseconds kAfterReset{50};
 
 using TTable = std::vector<std::uint16_t>;
 
-// The fitter may type the code in lower case at the command line.
-std::string Upper(std::string Text) {
-  std::transform(Text.begin(), Text.end(), Text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return Text;
-}
-
-std::string CodeOf(int Word) {
-  return DecodeOBDTroubleCodes(static_cast<std::uint8_t>(Word >> 8),
-                               static_cast<std::uint8_t>(Word & 0xFF));
-}
+std::string CodeOf(int Word) { return OBDTroubleCodeText(static_cast<std::uint16_t>(Word)); }
 
 TTable UserTable(const TUIStateOBD& State) {
   TTable table;
@@ -69,12 +58,10 @@ json ShowJson(const TUIStateOBD& State, const TOBDCodeTexts& Texts, const std::s
   for (int i = 0; i < kTableSize; ++i) {
     if (table[i] == 0) continue;
     const std::string code = CodeOf(table[i]);
-    const std::string explained = Texts.ExplainOBDErrorCode(code, false);
-    codes.push_back(
-        {{"entry", i + 1},
-         {"code", code},
-         {"description", explained.size() > code.size() ? explained.substr(code.size() + 1) : ""},
-         {"cleared", Counter(State, ovOBDACEcntUserTable, i)}});
+    codes.push_back({{"entry", i + 1},
+                     {"code", code},
+                     {"description", Texts.Description(code)},
+                     {"cleared", Counter(State, ovOBDACEcntUserTable, i)}});
   }
   json saved = json::array();
   for (int i = 0; i < 7; ++i)
@@ -119,7 +106,8 @@ std::string ShowText(const json& R) {
 std::string ParseCodes(const std::vector<std::string>& Words, const TTable& Allowed, int Maximum,
                        TTable& Codes) {
   for (const std::string& word : Words) {
-    const std::uint16_t code = EncodeOBDTroubleCodes(Upper(word));
+    // The fitter may type the code in lower case at the command line.
+    const std::uint16_t code = EncodeOBDTroubleCodes(UpperAscii(word));
     if (code == 0)
       return FormatMessage(Tr("'%s' is no trouble code (a letter P, C, B or U and four hex "
                               "digits, the first 0..3)"),

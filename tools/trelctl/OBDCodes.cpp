@@ -11,6 +11,7 @@
 #include "app/Translator.h"
 #include "devices/TextFormat.h"
 #include "devices/obd/ModuleOBD.h"
+#include "devices/obd/OBDFreezeFrame.h"
 #include "devices/obd/OBDTroubleCode.h"
 
 namespace trel::ctl {
@@ -26,15 +27,9 @@ struct TCodeEntry {
   std::string Code, Description;
 };
 
-std::string CodeOf(int Word) {
-  return DecodeOBDTroubleCodes(static_cast<std::uint8_t>(Word >> 8),
-                               static_cast<std::uint8_t>(Word & 0xFF));
-}
-
 TCodeEntry Entry(int Word, const TOBDCodeTexts& Texts) {
-  const std::string code = CodeOf(Word);
-  const std::string explained = Texts.ExplainOBDErrorCode(code, false);
-  return {code, explained.size() > code.size() ? explained.substr(code.size() + 1) : ""};
+  const std::string code = OBDTroubleCodeText(static_cast<std::uint16_t>(Word));
+  return {code, Texts.Description(code)};
 }
 
 std::vector<TCodeEntry> CodeTable(const TUIStateOBD& State, TOBDStateVar First,
@@ -44,34 +39,6 @@ std::vector<TCodeEntry> CodeTable(const TUIStateOBD& State, TOBDStateVar First,
     if (const int word = State.Var(static_cast<TOBDStateVar>(First + i)).IntValue(); word != 0)
       codes.push_back(Entry(word, Texts));
   return codes;
-}
-
-// The freeze frame's fields as the trouble-codes page lists them, shown
-// only where the car supports their PID.
-struct TFrameField {
-  int Pid;
-  TOBDStateVar Variable;
-  const char* Key;
-  const char* Label;
-};
-
-constexpr TFrameField kFrameFields[] = {
-    {0x03, ovOBDFreezeFrame_0_FuelSysStatB1, "fuel_system_b1", TrNoop("Fuel System Status B1")},
-    {0x03, ovOBDFreezeFrame_0_FuelSysStatB2, "fuel_system_b2", TrNoop("Fuel System Status B2")},
-    {0x04, ovOBDFreezeFrame_0_Load, "load", TrNoop("Load")},
-    {0x05, ovOBDFreezeFrame_0_CoolantTemp, "coolant_temperature", TrNoop("Coolant Temperature")},
-    {0x06, ovOBDFreezeFrame_0_StFtB1, "short_term_trim_b1", TrNoop("ShortTermFuelTrim B1")},
-    {0x07, ovOBDFreezeFrame_0_LtFtB1, "long_term_trim_b1", TrNoop("LongTermFuelTrim B1")},
-    {0x08, ovOBDFreezeFrame_0_StFtB2, "short_term_trim_b2", TrNoop("ShortTermFuelTrim B2")},
-    {0x09, ovOBDFreezeFrame_0_LtFtB2, "long_term_trim_b2", TrNoop("LongTermFuelTrim B2")},
-    {0x0B, ovOBDFreezeFrame_0_MAP, "map", TrNoop("MAP")},
-    {0x0C, ovOBDFreezeFrame_0_RPM, "rpm", TrNoop("RPM")},
-    {0x0D, ovOBDFreezeFrame_0_Speed, "speed", TrNoop("Speed")},
-};
-
-bool PidSupported(const TUIStateOBD& State, int Pid) {
-  const auto pid = static_cast<std::uint8_t>(Pid);
-  return (State.Var(OBDPidByte(pid)).IntValue() & OBDPidMask(pid)) != 0;
 }
 
 // What a read job's state byte says, for scripts.
@@ -94,7 +61,7 @@ struct TCodesReport {
   std::vector<TCodeEntry> Stored, Pending;
   int StoredState = 0, PendingState = 0, FrameState = 0, ProtocolError = 0;
   std::optional<TCodeEntry> FrameCode;
-  std::vector<const TFrameField*> Fields;
+  std::vector<const TOBDFreezeFrameField*> Fields;
 };
 
 TCodesReport CodesReport(TManager& Manager, TModuleOBD& Module, const TOBDCodeTexts& Texts) {
@@ -110,8 +77,8 @@ TCodesReport CodesReport(TManager& Manager, TModuleOBD& Module, const TOBDCodeTe
   const int frame = state.Var(ovOBDFreezeFrame_0_ErrorCode).IntValue();
   if (report.FrameState == 4 && frame != 0) {
     report.FrameCode = Entry(frame, Texts);
-    for (const TFrameField& field : kFrameFields)
-      if (PidSupported(state, field.Pid)) report.Fields.push_back(&field);
+    for (const TOBDFreezeFrameField& field : kOBDFreezeFrameFields)
+      if (OBDPidSupported(state, field.Pid)) report.Fields.push_back(&field);
   }
   return report;
 }
@@ -127,7 +94,7 @@ json ReportJson(const TCodesReport& R, const TUIStateOBD& State) {
   json frame = nullptr;
   if (R.FrameCode) {
     json fields = json::object();
-    for (const TFrameField* field : R.Fields) {
+    for (const TOBDFreezeFrameField* field : R.Fields) {
       const TVariable& variable = State.Var(field->Variable);
       fields[field->Key] = {{"value", variable.DoubleValue()}, {"text", variable.Formatted()}};
     }
@@ -159,7 +126,7 @@ std::string ReportText(const TCodesReport& R, const TUIStateOBD& State) {
   if (!R.FrameCode) return text + Tr("Freeze frame:") + " " + Tr("none") + "\n";
   text += Tr("Freeze frame:") + " " + R.FrameCode->Code +
           (R.FrameCode->Description.empty() ? "" : " " + R.FrameCode->Description) + "\n";
-  for (const TFrameField* field : R.Fields) {
+  for (const TOBDFreezeFrameField* field : R.Fields) {
     const TVariable& variable = State.Var(field->Variable);
     const std::string unit = variable.VarUnit();
     text += "  " + Tr(field->Label) + ": " + variable.Formatted() +

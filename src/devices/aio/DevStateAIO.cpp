@@ -35,21 +35,22 @@ bool ValueWritten(TVariableReasonChange Reason) {
 
 }  // namespace
 
-const TScaledConversion& AIOConversion(TAIOScaling Scaling) {
+const TScaledConversion* AIOConversion(TAIOScaling Scaling) {
   switch (Scaling) {
     case TAIOScaling::Volts:
-      return aio_conversion::Volts;
+      return &aio_conversion::Volts;
     case TAIOScaling::PointVolts:
-      return aio_conversion::PointVolts;
+      return &aio_conversion::PointVolts;
     case TAIOScaling::Fiftieths:
-      return aio_conversion::Fiftieths;
+      return &aio_conversion::Fiftieths;
     case TAIOScaling::Hundredths:
-      return aio_conversion::Hundredths;
+      return &aio_conversion::Hundredths;
     case TAIOScaling::RpmHundreds:
+      return &aio_conversion::RpmHundreds;
     case TAIOScaling::Own:
       break;
   }
-  return aio_conversion::RpmHundreds;
+  return nullptr;
 }
 
 TAIOVoltageRange AIOInputRange(int Mode) {
@@ -129,7 +130,8 @@ bool TDevStateAIO::InputColor(int Input, TColor& Color) const {
 void TDevStateAIO::InstallRules() {
   for (std::size_t i = 0; i < kAIOCatalogue.ScalingCount; ++i) {
     const TAIOScalingRule& rule = kAIOCatalogue.Scalings[i];
-    AIOConversion(rule.Scaling).Install(FVars[rule.Variable]);
+    if (const TScaledConversion* conversion = AIOConversion(rule.Scaling))
+      conversion->Install(FVars[rule.Variable]);
   }
   // Inputs by their own mode; outputs 1 and 2 follow inputs 1 and 2.
   for (int input = 1; input <= 4; ++input) {

@@ -45,7 +45,8 @@ enum class TAIOScaling : std::uint8_t {
   Hundredths,
   RpmHundreds
 };
-const TScaledConversion& AIOConversion(TAIOScaling Scaling);
+// The encoding of a scaling; null for Own.
+const TScaledConversion* AIOConversion(TAIOScaling Scaling);
 
 namespace aio_catalogue {
 inline constexpr TAIOScaling Own = TAIOScaling::Own;

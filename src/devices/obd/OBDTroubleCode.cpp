@@ -23,6 +23,11 @@ std::string DecodeOBDTroubleCodes(std::uint8_t code0, std::uint8_t code1) {
                    static_cast<unsigned>(code1 & 0x0F));
 }
 
+std::string OBDTroubleCodeText(std::uint16_t Word) {
+  return DecodeOBDTroubleCodes(static_cast<std::uint8_t>(Word >> 8),
+                               static_cast<std::uint8_t>(Word & 0xFF));
+}
+
 std::uint16_t EncodeOBDTroubleCodes(std::string_view Code) {
   if (Code.size() != 5) return 0;
   const std::size_t letter = IndexIn(kSystemLetters, Code[0]);

@@ -14,6 +14,8 @@ namespace trel {
 // The text of the code in the two bytes: 0x01 0x33 -> "P0133", 0xC0 0x73 ->
 // "U0073". Every pair of bytes gives a text.
 std::string DecodeOBDTroubleCodes(std::uint8_t code0, std::uint8_t code1);
+// The same for a whole word, high byte first as the client sends it.
+std::string OBDTroubleCodeText(std::uint16_t Word);
 
 // The word of a code text, the inverse of DecodeOBDTroubleCodes; 0 for a text
 // that is no code (wrong length, a lower-case letter, a first digit above 3).
