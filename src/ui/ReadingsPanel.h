@@ -1,0 +1,137 @@
+#pragma once
+
+// The live readings panel: the column beside the page area in which the
+// fitter watches the engine while working on any page. It is built once
+// from a set of builder options into groups of reading cells; every cell is
+// a read-only binding, so the values change whenever the logic processes
+// the bindings. On top sit the warning indicators and the row of cylinder
+// switches with the gas valve button.
+//
+// Clicks leave the panel through the hooks below; it knows no controller.
+//
+// The window makes the panel after the logic is prepared, connects the
+// hooks, calls PrepareStandardReadingsPanel (or PrepareReadingsPanel) and
+// places it in its side area; RetranslateUI follows the language and
+// UpdateCyclicValues runs on every main-timer tick. The cells' bindings
+// belong to no page: they are processed whatever page is shown.
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Common.h"
+#include "app/ControllerInterfaces.h"
+#include "ui/ReadingsGroup.h"
+
+class QMenu;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace trel {
+class TLogic;
+}
+
+namespace trel::ui {
+
+class TQtBindControls;
+
+// Which optional groups the connected hardware feeds.
+struct TReadingsPresence {
+  bool AIOInput = false;
+  bool AIOOutput = false;
+  bool OBD = false;
+  bool UegoCurrent = false;  // a wide-band sensor of the current kind
+  bool UegoVoltage = false;
+  bool operator==(const TReadingsPresence&) const = default;
+  // From the window flags the controller prepares.
+  static TReadingsPresence FromFlags(const TUIActiveFlags& Flags);
+};
+
+class TCtlReadingsPanel2 : public QWidget, public IOrvexReadingsPanel, public ITranslatable {
+ public:
+  TCtlReadingsPanel2(TLogic& Logic, TQtBindControls& Controls, QWidget* Parent = nullptr);
+  ~TCtlReadingsPanel2() override;
+
+  // --- Hooks (the controller's actions).
+  std::function<void(int Number)> OnSetGasEmulatorState;
+  // OpenNow: whether the valve is open now.
+  std::function<void(bool OpenNow)> OnSetGasValveState;
+  std::function<void(bool AllGas)> OnSetAllGasEmulatorState;
+  std::function<void(bool RightButton)> OnPanelSwitch;
+  std::function<void()> OnShowPanelConfigDialog;
+  std::function<void()> OnDiagnosticWarningClicked;
+  std::function<void()> OnOBDWarningClicked;
+
+  // --- Building. A second build replaces the first.
+  void PrepareReadingsPanel(TReadingsBuilderOptions Options);
+  // Every option but the direct-injection petrol times and the debug
+  // values; nothing at all without AllReadings.
+  void PrepareStandardReadingsPanel(bool AllReadings);
+
+  // --- Showing. False when no group of that name was built.
+  bool ShowReadingsPanel(const std::string& Name, bool Visible);
+  // After each reconfiguration of the module set.
+  void ShowOrHideReadingsPanels(const TReadingsPresence& Presence);
+  void ShowOrHideReadingsPanels(const TUIActiveFlags& Flags) {
+    ShowOrHideReadingsPanels(TReadingsPresence::FromFlags(Flags));
+  }
+  // The adapter works alone: the gas ECU's groups and switches go.
+  void HidePanelsStandaloneAtStart();
+
+  // --- IOrvexReadingsPanel.
+  void UpdateCyclicValues() override;
+  void RetranslateUI() override;
+  void CheckErrorsWarning() override;
+
+  // --- ITranslatable.
+  std::string ClassName() const override { return "TCtlReadingsPanel2"; }
+  void Retranslate() override { RetranslateUI(); }
+
+  // --- What is built.
+  TReadingsGroup* Group(const std::string& Name) const;
+  TMultiReadingsInjGroup* InjectionGroup() const { return FInjectionGroup; }
+  QWidget* SwitchRow() const { return FSwitchRow; }
+  QToolButton* CylinderSwitch(int Number) const;
+  QToolButton* ValveButton() const { return FValveButton; }
+  QToolButton* DiagnosticWarning() const { return FDiagnosticWarning; }
+  QToolButton* OBDWarning() const { return FOBDWarning; }
+  QMenu* SwitchMenu() const { return FSwitchMenu; }
+
+ private:
+  TVariable* FindVariable(std::string_view Name) const;
+  void ClearReadings();
+  void BuildSwitchRow();
+  void BuildSwitchMenu();
+  void BuildInjectionGroups(TReadingsBuilderOptions Options);
+  void BuildGroup(const TReadingsGroupDef& Def);
+  void AddGroup(std::unique_ptr<TReadingsGroup> Group);
+  void BindCylinderActivity();
+  void RefreshSwitches();
+  void RefreshCylinders();
+  bool CylinderActive(int Number) const;
+  void RetranslateMenu();
+  QToolButton* MakeWarning(const char* Name, std::function<void()>* Hook);
+
+  TLogic& FLogic;
+  TQtBindControls& FControls;
+  QVBoxLayout* FLayout;
+  QToolButton* FDiagnosticWarning;
+  QToolButton* FOBDWarning;
+  QScrollArea* FScroll;
+  // Holds the groups; replaced on every build.
+  QWidget* FContent = nullptr;
+  QWidget* FSwitchRow = nullptr;
+  std::array<QToolButton*, kCylinderCount> FSwitches{};
+  QToolButton* FValveButton = nullptr;
+  QMenu* FSwitchMenu = nullptr;
+  std::vector<std::unique_ptr<TReadingsGroup>> FGroups;
+  TMultiReadingsInjGroup* FInjectionGroup = nullptr;
+  bool FStandalone = false;
+  bool FOBDPresent = false;
+};
+
+}  // namespace trel::ui
