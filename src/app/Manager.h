@@ -279,8 +279,12 @@ class TManager : public IModuleManager, public ISessionStatistics {
   bool AdapterStandalone() const override { return FLogic && FLogic->AdapterStandalone(); }
   // A bootloader answered a connection sequence: ask about the firmware update.
   bool SearchBootloaderModeWarning() { return FSearchBootloaderModeWarning.exchange(false); }
+  // Asks the bootloader question again on a later tick.
+  void SetSearchBootloaderModeWarning() { FSearchBootloaderModeWarning = true; }
   // The connection state changed on a worker: refresh the status labels.
   bool StatusChanged() { return FStatusChanged.exchange(false); }
+  // Milliseconds of the manager's clock (the front end's time stamps).
+  std::uint32_t TickCount() const { return FClock(); }
   // On the main thread fires OnShowStatusLabels; elsewhere raises StatusChanged.
   void UpdateMainThreadStatus();
 

@@ -1,59 +1,249 @@
 #include "ui/MainWindow.h"
 
+#include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include "app/Config.h"
+#include "app/Controller.h"
+#include "app/IdentifyReport.h"
+#include "app/Logic.h"
+#include "app/Manager.h"
+#include "app/ModuleSet.h"
 #include "app/Translator.h"
+#include "devices/adapter/ModuleAdapter.h"
+#include "devices/bootloader/ModuleBootloader.h"
+#include "devices/gas_ecu/ModuleTrel.h"
+#include "ui/Icons.h"
+#include "ui/PageTree.h"
+#include "ui/QtActions.h"
+#include "ui/ReadingsPanel.h"
 
 namespace trel::ui {
+namespace {
 
-TFormMainTrelMorlo::TFormMainTrelMorlo(QWidget* parent)
+QString Q(const std::string& Text) { return QString::fromStdString(Text); }
+
+// What each device that answered told about itself.
+std::string IdentityText(const TIdentifyReport& Report) {
+  std::string text;
+  for (const TModuleIdentity& module : Report.Modules) {
+    if (!module.Compatible) continue;
+    text += module.Name + "\n";
+    if (module.IdentityUnknown) {
+      text += "  " + Tr("identity unknown") + ": " + Report.IdentityProblem() + "\n";
+      continue;
+    }
+    for (const auto& [key, value] : module.Info) text += "  " + key + ": " + value + "\n";
+  }
+  return text.empty() ? Tr("No device is connected.") : text;
+}
+
+// The captions of the hidden window menu's group headers.
+const char* const kWindowMenuHeaders[] = {
+    TrNoop("--- Configuration ---"), TrNoop("--- Calibration ---"), TrNoop("--- Diagnostics ---"),
+    TrNoop("--- In/Out ---"), TrNoop("--- OBD ---")};
+
+}  // namespace
+
+TFormMainTrelMorlo::TFormMainTrelMorlo(TLogic& Logic, TConfig& Config, TController& Controller,
+                                       TQtBindControls& Controls, QWidget* parent)
     : QMainWindow(parent),
-      FConnectionLabel(new QLabel(this)),
-      FBindingErrorsButton(new QPushButton(this)),
-      FConnectionText(TrNoop("Not connected")) {
-  resize(1024, 700);
-  statusBar()->addWidget(FConnectionLabel);
+      FLogic(Logic),
+      FConfig(Config),
+      FController(Controller),
+      FControls(Controls),
+      FQtActions(std::make_unique<TQtActions>(Controller.Actions(), this)),
+      FPages(new TPageTree),
+      FCentral(new QWidget(this)),
+      FCentralLayout(new QHBoxLayout(FCentral)),
+      FStatusLabel(new QLabel(this)),
+      FPortLabel(new QLabel(this)),
+      FWaitPanel(new QLabel(FCentral)),
+      FBindingErrorsButton(new QPushButton(this)) {
+  setObjectName("FormMainTrelMorlo");
+  setWindowIcon(ApplicationIcon());
+  resize(1100, 720);
+  setCentralWidget(FCentral);
+  FCentralLayout->setContentsMargins(4, 4, 4, 4);
+  FCentralLayout->addWidget(FPages, 1);
+  FWaitPanel->setObjectName("WaitStatusPanel");
+  FWaitPanel->setAlignment(Qt::AlignCenter);
+  FWaitPanel->setAutoFillBackground(true);
+  FWaitPanel->setFrameShape(QFrame::Box);
+  FWaitPanel->hide();
+  statusBar()->addWidget(FStatusLabel, 1);
+  statusBar()->addPermanentWidget(FPortLabel);
+  auto* fast = new QToolButton(this);
+  fast->setDefaultAction((*FQtActions)["ActDeviceFastCommunication"]);
+  fast->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  statusBar()->addPermanentWidget(fast);
   // A developer's aid, as the program writes it (not translated).
   FBindingErrorsButton->setFlat(true);
   FBindingErrorsButton->hide();
   statusBar()->addPermanentWidget(FBindingErrorsButton);
   connect(FBindingErrorsButton, &QPushButton::clicked, this, [this] {
-    if (OnBindingErrorsClicked) OnBindingErrorsClicked();
+    FLogic.Bindings().SetRaiseBindingErrors(!FLogic.Bindings().RaiseBindingErrors());
+    ShowBindingErrors();
   });
-  Retranslate();
+  // Every action's shortcut works anywhere in the window, menu or not.
+  for (const auto& action : Controller.Actions().Items()) addAction((*FQtActions)[action->Name()]);
+  CreateMenus();
+  FPages->OnCanChangePage = [this] { return CanChangePage(); };
+  FPages->OnPageChanged = [this](const std::string& PageName) { OnPageChanged(PageName); };
+  FMainTimer.setObjectName("TimerMain");
+  connect(&FMainTimer, &QTimer::timeout, this, [this] { FController.TimerMainTimer(); });
+  FController.SetMainTimer({[this](bool On) { On ? FMainTimer.start() : FMainTimer.stop(); },
+                            [this] { return FMainTimer.isActive(); },
+                            [this](int Ms) { FMainTimer.setInterval(Ms); },
+                            [this] { return FMainTimer.interval(); }});
+  FController.SetMainForm(this);
+  WireLogic();
 }
 
-void TFormMainTrelMorlo::SetConnectionText(std::string text, std::string detail) {
-  FConnectionText = std::move(text);
-  FConnectionDetail = std::move(detail);
-  FConnectionLabel->setText(QString::fromStdString(Tr(FConnectionText) + FConnectionDetail));
+TFormMainTrelMorlo::~TFormMainTrelMorlo() {
+  FMainTimer.stop();
+  FController.SetMainTimer({});
+  FController.SetMainForm(nullptr);
+  FController.SetReadingsPanel(nullptr);
+  FLogic.OnCanChangePage = nullptr;
+  FLogic.Manager().OnShowStatusLabels = nullptr;
 }
 
-void TFormMainTrelMorlo::ShowBindingErrors(bool Visible, const std::string& Caption) {
-  if (Visible) FBindingErrorsButton->setText(QString::fromStdString(Caption));
-  FBindingErrorsButton->setVisible(Visible);
+void TFormMainTrelMorlo::WireLogic() {
+  // While the gas injectors are tested their page stays; while a firmware
+  // update runs no page changes.
+  FLogic.OnCanChangePage = [this] {
+    TModuleSet& modules = FLogic.Modules();
+    if (modules.ModuleBootloader().UpdateInProgress()) return false;
+    return !(modules.ModuleTrel().WorkTypeGasInjsEfficiencyTestActive() &&
+             FPages->ActivePageName() == "PageDiagnosticInjsTest");
+  };
+  FLogic.Manager().OnShowStatusLabels = [this] { ShowStatusLabel(); };
+  FController.OnUpdatePageActive = [] { return false; };
 }
 
-std::string TFormMainTrelMorlo::ConnectionLabelText() const {
-  return FConnectionLabel->text().toStdString();
+// --- Menus ---------------------------------------------------------------------------
+
+void TFormMainTrelMorlo::CreateMenus() {
+  TQtActions& a = *FQtActions;
+  const auto menu = [this](const char* Caption) {
+    QMenu* added = menuBar()->addMenu(QString());
+    FMenus.emplace_back(added, Caption);
+    return added;
+  };
+  const auto own = [this](QMenu* Menu, const char* Caption, auto Slot) {
+    QAction* item = Menu ? Menu->addAction(QString()) : menuBar()->addAction(QString());
+    connect(item, &QAction::triggered, this, Slot);
+    FOwnItems.emplace_back(item, Caption);
+    return item;
+  };
+  QMenu* file = menu(TrNoop("&File"));
+  file->addActions({a["ActFileSaveConfig"], a["ActFileLoadConfig"]});
+  file->addSeparator();
+  own(file, TrNoop("Preferences..."), [this] { ShowPreferences(); });
+  file->addSeparator();
+  file->addAction(a["ActFileExit"]);
+
+  QMenu* device = menu(TrNoop("&Device"));
+  device->addAction(a["ActDeviceConnect"]);
+  FPortMenu = new QMenu(this);
+  FPortMenu->setObjectName("MenuPorts");
+  a["ActDevicePort"]->setMenu(FPortMenu);
+  device->addAction(a["ActDevicePort"]);
+  connect(FPortMenu, &QMenu::aboutToShow, this,
+          [this] { FController.Action("ActDevicePort").Execute(); });
+  FNoPortsItem = FPortMenu->addAction(QString());
+  FNoPortsItem->setEnabled(false);
+  FOwnItems.emplace_back(FNoPortsItem, TrNoop("No COM ports found"));
+  device->addSeparator();
+  device->addActions({a["ActDeviceLock"], a["ActDeviceUnlock"], a["ActFactorySettings"]});
+  device->addSeparator();
+  device->addAction(a["ActDeviceUpdate"]);
+  device->addSeparator();
+  device->addActions({a["ActDeviceOffLine"], a["ActSettingsAutoSave"]});
+  device->addSeparator();
+  device->addActions({a["ActCheckVersionUpdate"], a["ActShowExtraHints"]});
+  device->addSeparator();
+  auto* views = new QMenu(this);
+  views->addActions({a["ActViewDeviceStandard"], a["ActViewDevicePlus"], a["ActViewDevicePro"]});
+  auto* viewGroup = new QActionGroup(this);
+  for (QAction* view : views->actions()) viewGroup->addAction(view);
+  a["ActMenuViewSelect"]->setMenu(views);
+  connect(views, &QMenu::aboutToShow, this,
+          [this] { FController.Action("ActMenuViewSelect").Execute(); });
+  device->addAction(a["ActMenuViewSelect"]);
+
+  QMenu* language = menu(TrNoop("&Language"));
+  for (const TController::TLanguageAction& item : TController::LanguageActions())
+    language->addAction(a[item.Action]);
+  own(nullptr, TrNoop("Program information..."), [this] { ShowProgramInformation(); });
+  QMenu* documentation = menu(TrNoop("D&ocumentation"));
+  documentation->addActions({a["ActInstallManual"], a["ActInstallSchemas"]});
+  own(nullptr, TrNoop("Firmware update..."),
+      [this] { FController.Action("ActUpdateDevice").Execute(); });
+  // The page actions live in a window menu that is never shown: their
+  // shortcuts work through the window, the headers name the groups.
+  (void)kWindowMenuHeaders;
 }
 
-void TFormMainTrelMorlo::ShowWithSettings(TConfig& config) {
-  FConfig = &config;
-  // Every change is written to the device at once; the key is written
-  // back as on.
-  config.FAutoSave = true;
+// --- Start ---------------------------------------------------------------------------
+
+void TFormMainTrelMorlo::Start(const std::string& Language) {
+  // Every change goes to the device at once.
+  FConfig.FAutoSave = true;
+  for (const char* name :
+       {"ActSettingsAutoSave", "ActSettingsWrite", "ActSettingsRead", "ActSettingsStandard"})
+    FController.Action(name).SetVisible(false);
+  FController.Action("ActRecordPlay").SetVisible(false);
+  FController.Action("ActRecordPause").SetVisible(false);
+  CreateReadingsPanel();
+  // Unless the adapter works alone, corrections are a page of their own.
+  if (!FLogic.AdapterStandalone()) {
+    TAction& corrections = FController.Action("ActCalibrationCorrections");
+    corrections.SetShortcut({});
+    corrections.SetVisible(false);
+    corrections.SetEnabled(false);
+    FController.Action("ActPageLinearCorrs").SetShortcut("F11");
+  }
+  ApplyConfigLayout();
+  if (FLogic.AdapterStandalone()) ApplyStandaloneAtStart();
+  FLogic.SetAutoSaveChanges(FConfig.FAutoSave);
+  FController.Action("ActSettingsAutoSave").SetChecked(FConfig.FAutoSave);
+  FController.Action("ActCheckVersionUpdate").SetChecked(FConfig.FCheckVersionUpdate);
+  FController.Action("ActShowExtraHints").SetChecked(FConfig.FShowExtraHints);
+  FController.Action("ActSwitchToDiagnosticCodesAfterConnect")
+      .SetChecked(FConfig.FSwitchToDiagnosticCodesAfterConnect);
+  FController.UpdateViewMenuActions(static_cast<TWindowView>(FConfig.FWindowView));
+  FController.LanguageChange(Language.empty() ? "en" : Language, false);
+  FController.Action("ActDevicePort").Run();
+  DevicePortUpdatePerform();
+  SetCaption(FLogic.Common().FormatProgramVersion(TProgramFormatOption::pfoFull));
+  ShowWithPlacement();
+  FStarted = true;
+  FController.Initialize();
+}
+
+void TFormMainTrelMorlo::ShowWithPlacement() {
   // A stored position is looked up on the screen that holds it (another
   // monitor may have gone since); otherwise the primary screen.
-  QScreen* screen = config.FPosCenter
+  QScreen* screen = FConfig.FPosCenter
                         ? nullptr
-                        : QGuiApplication::screenAt(QPoint(config.FPosLeft, config.FPosTop));
+                        : QGuiApplication::screenAt(QPoint(FConfig.FPosLeft, FConfig.FPosTop));
   if (!screen) screen = QGuiApplication::primaryScreen();
   TScreenArea area;
   int screenHeight = 0;
@@ -63,7 +253,7 @@ void TFormMainTrelMorlo::ShowWithSettings(TConfig& config) {
     screenHeight = screen->geometry().height();
   }
   const TWindowPlacement placement =
-      config.WindowStartPlacement(area, screenHeight, width(), height());
+      FConfig.WindowStartPlacement(area, screenHeight, width(), height());
   resize(placement.Width, placement.Height);
   move(placement.Left, placement.Top);
   if (placement.Maximized)
@@ -72,20 +262,362 @@ void TFormMainTrelMorlo::ShowWithSettings(TConfig& config) {
     show();
 }
 
-void TFormMainTrelMorlo::StorePlacement() {
-  if (!FConfig) return;
-  // The position of the frame, the one move() takes at the next start.
-  FConfig->StoreWindowPlacement(isMaximized(), pos().x(), pos().y());
+void TFormMainTrelMorlo::CreateReadingsPanel() {
+  FReadingsPanel = new TCtlReadingsPanel2(FLogic, FControls, FCentral);
+  FReadingsPanel->setObjectName("ReadingsPanel");
+  FReadingsPanel->OnSetGasEmulatorState = [this](int n) { FController.SetGasEmulatorState(n); };
+  FReadingsPanel->OnSetGasValveState = [this](bool open) { FController.SetGasValveState(open); };
+  FReadingsPanel->OnSetAllGasEmulatorState = [this](bool gas) {
+    FController.SetAllGasEmulatorState(gas);
+  };
+  FReadingsPanel->OnPanelSwitch = [this](bool right) { FController.PanelSwitchClick(right); };
+  FReadingsPanel->OnDiagnosticWarningClicked = [this] {
+    if (FPages->MainTabVisible("Diagnostics")) ChangePage("PageDiagnosticCodes", nullptr, true);
+  };
+  FReadingsPanel->OnOBDWarningClicked = [this] {
+    if (FPages->MainTabVisible("OBD")) ChangePage("PageOBDTroubleCodes", nullptr, true);
+  };
+  FReadingsPanel->PrepareStandardReadingsPanel(true);
+  if (FLogic.AdapterStandalone()) FReadingsPanel->HidePanelsStandaloneAtStart();
+  ApplyReadingsPanelSide();
+  FController.SetReadingsPanel(FReadingsPanel);
+  FLogic.ForceBindingEvents({});
+}
+
+void TFormMainTrelMorlo::ApplyReadingsPanelSide() {
+  FCentralLayout->removeWidget(FReadingsPanel);
+  FCentralLayout->insertWidget(FConfig.FReadingsPanelLayout == READPNL_LAYOUT_RIGHT ? 1 : 0,
+                               FReadingsPanel);
+}
+
+void TFormMainTrelMorlo::ApplyConfigLayout() {
+  const bool compact = FConfig.FConfigPageLayout == CFGPAGE_LAYOUT_COMPACT;
+  const auto show = [this](const char* Action, const char* Page, bool Visible) {
+    TAction& action = FController.Action(Action);
+    action.SetVisible(Visible);
+    action.SetEnabled(Visible);
+    FPages->SetPageVisible(Page, Visible);
+  };
+  const std::string active = FPages->ActivePageName();
+  show("ActConfigBasic", "PageConfigBasic", compact);
+  show("ActConfigStrategies", "PageConfigStrategies", compact);
+  show("ActPageConfigCarParams", "PageConfigCarParams", !compact);
+  show("ActPageConfigGasECUParams", "PageConfigGasECUParams", !compact);
+  show("ActPageConfigStrategiesParams", "PageConfigStrategiesParams", !compact);
+  show("ActPageConfigAdvancedParams", "PageConfigAdvancedParams", !compact);
+  // F7 and F8 open the first two configuration pages of the layout.
+  FController.Action("ActConfigBasic").SetShortcut(compact ? "F7" : "");
+  FController.Action("ActConfigStrategies").SetShortcut(compact ? "F8" : "");
+  FController.Action("ActPageConfigCarParams").SetShortcut(compact ? "" : "F7");
+  FController.Action("ActPageConfigGasECUParams").SetShortcut(compact ? "" : "F8");
+  const bool wasSimple = active == "PageConfigCarParams" || active == "PageConfigGasECUParams" ||
+                         active == "PageConfigStrategiesParams" ||
+                         active == "PageConfigAdvancedParams";
+  const bool wasCompact = active == "PageConfigBasic" || active == "PageConfigStrategies";
+  if (compact && wasSimple) FPages->ChangePage("PageConfigBasic");
+  if (!compact && wasCompact) FPages->ChangePage("PageConfigCarParams");
+}
+
+void TFormMainTrelMorlo::ApplyStandaloneAtStart() {
+  for (const char* tab :
+       {"Readings", "Auto-Setup [F6]", "Configuration", "Calibration", "Diagnostics", "In/Out"})
+    FPages->SetMainTabVisible(tab, false);
+  FPages->SetPageVisible("PageOBDAdaptation", false);
+  FController.HideActionsStandaloneAtStart();
+}
+
+void TFormMainTrelMorlo::ApplyPreferences() {
+  ApplyConfigLayout();
+  ApplyReadingsPanelSide();
+}
+
+void TFormMainTrelMorlo::ShowPreferences() {
+  QDialog dialog(this);
+  dialog.setWindowTitle(Q(Tr("Preferences")));
+  auto* layout = new QVBoxLayout(&dialog);
+  const auto group = [&](const char* Title, const char* First, const char* Second, bool SecondOn) {
+    auto* box = new QGroupBox(Q(Tr(Title)), &dialog);
+    auto* boxLayout = new QVBoxLayout(box);
+    auto* first = new QRadioButton(Q(Tr(First)), box);
+    auto* second = new QRadioButton(Q(Tr(Second)), box);
+    boxLayout->addWidget(first);
+    boxLayout->addWidget(second);
+    (SecondOn ? second : first)->setChecked(true);
+    layout->addWidget(box);
+    return second;
+  };
+  QRadioButton* compact =
+      group(TrNoop("Configuration layout"), TrNoop("Simple view"), TrNoop("Compact view"),
+            FConfig.FConfigPageLayout == CFGPAGE_LAYOUT_COMPACT);
+  QRadioButton* left = group(TrNoop("Readings panel position"), TrNoop("Right"), TrNoop("Left"),
+                             FConfig.FReadingsPanelLayout != READPNL_LAYOUT_RIGHT);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted) return;
+  FConfig.FConfigPageLayout = compact->isChecked() ? CFGPAGE_LAYOUT_COMPACT : CFGPAGE_LAYOUT_SIMPLE;
+  FConfig.FReadingsPanelLayout = left->isChecked() ? READPNL_LAYOUT_LEFT : READPNL_LAYOUT_RIGHT;
+  ApplyPreferences();
+}
+
+// The program information: what identified itself on the link.
+void TFormMainTrelMorlo::ShowProgramInformation() {
+  QDialog dialog(this);
+  dialog.setWindowTitle(Q(Tr("Program information")));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* text = new QPlainTextEdit(&dialog);
+  text->setReadOnly(true);
+  std::string info = FLogic.Common().FormatProgramVersion(TProgramFormatOption::pfoAbout) + "\n\n";
+  if (FLogic.Manager().Connected()) {
+    const bool wasOn = FLogic.Manager().StopTimers();
+    info += IdentityText(BuildIdentifyReport(FLogic.Modules()));
+    FLogic.Manager().RestoreTimers(wasOn);
+  } else {
+    info += Tr("No device is connected.");
+  }
+  text->setPlainText(Q(info));
+  layout->addWidget(text);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  dialog.resize(520, 360);
+  dialog.exec();
+}
+
+void TFormMainTrelMorlo::ShowNotAvailable(const std::string& What) {
+  FLogic.Common().InformationMessage(FormatMessage(
+      Tr("The page \"%s\" is not available yet in this version of the program."), {What}));
+}
+
+// --- IOrvexMainForm ----------------------------------------------------------------------
+
+void TFormMainTrelMorlo::ChangePage(const std::string& PageName, TAction* /*Action*/,
+                                    bool /*DoChange*/) {
+  if (PageName == "PageStatus") return ShowProgramInformation();
+  if (PageName == "PageDeviceUpdate") return ShowNotAvailable(Tr("Firmware update"));
+  if (PageName == "PageConfigSwitch" || PageName == "PageConfigSwitching" ||
+      PageName == "PageCorrections" || PageName == "PageMultMap" ||
+      PageName == "PageConfigExtended")
+    return FPages->ChangePage(PageName == "PageMultMap" ? "PageMap" : "PageConfigCarParams");
+  FPages->ChangePage(PageName);
+}
+
+bool TFormMainTrelMorlo::CanChangePage() {
+  bool allow = true;
+  if (!FLogic.CanChangePage(allow) || !allow) return false;
+  return FLogic.CheckPageModifications();
+}
+
+void TFormMainTrelMorlo::OnPageChanged(const std::string& /*PageName*/) {
+  FController.UpdateSettingsActions(true);
+}
+
+std::string TFormMainTrelMorlo::StatusText() const { return FStatusLabel->text().toStdString(); }
+std::string TFormMainTrelMorlo::PortText() const {
+  return FController.Action("ActDevicePort").Caption();
+}
+
+void TFormMainTrelMorlo::ShowStatusLabel() {
+  TManager& manager = FLogic.Manager();
+  const std::string port = manager.ConfiguredPort();
+  std::string text;
+  if (!FSearchingText.empty())
+    text = FSearchingText;
+  else if (manager.OffLineMode())
+    text = Tr("OFF-LINE mode");
+  else if (manager.BootloaderMode())
+    text = FormatMessage(Tr("Firmware updater mode (%s)"), {port});
+  else if (manager.DeviceCompatible())
+    text = FormatMessage("%s (%s)", {Tr("Device connected"), port});
+  else
+    text = FormatMessage(Tr("Not connected (%s)"), {port});
+  if (FLogic.GasEcuLocked()) text += "  -  " + Tr("Device locked");
+  FStatusLabel->setText(Q(text));
+  FController.ShowWaitStatusPanel();
+}
+
+void TFormMainTrelMorlo::SetStatusLabelDeviceSearching(const std::string& Text) {
+  FSearchingText = Text;
+  ShowStatusLabel();
+}
+
+void TFormMainTrelMorlo::UpdateGUIToHardware() {
+  TManager& manager = FLogic.Manager();
+  const bool adapter = FLogic.Modules().ModuleAdapter().ModuleCompatible();
+  FPages->SetMainTabCaption("OBD", adapter && !manager.OffLineMode()
+                                       ? FormatMessage("%s  [%s]", {Tr("OBD"), Tr("Adapter")})
+                                       : Tr("OBD"));
+  const TUIActiveFlags flags = FController.UpdateUIToHardware();
+  if (FLogic.AdapterStandalone()) return;
+  FController.Action("ActRecorderTwinView").SetVisible(flags[uiRecorderTwinView]);
+  const std::string before = FPages->ActiveMainTab();
+  const bool emulationWasShown = FPages->PageVisible("PageInOutEmulation1");
+  FPages->SetMainTabVisible("In/Out", flags[uiTabInOut]);
+  FPages->SetMainTabVisible("OBD", flags[uiTabOBD]);
+  FPages->SetPageVisible("PageInOutEmulation1", flags[uiLambdaEmul]);
+  FPages->SetPageVisible("PageInOutEmulation2", flags[uiLambdaEmul]);
+  FController.ShowOrHideActionsGUIToHardware(flags);
+  if (FReadingsPanel) FReadingsPanel->ShowOrHideReadingsPanels(flags);
+  // A main tab that has just been hidden leaves for the readings.
+  if ((before == "In/Out" && !flags[uiTabInOut]) || (before == "OBD" && !flags[uiTabOBD]))
+    FPages->ChangePage("PageReadings");
+  else if (before == "In/Out" && emulationWasShown && !flags[uiLambdaEmul])
+    FPages->ChangePage("PageInOut");
+  if (flags[uiAutoSetup]) {
+    FLogic.UIState().SetModified(false);
+    FPages->ChangePage("PageAutoSetup");
+  } else if (flags[uiInjsTest]) {
+    FLogic.UIState().SetModified(false);
+    FPages->ChangePage("PageDiagnosticInjsTest");
+  } else if (flags[uiDiagnosticCodes]) {
+    FPages->ChangePage("PageDiagnosticCodes");
+  }
+}
+
+void TFormMainTrelMorlo::UpdateCyclicValues() {
+  FLogic.ProcessBindingEvents(FPages->ActivePageName());
+  ShowBindingErrors();
+}
+
+void TFormMainTrelMorlo::ShowBindingErrors() {
+  const TBindingRegistry& bindings = FLogic.Bindings();
+  const bool visible = bindings.BindingErrorsVisible();
+  if (visible) FBindingErrorsButton->setText(Q(bindings.BindingErrorsCaption()));
+  FBindingErrorsButton->setVisible(visible);
+}
+
+void TFormMainTrelMorlo::DevicePortUpdatePerform() {
+  TManager& manager = FLogic.Manager();
+  const std::vector<std::string>& ports = FController.CommPaths();
+  const std::string port = manager.ConfiguredPort();
+  std::string caption = Tr("Port:") + " ";
+  if (port.empty()) {
+    caption += Tr("None");
+  } else {
+    caption += port;
+    // A configured port the system does not list may be gone.
+    if (!manager.Connected() && std::find(ports.begin(), ports.end(), port) == ports.end())
+      caption += " (?)";
+  }
+  TAction& portAction = FController.Action("ActDevicePort");
+  portAction.SetCaptionText(caption);
+  FPortLabel->setText(Q(caption));
+  const bool updating = FLogic.Modules().ModuleBootloader().UpdateInProgress();
+  FController.Action("ActDeviceConnect").SetEnabled(!updating);
+  portAction.SetEnabled(!updating);
+  FController.Action("ActDeviceOffLine").SetEnabled(!updating && (!ports.empty() || !port.empty()));
+}
+
+void TFormMainTrelMorlo::DeviceListPorts(const std::vector<std::string>& Paths,
+                                         const std::vector<std::string>& Names) {
+  if (Paths == FPortPaths && !FPortActions.empty()) return;
+  for (QAction* action : FPortActions) {
+    FPortMenu->removeAction(action);
+    action->deleteLater();
+  }
+  FPortActions.clear();
+  FPortPaths = Paths;
+  bool allNamed = !Names.empty();
+  for (const std::string& name : Names) allNamed = allNamed && !name.empty();
+  const std::string configured = FLogic.Manager().ConfiguredPort();
+  for (std::size_t i = 0; i < Paths.size(); ++i) {
+    const std::string caption = allNamed ? Paths[i] + " - " + Names[i] : Paths[i];
+    QAction* action = FPortMenu->addAction(Q(caption));
+    action->setCheckable(true);
+    action->setChecked(Paths[i] == configured);
+    connect(action, &QAction::triggered, this,
+            [this, path = Paths[i]] { FController.DeviceChangePort(path); });
+    FPortActions.push_back(action);
+  }
+  FNoPortsItem->setVisible(Paths.empty());
+}
+
+void TFormMainTrelMorlo::RetranslateUI() {
+  FQtActions->Retranslate();
+  for (const auto& [menu, caption] : FMenus) menu->setTitle(Q(Tr(caption)));
+  for (const auto& [item, caption] : FOwnItems) item->setText(Q(Tr(caption)));
+  FPages->Retranslate();
+  DevicePortUpdatePerform();
+  ShowStatusLabel();
+}
+
+void TFormMainTrelMorlo::UpdateUIReadingsPanel(const TUIActiveFlags& Flags) {
+  if (FReadingsPanel) FReadingsPanel->ShowOrHideReadingsPanels(Flags);
+}
+
+void TFormMainTrelMorlo::ApplicationCloseQuery(bool& CanClose) {
+  if (FLogic.UIState().Modified()) CanClose = FLogic.CheckPageModifications();
+}
+
+std::string TFormMainTrelMorlo::Caption() const { return windowTitle().toStdString(); }
+
+void TFormMainTrelMorlo::SetCaption(const std::string& Text) {
+  setWindowTitle(Q(Text));
+  QApplication::setApplicationDisplayName(QString());
+}
+
+void TFormMainTrelMorlo::InvokeLater(TAction& Action) {
+  QMetaObject::invokeMethod(
+      this, [&Action] { Action.Run(); }, Qt::QueuedConnection);
+}
+
+void TFormMainTrelMorlo::Repaint() { repaint(); }
+
+void TFormMainTrelMorlo::ShowWaitPanel(const std::string& Text, std::uint32_t Rgb) {
+  const bool wasVisible = FWaitPanel->isVisible();
+  if (Text.empty()) {
+    if (wasVisible) FWaitPanel->hide();
+    return;
+  }
+  FWaitPanel->setText(Q(Text));
+  QPalette palette = FWaitPanel->palette();
+  palette.setColor(QPalette::Window,
+                   Rgb ? QColor::fromRgb(Rgb) : this->palette().color(QPalette::Window));
+  palette.setColor(QPalette::WindowText,
+                   Rgb ? QColor(Qt::black) : this->palette().color(QPalette::WindowText));
+  FWaitPanel->setPalette(palette);
+  PlaceWaitPanel();
+  FWaitPanel->show();
+  FWaitPanel->raise();
+  if (!wasVisible) FWaitPanel->repaint();
+}
+
+// The panel grows with its text (never shrinks) and sits in the middle.
+void TFormMainTrelMorlo::PlaceWaitPanel() {
+  const QSize text = FWaitPanel->fontMetrics().size(0, FWaitPanel->text());
+  const QSize size(std::max(FWaitPanel->width(), text.width() + 128),
+                   std::max(FWaitPanel->height(), text.height() + 64));
+  FWaitPanel->resize(size);
+  FWaitPanel->move((FCentral->width() - size.width()) / 2,
+                   (FCentral->height() - size.height()) / 2);
+}
+
+void TFormMainTrelMorlo::Close() { close(); }
+
+void TFormMainTrelMorlo::Terminate() {
+  FMainTimer.stop();
+  FClosing = true;
+  QApplication::exit(3);
 }
 
 void TFormMainTrelMorlo::closeEvent(QCloseEvent* event) {
+  if (!FClosing && !FController.FormCloseQuery(true)) {
+    event->ignore();
+    return;
+  }
   StorePlacement();
   QMainWindow::closeEvent(event);
 }
 
-void TFormMainTrelMorlo::Retranslate() {
-  setWindowTitle(QString::fromStdString(Tr("Trel Workshop")));
-  FConnectionLabel->setText(QString::fromStdString(Tr(FConnectionText) + FConnectionDetail));
+void TFormMainTrelMorlo::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (FWaitPanel->isVisible()) PlaceWaitPanel();
+}
+
+void TFormMainTrelMorlo::StorePlacement() {
+  // The position of the frame, the one move() takes at the next start.
+  FConfig.StoreWindowPlacement(isMaximized(), pos().x(), pos().y());
 }
 
 }  // namespace trel::ui

@@ -1,57 +1,129 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QTimer>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/Common.h"
+#include "app/ControllerInterfaces.h"
 
 class QLabel;
+class QMenu;
 class QPushButton;
+class QHBoxLayout;
 
 namespace trel {
 class TConfig;
-}
+class TController;
+class TLogic;
+}  // namespace trel
 
 namespace trel::ui {
 
-// The program's single main window. The page tree, menus and readings
-// panel hang off it; for now it reports the link state in its status bar.
-class TFormMainTrelMorlo : public QMainWindow, public ITranslatable {
+class TPageTree;
+class TQtActions;
+class TQtBindControls;
+class TCtlReadingsPanel2;
+
+// The program's main window: the menus (the controller's actions), the
+// tabbed page area, the readings panel on the side the preferences choose,
+// the status line and the wait panel. It is the controller's view of the
+// screen (IOrvexMainForm) and drives the main timer.
+class TFormMainTrelMorlo : public QMainWindow, public IOrvexMainForm {
   Q_OBJECT
  public:
-  explicit TFormMainTrelMorlo(QWidget* parent = nullptr);
+  TFormMainTrelMorlo(TLogic& Logic, TConfig& Config, TController& Controller,
+                     TQtBindControls& Controls, QWidget* parent = nullptr);
+  ~TFormMainTrelMorlo() override;
 
-  // The link state shown in the status bar: an English source text that
-  // follows the language, and a detail (port, identity) shown as it is.
-  void SetConnectionText(std::string text, std::string detail = {});
-
-  // What the status bar shows now (translated).
-  std::string ConnectionLabelText() const;
-
-  // Starts the window with the program's settings: auto-save is always on,
-  // and the window is shown where the placement keys put it.
-  void ShowWithSettings(TConfig& config);
+  // The start before the message loop: readings panel, translations,
+  // actions from the settings, language, ports; then the window shows
+  // where the placement keys put it and the controller initialises.
+  // Language: the code to start in ("" for English).
+  void Start(const std::string& Language);
   // Fills the placement keys from the window as it is now (also done when
   // it closes).
   void StorePlacement();
 
-  // The button that reports failed control updates: shown only while
-  // there are some; pressing it runs OnBindingErrorsClicked.
-  void ShowBindingErrors(bool Visible, const std::string& Caption);
-  std::function<void()> OnBindingErrorsClicked;
+  // --- What tests and scripts look at.
+  std::string StatusText() const;
+  std::string PortText() const;
+  TPageTree& Pages() const { return *FPages; }
+  TCtlReadingsPanel2* ReadingsPanel() const { return FReadingsPanel; }
+  QMenu* PortMenu() const { return FPortMenu; }
+  TQtActions& QtActions() const { return *FQtActions; }
+  QLabel* WaitPanel() const { return FWaitPanel; }
+  // Applies the two layout preferences (as the Preferences dialog does).
+  void ApplyPreferences();
 
-  std::string ClassName() const override { return "TFormMainTrelMorlo"; }
-  void Retranslate() override;
+  // --- IOrvexMainForm.
+  void ChangePage(const std::string& PageName, TAction* Action, bool DoChange) override;
+  void ShowStatusLabel() override;
+  void UpdateGUIToHardware() override;
+  void UpdateCyclicValues() override;
+  void DevicePortUpdatePerform() override;
+  void DeviceListPorts(const std::vector<std::string>& Paths,
+                       const std::vector<std::string>& Names) override;
+  void SetStatusLabelDeviceSearching(const std::string& Text) override;
+  void RetranslateUI() override;
+  void UpdateUIReadingsPanel(const TUIActiveFlags& Flags) override;
+  void ApplicationCloseQuery(bool& CanClose) override;
+  void UpdateFormAfterShowWaitStatusPanel() override {}
+  std::string Caption() const override;
+  void SetCaption(const std::string& Text) override;
+  void InvokeLater(TAction& Action) override;
+  void Repaint() override;
+  void ShowWaitPanel(const std::string& Text, std::uint32_t Rgb) override;
+  void Close() override;
+  void Terminate() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  TConfig* FConfig = nullptr;
-  QLabel* FConnectionLabel;
+  void CreateMenus();
+  void ShowWithPlacement();
+  void CreateReadingsPanel();
+  void WireLogic();
+  void ApplyConfigLayout();
+  void ApplyReadingsPanelSide();
+  void ApplyStandaloneAtStart();
+  void ShowPreferences();
+  void ShowProgramInformation();
+  void ShowNotAvailable(const std::string& What);
+  void OnPageChanged(const std::string& PageName);
+  bool CanChangePage();
+  void ShowBindingErrors();
+  void PlaceWaitPanel();
+
+  TLogic& FLogic;
+  TConfig& FConfig;
+  TController& FController;
+  TQtBindControls& FControls;
+  std::unique_ptr<TQtActions> FQtActions;
+  QTimer FMainTimer;
+  TPageTree* FPages;
+  QWidget* FCentral;
+  QHBoxLayout* FCentralLayout;
+  TCtlReadingsPanel2* FReadingsPanel = nullptr;
+  QLabel* FStatusLabel;
+  QLabel* FPortLabel;
+  QLabel* FWaitPanel;
   QPushButton* FBindingErrorsButton;
-  std::string FConnectionText;
-  std::string FConnectionDetail;
+  QMenu* FPortMenu = nullptr;
+  QAction* FNoPortsItem = nullptr;
+  std::vector<QAction*> FPortActions;
+  std::vector<std::string> FPortPaths;
+  // The window's own menu items and headers, retranslated by hand.
+  std::vector<std::pair<QAction*, const char*>> FOwnItems;
+  std::vector<std::pair<QMenu*, const char*>> FMenus;
+  std::string FSearchingText;
+  bool FStarted = false;
+  bool FClosing = false;
 };
 
 }  // namespace trel::ui

@@ -10,12 +10,12 @@
 #include "app/AppFolders.h"
 #include "app/Common.h"
 #include "app/Config.h"
+#include "app/Controller.h"
 #include "app/Logic.h"
 #include "app/Manager.h"
 #include "app/Translator.h"
 #include "app/UserLocale.h"
 #include "app/VariableTexts.h"
-#include "ui/ConnectionMonitor.h"
 #include "ui/MainWindow.h"
 #include "ui/QtBindControls.h"
 #include "ui/QtUserInterface.h"
@@ -117,6 +117,7 @@ int main(int argc, char* argv[]) {
   // the fitter's own port and language.
   if (!options.Port.isEmpty()) config.SetRunOnlyPort(options.Port.toStdString());
   const std::string port = options.Port.isEmpty() ? config.FComPort : options.Port.toStdString();
+  const std::string storedLanguage = config.FLanguage;
   std::string language = config.FLanguage;
   bool unknownLanguage = false;
   if (!options.Language.isEmpty()) {
@@ -126,11 +127,40 @@ int main(int argc, char* argv[]) {
     language = known.value_or("en");
   }
 
-  trel::ui::TFormMainTrelMorlo window;
+  trel::TManager manager;
+  trel::TLogic logic(manager, common);
+  {
+    std::vector<std::string> arguments;
+    for (const QString& argument : QCoreApplication::arguments())
+      arguments.push_back(argument.toStdString());
+    logic.SetArguments(std::move(arguments));
+    logic.Prepare();
+    // The stored setting works like the option, for a workshop PC kept for
+    // adapters.
+    if (config.FAdapterOnly && !logic.AdapterStandalone()) logic.SetAdapterStandalone(true);
+  }
+  // A fresh connection asks the warranty question again.
+  manager.SetCommon(&common);
+  manager.SetConfiguredPort(port);
+  // A port given for this run is meant to be used now.
+  if (!options.Port.isEmpty()) config.FOfflineMode = false;
+  // The adapters of bound widgets; a widget that goes takes its bindings along.
+  trel::ui::TQtBindControls bindControls;
+  bindControls.OnControlDestroyed = [&logic](trel::IBindControl& control) {
+    logic.Bindings().ForgetControl(control);
+  };
+  // The variables' texts follow the language from now on.
+  trel::TVariableTexts variableTexts(common, logic.UIState());
+  trel::TController controller(logic, config);
+  trel::ui::TFormMainTrelMorlo window(logic, config, controller, bindControls);
   ui.SetParent(&window);
-  common.Translate(window);
-  if (!language.empty()) common.SetLanguage(language);
-  window.ShowWithSettings(config);
+  logic.Start();
+  // The pages are built: the extra descriptions become the controls' hints,
+  // in the language shown, set after the variables' own texts.
+  logic.PrepareBindingsForExtraHints();
+  logic.SetShowExtraHints(config.FShowExtraHints);
+  common.Translate(logic);
+  window.Start(language);
 
   // What could not be used is told once the window is up, in its language.
   std::string problems = config.LoadProblems();
@@ -151,42 +181,12 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(0, &window, [&common, problems] { common.WarningMessage(problems); });
   }
 
-  trel::TManager manager;
-  trel::TLogic logic(manager, common);
-  {
-    std::vector<std::string> arguments;
-    for (const QString& argument : QCoreApplication::arguments())
-      arguments.push_back(argument.toStdString());
-    logic.SetArguments(std::move(arguments));
-    logic.Prepare();
-    // The stored setting works like the option, for a workshop PC kept for
-    // adapters.
-    if (config.FAdapterOnly && !logic.AdapterStandalone()) logic.SetAdapterStandalone(true);
-  }
-  // The adapters of bound widgets; a widget that goes takes its bindings along.
-  trel::ui::TQtBindControls bindControls;
-  bindControls.OnControlDestroyed = [&logic](trel::IBindControl& control) {
-    logic.Bindings().ForgetControl(control);
-  };
-  // The variables' texts follow the language from now on.
-  trel::TVariableTexts variableTexts(common, logic.UIState());
-  trel::ui::TConnectionMonitor monitor(logic, common, window);
-  logic.Start();
-  // The pages are built: the extra descriptions become the controls' hints,
-  // in the language shown, set after the variables' own texts.
-  logic.PrepareBindingsForExtraHints();
-  logic.SetShowExtraHints(config.FShowExtraHints);
-  common.Translate(logic);
-  if (config.FOfflineMode && options.Port.isEmpty())
-    manager.SetOffLineMode(true);
-  else
-    monitor.Connect(port);
-
   if (!options.Screenshot.isEmpty()) {
-    // The picture, the status line and the window's place let scripts and
-    // tests check what the fitter would see.
+    // The picture, the status line, the caption and the window's place let
+    // scripts and tests check what the fitter would see.
     QTimer::singleShot(options.ScreenshotDelayMs, &window, [&window, file = options.Screenshot] {
-      std::printf("status: %s\n", window.ConnectionLabelText().c_str());
+      std::printf("status: %s\n", window.StatusText().c_str());
+      std::printf("caption: %s\n", window.Caption().c_str());
       const QRect frame = window.frameGeometry();
       std::printf("window: %d,%d %dx%d%s\n", frame.x(), frame.y(), frame.width(), frame.height(),
                   window.isMaximized() ? " maximized" : "");
@@ -197,14 +197,19 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(options.QuitAfterMs, &app, &QApplication::quit);
   }
   const int result = app.exec();
+  window.StorePlacement();
   // Outputs switched for a workshop test go back before the program ends.
   logic.Finalize();
+  manager.Shutdown();
   if (!options.Screenshot.isEmpty() || options.QuitAfterMs >= 0) {
     // Nobody answers a box in a scripted run: one that the end of the
     // program opens (a settings file that cannot be written) closes at once.
     QTimer::singleShot(0, &app, [] { QApplication::exit(); });
   }
-  window.StorePlacement();
+  // A language given for this run only is not stored (unless the fitter
+  // chose another one from the menu meanwhile).
+  if (!options.Language.isEmpty() && config.FLanguage == language)
+    config.FLanguage = storedLanguage;
   // Every connection attempt stored its port in the manager; the next start
   // opens the one used last (unless it was given for this run only).
   config.PortUsed(manager.ConfiguredPort());

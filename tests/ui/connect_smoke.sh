@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The program started against the simulator shows the connected gas ECU in
-# its status bar. Usage: connect_smoke.sh <bin dir> <work dir>
+# its caption and the connection in its status line. Usage: connect_smoke.sh <bin dir> <work dir>
 set -euo pipefail
 bin="$1"
 work="$2"
@@ -15,4 +15,5 @@ for _ in $(seq 100); do [ -e "$link" ] && break; sleep 0.05; done
 XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen \
   "$bin/trelmorlo" --port "$link" --screenshot "$work/connected.png" --screenshot-delay 3000 \
   | tee "$work/gui.out"
-grep -q '^status: Connected: ' "$work/gui.out"
+grep -q '^status: Device connected ' "$work/gui.out"
+grep -q '^caption: .*  |  Trel .* - 4\.[0-9]K ' "$work/gui.out"

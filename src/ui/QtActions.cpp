@@ -1,0 +1,66 @@
+#include "ui/QtActions.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <stdexcept>
+
+#include "ui/Icons.h"
+
+namespace trel::ui {
+
+TQtActions::TQtActions(TActionList& Actions, QObject* parent) : QObject(parent), FActions(Actions) {
+  std::map<int, QActionGroup*> groups;
+  for (const auto& item : FActions.Items()) {
+    TAction& action = *item;
+    auto* target = new QAction(this);
+    target->setObjectName(QString::fromStdString(action.Name()));
+    // The controller's action decides the check state; Qt's own toggle
+    // would run ahead of it.
+    target->setCheckable(action.AutoCheck() || action.Checked());
+    if (action.GroupIndex() != 0) {
+      QActionGroup*& group = groups[action.GroupIndex()];
+      if (!group) group = new QActionGroup(this);
+      group->addAction(target);
+    }
+    connect(target, &QAction::triggered, this, [this, &action, target] {
+      // Qt has toggled the check already; the action toggles its own state
+      // and the mirror shows the result.
+      action.Execute();
+      Sync(action, *target);
+    });
+    action.OnChange.push_back([this, target](TAction& changed) { Sync(changed, *target); });
+    FByName.emplace(action.Name(), target);
+    Sync(action, *target);
+  }
+}
+
+TQtActions::~TQtActions() {
+  // The actions outlive the mirror only in tests; their listeners must not
+  // reach QActions that are gone.
+  for (const auto& item : FActions.Items()) item->OnChange.clear();
+}
+
+QAction* TQtActions::operator[](const std::string& Name) const {
+  const auto it = FByName.find(Name);
+  if (it == FByName.end()) throw std::logic_error("No QAction for " + Name);
+  return it->second;
+}
+
+void TQtActions::Retranslate() {
+  for (const auto& item : FActions.Items()) Sync(*item, *(*this)[item->Name()]);
+}
+
+void TQtActions::Sync(TAction& Action, QAction& Target) {
+  Target.setText(QString::fromStdString(Action.Caption()));
+  const QString hint = QString::fromStdString(Action.Hint());
+  Target.setToolTip(hint.isEmpty() ? Target.text() : hint);
+  Target.setStatusTip(hint);
+  Target.setShortcut(QKeySequence::fromString(QString::fromStdString(Action.Shortcut())));
+  Target.setEnabled(Action.Enabled());
+  Target.setVisible(Action.Visible());
+  if (Action.Checked() && !Target.isCheckable()) Target.setCheckable(true);
+  Target.setChecked(Action.Checked());
+  Target.setIcon(ActionIcon(Action.Name(), Action.Image()));
+}
+
+}  // namespace trel::ui
