@@ -170,6 +170,8 @@ class TController : public IConnectionCheckHost {
   static TDoActionTrel PanelSwitchAction(int SystemState, bool ReleaseE, bool SwitchOn,
                                          bool RightButton);
   TOBDCodeActions& OBDCodeActions() const { return *FOBDCodeActions; }
+  // The window's status line (and wait panel) refreshed now.
+  void ShowStatusLabel();
 
   // Settings-file questions that guard connecting, the port and off-line
   // work; set by whoever owns the settings-file flows (true: go on).
@@ -196,7 +198,6 @@ class TController : public IConnectionCheckHost {
   bool QuerySaveSettingsFile(bool Force);
   void Beep();
   IOrvexMainForm& Form() const;
-  void ShowStatusLabel();
   void Repaint();
   void InvokeLater(const std::string& Name);
 

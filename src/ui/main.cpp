@@ -9,15 +9,10 @@
 
 #include "app/AppFolders.h"
 #include "app/Common.h"
-#include "app/Config.h"
-#include "app/Controller.h"
-#include "app/Logic.h"
-#include "app/Manager.h"
 #include "app/Translator.h"
 #include "app/UserLocale.h"
-#include "app/VariableTexts.h"
 #include "ui/MainWindow.h"
-#include "ui/QtBindControls.h"
+#include "ui/Program.h"
 #include "ui/QtUserInterface.h"
 
 namespace {
@@ -107,78 +102,22 @@ int main(int argc, char* argv[]) {
 
   trel::ui::TQtUserInterface ui;
   trel::ui::TQtSystemShell shell;
-  const trel::TAppFolderRoots roots = trel::TAppFolderRoots::FromSystem();
-  trel::TCommon common(ui, shell, roots);
-  common.ReadVersionInfo();
-  trel::TConfig config(common, roots);
-  config.Init(common.DefaultProductName());
-  config.LoadIniFile();
-  // Command-line choices hold for this run only; the stored settings keep
-  // the fitter's own port and language.
-  if (!options.Port.isEmpty()) config.SetRunOnlyPort(options.Port.toStdString());
-  const std::string port = options.Port.isEmpty() ? config.FComPort : options.Port.toStdString();
-  const std::string storedLanguage = config.FLanguage;
-  std::string language = config.FLanguage;
-  bool unknownLanguage = false;
-  if (!options.Language.isEmpty()) {
-    // The code names a folder of catalogues: only the program's own codes.
-    const auto known = trel::TTranslator::KnownLanguage(options.Language.toStdString());
-    unknownLanguage = !known;
-    language = known.value_or("en");
-  }
-
-  trel::TManager manager;
-  trel::TLogic logic(manager, common);
-  {
-    std::vector<std::string> arguments;
-    for (const QString& argument : QCoreApplication::arguments())
-      arguments.push_back(argument.toStdString());
-    logic.SetArguments(std::move(arguments));
-    logic.Prepare();
-    // The stored setting works like the option, for a workshop PC kept for
-    // adapters.
-    if (config.FAdapterOnly && !logic.AdapterStandalone()) logic.SetAdapterStandalone(true);
-  }
-  // A fresh connection asks the warranty question again.
-  manager.SetCommon(&common);
-  manager.SetConfiguredPort(port);
-  // A port given for this run is meant to be used now.
-  if (!options.Port.isEmpty()) config.FOfflineMode = false;
-  // The adapters of bound widgets; a widget that goes takes its bindings along.
-  trel::ui::TQtBindControls bindControls;
-  bindControls.OnControlDestroyed = [&logic](trel::IBindControl& control) {
-    logic.Bindings().ForgetControl(control);
-  };
-  // The variables' texts follow the language from now on.
-  trel::TVariableTexts variableTexts(common, logic.UIState());
-  trel::TController controller(logic, config);
-  trel::ui::TFormMainTrelMorlo window(logic, config, controller, bindControls);
+  trel::ui::TProgramRun run;
+  run.Port = options.Port.toStdString();
+  run.Language = options.Language.toStdString();
+  run.AdapterOnly = options.AdapterOnly;
+  for (const QString& argument : QCoreApplication::arguments())
+    run.Arguments.push_back(argument.toStdString());
+  trel::ui::TProgram program(ui, shell, trel::TAppFolderRoots::FromSystem(), std::move(run));
+  trel::ui::TFormMainTrelMorlo& window = program.Window();
   ui.SetParent(&window);
-  logic.Start();
-  // The pages are built: the extra descriptions become the controls' hints,
-  // in the language shown, set after the variables' own texts.
-  logic.PrepareBindingsForExtraHints();
-  logic.SetShowExtraHints(config.FShowExtraHints);
-  common.Translate(logic);
-  window.Start(language);
+  program.Start();
 
   // What could not be used is told once the window is up, in its language.
-  std::string problems = config.LoadProblems();
-  const auto addProblem = [&problems](const std::string& text) {
-    problems += (problems.empty() ? "" : "\n\n") + text;
-  };
-  if (unknownLanguage)
-    addProblem(trel::FormatMessage(
-        trel::Tr("The language code \"%s\" is not known. English texts are used."),
-        {options.Language.toStdString()}));
-  const std::string catalogueProblem = trel::TTranslator::Global().Problem();
-  if (language != "en" && !catalogueProblem.empty())
-    addProblem(trel::FormatMessage(
-        trel::Tr("The texts in the language \"%s\" cannot be read: %s. English texts are used."),
-        {language, catalogueProblem}));
-  if (!problems.empty()) {
+  if (const std::string problems = program.Problems(); !problems.empty()) {
     std::fprintf(stderr, "%s\n", problems.c_str());
-    QTimer::singleShot(0, &window, [&common, problems] { common.WarningMessage(problems); });
+    QTimer::singleShot(0, &window,
+                       [&program, problems] { program.Common().WarningMessage(problems); });
   }
 
   if (!options.Screenshot.isEmpty()) {
@@ -197,22 +136,11 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(options.QuitAfterMs, &app, &QApplication::quit);
   }
   const int result = app.exec();
-  window.StorePlacement();
-  // Outputs switched for a workshop test go back before the program ends.
-  logic.Finalize();
-  manager.Shutdown();
   if (!options.Screenshot.isEmpty() || options.QuitAfterMs >= 0) {
     // Nobody answers a box in a scripted run: one that the end of the
     // program opens (a settings file that cannot be written) closes at once.
     QTimer::singleShot(0, &app, [] { QApplication::exit(); });
   }
-  // A language given for this run only is not stored (unless the fitter
-  // chose another one from the menu meanwhile).
-  if (!options.Language.isEmpty() && config.FLanguage == language)
-    config.FLanguage = storedLanguage;
-  // Every connection attempt stored its port in the manager; the next start
-  // opens the one used last (unless it was given for this run only).
-  config.PortUsed(manager.ConfiguredPort());
-  config.SaveIniFile();
+  program.Finish();
   return result;
 }
