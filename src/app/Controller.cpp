@@ -12,6 +12,7 @@
 #include "app/Translator.h"
 #include "devices/bootloader/ModuleBootloader.h"
 #include "devices/gas_ecu/ModuleTrel.h"
+#include "devices/obd/ModuleOBD.h"
 
 namespace trel {
 
@@ -38,6 +39,7 @@ TController::TController(TLogic& Logic, TConfig& Config)
 }
 
 TController::~TController() {
+  FModules.ModuleOBD().UIStateOBD().SetOnOBDConnectInvokeLater(nullptr);
   FManager.FClearFastBaudRateBlockers = nullptr;
   FLogic.OnUpdateSettingsActions = nullptr;
 }
@@ -134,9 +136,8 @@ void TController::WireActions() {
     if (!FManager.DeviceCompatible()) return Beep();
     PanelSwitchClick(true);
   });
-  On("ActOBDReadErrors", [this] { FOBDCodeActions->ReadErrors(); });
-  On("ActOBDClearErrors", [this] { FOBDCodeActions->ClearErrors(); });
   On("ActStartOscilloscope", [this] { Beep(); });
+  WireOBDAndDiagnosticActions();
 }
 
 void TController::ChangePage(TAction& Sender) {

@@ -12,6 +12,7 @@
 // interface thread.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -41,6 +42,8 @@ enum TWindowView : int {
   wvDevicePro_G = 2,
   wvDeviceProPlus = 3
 };
+// Where the OBD client stands with the car.
+enum class TOBDPhase { Disconnected, Detecting, Connecting, Connected, Disconnecting };
 enum TBaudRateWarning { brwFastCommunication, brwFastUpdate };
 enum TDeviceUpdateType { upDevice, upAdapter };
 
@@ -170,6 +173,20 @@ class TController : public IConnectionCheckHost {
   static TDoActionTrel PanelSwitchAction(int SystemState, bool ReleaseE, bool SwitchOn,
                                          bool RightButton);
   TOBDCodeActions& OBDCodeActions() const { return *FOBDCodeActions; }
+
+  // --- OBD and diagnostics (ControllerOBD.cpp).
+  void EnableOBDConnectionActions();
+  bool OBDConnect();
+  bool OBDDisconnect();
+  bool OBDDetect();
+  // May be called from the worker (a detection seen by the poll step).
+  void OBDConnectInvokeLater();
+  bool OBDAdaptReset();
+  void OBDAutoClear();
+  void ReadDiagnosticErrors();
+  bool DiagnosticReadErrors();
+  bool DiagnosticClearErrors();
+  TOBDPhase OBDPhase() const;
   // The window's status line (and wait panel) refreshed now.
   void ShowStatusLabel();
 
@@ -180,6 +197,8 @@ class TController : public IConnectionCheckHost {
   std::function<bool()> OnDriverPanelDialogOpen;
   std::function<void()> OnShowPanelConfigDialog;
   std::function<bool()> OnUpdatePageActive;
+  std::function<bool()> OnOBDAutoClearDialogOpen;
+  std::function<void()> OnShowOBDAutoClearDialog;
 
   // --- What the connection checks ask (IConnectionCheckHost).
   void StopTimers(const std::string& CallerName) override;
@@ -193,6 +212,9 @@ class TController : public IConnectionCheckHost {
  private:
   void CreateActions();
   void WireActions();
+  void WireOBDAndDiagnosticActions();
+  void AskOBDConnectionWhenDue();
+  int OBDProtocol() const;
   void On(const std::string& Name, std::function<void()> Handler);
   void ChangePage(TAction& Sender);
   bool QuerySaveSettingsFile(bool Force);
@@ -258,6 +280,10 @@ class TController : public IConnectionCheckHost {
   std::array<bool, 4> FFastBaudRateBlocker{};
   std::string FFastUpdateBootloaderMinVer;
   bool FWasBluetooth = false;
+  bool FAskForOBDConnection = false;
+  std::atomic<bool> FOBDConnectRequested{false};
+  bool FOBDConnectPending = false;
+  std::uint32_t FOBDConnectDue = 0;
   std::string FLanguageSelectImage;
   // A box opened by a tick runs a nested event loop in which the timer may
   // fire again; such ticks only refresh.

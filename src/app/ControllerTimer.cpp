@@ -112,6 +112,8 @@ void TController::MainTick() {
     FLogic.UIState().SetModified(false);
   }
   UpdateFastCommunicationAction();
+  EnableOBDConnectionActions();
+  AskOBDConnectionWhenDue();
   RefreshCyclicValues();
   if (!connected) FLogic.UIState().SetModified(false);
   AskAboutCommunicationErrors();
