@@ -17,6 +17,8 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <ctime>
 
 #include "app/Config.h"
 #include "app/Controller.h"
@@ -25,6 +27,7 @@
 #include "app/Manager.h"
 #include "app/ModuleSet.h"
 #include "app/Translator.h"
+#include "devices/TextFormat.h"
 #include "devices/adapter/ModuleAdapter.h"
 #include "devices/bootloader/ModuleBootloader.h"
 #include "devices/gas_ecu/ModuleTrel.h"
@@ -37,6 +40,12 @@ namespace trel::ui {
 namespace {
 
 QString Q(const std::string& Text) { return QString::fromStdString(Text); }
+
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 // What each device that answered told about itself.
 std::string IdentityText(const TIdentifyReport& Report) {
@@ -106,7 +115,14 @@ TFormMainTrelMorlo::TFormMainTrelMorlo(TLogic& Logic, TConfig& Config, TControll
   FPages->OnCanChangePage = [this] { return CanChangePage(); };
   FPages->OnPageChanged = [this](const std::string& PageName) { OnPageChanged(PageName); };
   FMainTimer.setObjectName("TimerMain");
-  connect(&FMainTimer, &QTimer::timeout, this, [this] { FController.TimerMainTimer(); });
+  connect(&FMainTimer, &QTimer::timeout, this, [this] {
+    if (!FMeasureTicks) return FController.TimerMainTimer();
+    // The user-interface thread's own processor time, not the wall clock:
+    // a tick that waits for nothing costs what it computes and draws.
+    const double start = ThreadCpuMs();
+    FController.TimerMainTimer();
+    FTickMs.push_back(ThreadCpuMs() - start);
+  });
   FController.SetMainTimer({[this](bool On) { On ? FMainTimer.start() : FMainTimer.stop(); },
                             [this] { return FMainTimer.isActive(); },
                             [this](int Ms) { FMainTimer.setInterval(Ms); },
@@ -591,6 +607,17 @@ void TFormMainTrelMorlo::PlaceWaitPanel() {
   FWaitPanel->resize(size);
   FWaitPanel->move((FCentral->width() - size.width()) / 2,
                    (FCentral->height() - size.height()) / 2);
+}
+
+std::string TFormMainTrelMorlo::TickTimingReport() const {
+  if (FTickMs.empty()) return "ticks: none";
+  std::vector<double> sorted = FTickMs;
+  std::sort(sorted.begin(), sorted.end());
+  const auto at = [&sorted](double Share) {
+    return sorted[static_cast<std::size_t>(Share * static_cast<double>(sorted.size() - 1))];
+  };
+  return StrFormat("ticks: %zu, median %.2f ms, 95%% %.2f ms, max %.2f ms (processor time)",
+                   sorted.size(), at(0.5), at(0.95), sorted.back());
 }
 
 void TFormMainTrelMorlo::Close() { close(); }

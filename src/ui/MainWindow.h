@@ -56,6 +56,10 @@ class TFormMainTrelMorlo : public QMainWindow, public IOrvexMainForm {
   QMenu* PortMenu() const { return FPortMenu; }
   TQtActions& QtActions() const { return *FQtActions; }
   QLabel* WaitPanel() const { return FWaitPanel; }
+  // Measures every main-timer tick's processor time from now on.
+  void MeasureTicks() { FMeasureTicks = true; }
+  // "ticks: N, median ..., 95% ..., max ..." of the measured ticks.
+  std::string TickTimingReport() const;
   // Applies the two layout preferences (as the Preferences dialog does).
   void ApplyPreferences();
 
@@ -123,6 +127,8 @@ class TFormMainTrelMorlo : public QMainWindow, public IOrvexMainForm {
   std::vector<std::pair<QMenu*, const char*>> FMenus;
   std::string FSearchingText;
   bool FStarted = false;
+  bool FMeasureTicks = false;
+  std::vector<double> FTickMs;
   bool FClosing = false;
 };
 

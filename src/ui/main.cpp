@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,6 +26,27 @@ struct TOptions {
   int ScreenshotDelayMs = 500;
   int QuitAfterMs = -1;
   bool AdapterOnly = false;
+  bool Timing = false;
+};
+
+// Reports when the window has first been drawn.
+class TFirstPaint : public QObject {
+ public:
+  explicit TFirstPaint(std::chrono::steady_clock::time_point Start) : FStart(Start) {}
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint && !FDone) {
+      FDone = true;
+      const auto ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - FStart);
+      std::printf("cold start: %.0f ms to the first drawn window\n", ms.count());
+      std::fflush(stdout);
+    }
+    return QObject::eventFilter(Watched, Event);
+  }
+
+ private:
+  std::chrono::steady_clock::time_point FStart;
+  bool FDone = false;
 };
 
 TOptions ParseOptions(const QCoreApplication& app) {
@@ -38,7 +61,9 @@ TOptions ParseOptions(const QCoreApplication& app) {
   QCommandLineOption quit("quit-after", "Quit after <ms> milliseconds.", "ms");
   QCommandLineOption adapterOnly("adapter-only",
                                  "Work with the OBD adapter alone (no gas ECU behind it).");
-  parser.addOptions({port, language, screenshot, delay, quit, adapterOnly});
+  QCommandLineOption timing("timing",
+                            "Print the start time and the main timer's tick times on stdout.");
+  parser.addOptions({port, language, screenshot, delay, quit, adapterOnly, timing});
   parser.process(app);
   TOptions options;
   options.Port = parser.value(port);
@@ -47,6 +72,7 @@ TOptions ParseOptions(const QCoreApplication& app) {
   if (parser.isSet(delay)) options.ScreenshotDelayMs = parser.value(delay).toInt();
   if (parser.isSet(quit)) options.QuitAfterMs = parser.value(quit).toInt();
   options.AdapterOnly = parser.isSet(adapterOnly);
+  options.Timing = parser.isSet(timing);
   return options;
 }
 
@@ -80,6 +106,7 @@ bool DisplayAvailable() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  const auto started = std::chrono::steady_clock::now();
   if (AsksForHelpOrVersion(argc, argv)) {
     QCoreApplication core(argc, argv);
     NameTheApplication();
@@ -111,6 +138,11 @@ int main(int argc, char* argv[]) {
   trel::ui::TProgram program(ui, shell, trel::TAppFolderRoots::FromSystem(), std::move(run));
   trel::ui::TFormMainTrelMorlo& window = program.Window();
   ui.SetParent(&window);
+  TFirstPaint firstPaint(started);
+  if (options.Timing) {
+    window.installEventFilter(&firstPaint);
+    window.MeasureTicks();
+  }
   program.Start();
 
   // What could not be used is told once the window is up, in its language.
@@ -142,5 +174,6 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(0, &app, [] { QApplication::exit(); });
   }
   program.Finish();
+  if (options.Timing) std::printf("%s\n", window.TickTimingReport().c_str());
   return result;
 }
