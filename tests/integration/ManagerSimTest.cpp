@@ -32,7 +32,7 @@ const TModuleIdentity* Find(const TIdentifyReport& Report, const std::string& Na
 struct TReleaseCase {
   sim::TRelease Release;
   const char* Firmware;
-  const char* MinSoftMajor;  // only from release D on
+  const char* MinSoftMinor;  // only from release D on
 };
 
 class ConnectTest : public ::testing::TestWithParam<TReleaseCase> {};
@@ -60,7 +60,7 @@ TEST_P(ConnectTest, IdentifiesTheGasEcu) {
   EXPECT_EQ(trel->Firmware, c.Firmware);
   EXPECT_EQ(trel->Serial, "12345-01-0319");
   EXPECT_EQ(trel->Info.at("AppReleaseVersion"), std::string(1, c.Release));
-  EXPECT_EQ(trel->Info.at("MinSoftVer_Major"), c.MinSoftMajor);
+  EXPECT_EQ(trel->Info.at("MinSoftVer_Minor"), c.MinSoftMinor);
   const TModuleIdentity* boot = Find(report, "Bootloader");
   ASSERT_NE(boot, nullptr);
   EXPECT_FALSE(boot->Compatible);
@@ -68,8 +68,8 @@ TEST_P(ConnectTest, IdentifiesTheGasEcu) {
 
 INSTANTIATE_TEST_SUITE_P(Releases, ConnectTest,
                          ::testing::Values(TReleaseCase{'A', "4.0A r3", "0"},
-                                           TReleaseCase{'E', "4.0E r3", "4"},
-                                           TReleaseCase{'K', "4.0K r3", "4"}),
+                                           TReleaseCase{'E', "4.0E r3", "1"},
+                                           TReleaseCase{'K', "4.0K r3", "1"}),
                          [](const auto& info) { return std::string(1, info.param.Release); });
 
 TEST(Bootloader, OnlyTheBootloaderAnswers) {

@@ -115,7 +115,7 @@ constexpr TField InfoFieldTable[] = {
     {"TesterProductionDay", 59, 1, 14},    {"AppDeviceType", 60, 1, 1},
     {"AppSoftOptions", 61, 1, 0},          {"AppHardwareOptions", 62, 1, 0},
     {"AppHardwareVersion", 63, 1, 2},      {"TesterServiceMode", 64, 1, 0},
-    {"MinSoftVer_Major", 65, 1, 4},        {"MinSoftVer_Minor", 66, 1, 0},
+    {"MinSoftVer_Major", 65, 1, 0},        {"MinSoftVer_Minor", 66, 1, 1},
     {"MinSoftVer_Release", 67, 1, 0},      {"MinSoftVer_Build", 68, 1, 0},
     {"TesterNoPetrolAdd", 69, 1, 0},
 };
