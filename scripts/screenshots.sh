@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Pictures of the main window on a virtual X display, for the manual and for
+# a look after changes to the window: connected to the simulated gas ECU
+# with live readings, with the gas ECU in its bootloader, and off-line.
+#
+#   scripts/screenshots.sh [--bin DIR] [OUT_DIR]
+#
+#   --bin DIR  folder with trelmorlo and trelsim (default build/release/bin,
+#              the build run.sh makes)
+#   OUT_DIR    where connected.png, bootloader.png and offline.png go
+#              (default build/screenshots)
+#
+# Each run starts with fresh settings in a temporary folder: the user's own
+# settings file is neither read nor written. The program prints its status
+# line and caption for each picture.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bin="$root/build/release/bin"
+out="$root/build/screenshots"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --bin) [ $# -ge 2 ] || { echo "screenshots: --bin needs a folder" >&2; exit 2; }
+           bin="$2"; shift 2 ;;
+    --bin=*) bin="${1#--bin=}"; shift ;;
+    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "screenshots: unknown option $1" >&2; exit 2 ;;
+    *) out="$1"; shift ;;
+  esac
+done
+for program in trelmorlo trelsim; do
+  if [ ! -x "$bin/$program" ]; then
+    echo "screenshots: no $bin/$program (build it, or give --bin)" >&2
+    exit 2
+  fi
+done
+
+# The virtual display, only when missing.
+source "$root/scripts/deps.sh"
+trel_install_missing xvfb xauth
+
+# In a sanitizer build the desktop libraries' own leaks at exit (D-Bus under
+# the virtual display) would fail a picture that was taken.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/trel-screenshots-XXXXXX")"
+sim=""
+stop_sim() {
+  if [ -n "$sim" ]; then
+    kill "$sim" 2>/dev/null || true
+    wait "$sim" 2>/dev/null || true
+    sim=""
+  fi
+}
+trap 'stop_sim; rm -rf "$work"' EXIT
+
+# start_sim NAME [trelsim options...]: a simulated gas ECU on $work/NAME.
+start_sim() {
+  local link="$work/$1"
+  shift
+  "$bin/trelsim" --link "$link" "$@" >"$link.log" 2>&1 &
+  sim=$!
+  for _ in $(seq 100); do [ -e "$link" ] && return 0; sleep 0.05; done
+  echo "screenshots: the simulator did not start:" >&2
+  cat "$link.log" >&2
+  exit 1
+}
+
+# shoot NAME DELAY_MS [trelmorlo options...]: one picture, settings of its own
+# (the folder may hold a settings file prepared beforehand).
+shoot() {
+  local name="$1" delay="$2"
+  shift 2
+  mkdir -p "$work/$name-config"
+  echo "== $name.png"
+  XDG_CONFIG_HOME="$work/$name-config" XDG_STATE_HOME="$work/$name-state" \
+    xvfb-run --auto-servernum --server-args="-screen 0 1280x900x24" \
+    "$bin/trelmorlo" --language en --screenshot "$out/$name.png" --screenshot-delay "$delay" "$@"
+}
+
+# Connected: the engine has started and idles, the panel shows its readings.
+start_sim ecu --release K
+shoot connected 6000 --port "$work/ecu"
+stop_sim
+
+# The gas ECU waits in its bootloader: the program says so and asks whether
+# to update (a box the picture of the window leaves out).
+start_sim boot --release K --mode boot
+shoot bootloader 4000 --port "$work/boot"
+stop_sim
+
+# Off-line from the start, as the settings file keeps it: no device is
+# searched for, so no question about a missing one comes up.
+mkdir -p "$work/offline-config/VESK_S1"
+printf '[Settings]\nOfflineMode=1\n' >"$work/offline-config/VESK_S1/trelmorlo.ini"
+shoot offline 1500
+
+echo "Pictures in $out"
