@@ -33,6 +33,7 @@
 #include "ui/Program.h"
 #include "ui/QtActions.h"
 #include "ui/ReadingsPanel.h"
+#include "ui_qt/ScriptedUserInterface.h"
 
 namespace trel::ui::test {
 namespace {
@@ -43,50 +44,6 @@ using trel::test::TTempDir;
 const char* const kOffLineQuestion =
     "Program is unable to connect with device. Switching to OFF-LINE mode.\n\n"
     "Press Retry to reconnect.";
-
-// Boxes answered at once, as a fitter would: a rule for a text answers the
-// first box that contains it (and may act first, like plugging the device
-// back in); any other box gets its last button (OK, Cancel or No), so an
-// unexpected question never blocks a test. Every text is kept.
-class TScriptedUserInterface : public IUserInterface {
- public:
-  using TAnswer = std::function<TModalResult()>;
-
-  void Answer(std::string TextPart, TAnswer Answer) {
-    FRules.emplace_back(std::move(TextPart), std::move(Answer));
-  }
-  void Clear() {
-    FRules.clear();
-    FShown.clear();
-  }
-  bool Asked(const std::string& Text) const {
-    for (const std::string& shown : FShown)
-      if (shown == Text) return true;
-    return false;
-  }
-  std::string AllShown() const {
-    std::string all;
-    for (const std::string& shown : FShown) all += "[" + shown + "]\n";
-    return all;
-  }
-
-  TModalResult ShowMessageBox(const TMessageBoxRequest& Request) override {
-    FShown.push_back(Request.Text);
-    for (auto rule = FRules.begin(); rule != FRules.end(); ++rule) {
-      if (Request.Text.find(rule->first) == std::string::npos) continue;
-      const TAnswer answer = std::move(rule->second);
-      FRules.erase(rule);
-      return answer();
-    }
-    return ButtonResults(Request.Buttons).back();
-  }
-  std::optional<std::string> ShowInputBox(const TInputBoxRequest&) override { return std::nullopt; }
-  void ProcessMessages() override { QCoreApplication::processEvents(); }
-
- private:
-  std::vector<std::pair<std::string, TAnswer>> FRules;
-  std::vector<std::string> FShown;
-};
 
 // A message catalogue in the .mo format the program reads: the window's
 // retranslation is checked against texts the test chooses, whatever the

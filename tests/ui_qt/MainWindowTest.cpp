@@ -1,0 +1,171 @@
+// The main window off-line: pages found by name, tabs that refuse to
+// change, the configuration layouts with their shortcuts, the port caption,
+// the tabs the view allows, and where the readings panel sits.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTabBar>
+#include <QTest>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/Config.h"
+#include "app/Controller.h"
+#include "app/Logic.h"
+#include "app/Manager.h"
+#include "app/SystemShell.h"
+#include "app/TempDir.h"
+#include "ui/MainWindow.h"
+#include "ui/PageTree.h"
+#include "ui/Program.h"
+#include "ui/QtActions.h"
+#include "ui/ReadingsPanel.h"
+#include "ui_qt/ScriptedUserInterface.h"
+
+namespace trel::ui::test {
+namespace {
+
+using trel::test::TTempDir;
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TAppFolderRoots roots;
+    roots.ProgramDir = FDir.Path() / "prog";
+    roots.ProgramName = "trelmorlo";
+    roots.ProgramFilesDir = FDir.Path() / "files";
+    roots.ConfigHome = FDir.Path() / "config";
+    roots.DocumentsDir = FDir.Path() / "documents";
+    roots.StateDir = FDir.Path() / "state";
+    FProgram = std::make_unique<TProgram>(FUI, FShell, roots, TProgramRun{});
+    // No port is searched: the machine's own serial ports stay untouched.
+    FProgram->Config().FOfflineMode = true;
+    FProgram->Start();
+  }
+  void TearDown() override {
+    FProgram->Finish();
+    FProgram.reset();
+  }
+
+  TFormMainTrelMorlo& Window() const { return FProgram->Window(); }
+  TPageTree& Pages() const { return Window().Pages(); }
+  TController& Controller() const { return FProgram->Controller(); }
+  QString Shortcut(const char* Action) const {
+    return Window().QtActions()[Action]->shortcut().toString();
+  }
+
+  TTempDir FDir;
+  TScriptedUserInterface FUI;
+  TNullSystemShell FShell;
+  std::unique_ptr<TProgram> FProgram;
+};
+
+TEST_F(MainWindowTest, StartsOffLineWithThePlaceholdersInTheCaption) {
+  EXPECT_TRUE(QTest::qWaitFor([this] { return Window().StatusText() == "OFF-LINE mode"; }, 2000));
+  EXPECT_TRUE(Window().QtActions()["ActDeviceOffLine"]->isChecked());
+  EXPECT_TRUE(QTest::qWaitFor(
+      [this] { return Window().Caption().ends_with("  |  GAS ECU: ---  |  OBD Adapter: ---"); },
+      2000))
+      << Window().Caption();
+}
+
+TEST_F(MainWindowTest, PagesAreFoundByNameThroughTheirTabs) {
+  for (const char* page : {"PageWorkshop", "PageModel", "PageReadings", "PageRecorder",
+                           "PageConfigCarParams", "PageDiagnosticInjsTest"}) {
+    Pages().ChangePage(page);
+    EXPECT_EQ(Pages().ActivePageName(), page);
+  }
+  EXPECT_THROW(Pages().ChangePage("PageNowhere"), std::logic_error);
+  // A page action goes the same way.
+  Window().QtActions()["ActConfigAutoSetup"]->trigger();
+  EXPECT_EQ(Pages().ActivePageName(), "PageAutoSetup");
+}
+
+TEST_F(MainWindowTest, EveryLeafShowsANoticeUntilItsPageIsBuilt) {
+  for (const TPageTreeRow& row : PageTreeRows()) {
+    QWidget* content = Pages().ContentPanel(row.PageName);
+    ASSERT_NE(content, nullptr) << row.PageName;
+    auto* notice = content->findChild<QLabel*>("NotAvailableNotice");
+    ASSERT_NE(notice, nullptr) << row.PageName;
+    EXPECT_TRUE(notice->text().contains("not available yet")) << row.PageName;
+  }
+}
+
+TEST_F(MainWindowTest, AVetoedTabChangeKeepsThePage) {
+  Pages().ChangePage("PageDiagnosticInjsTest");
+  bool allow = false;
+  FProgram->Logic().OnCanChangePage = [&allow] { return allow; };
+  Pages().setCurrentIndex(0);  // as a click on "Readings"
+  EXPECT_EQ(Pages().ActivePageName(), "PageDiagnosticInjsTest");
+  allow = true;
+  Pages().setCurrentIndex(0);
+  EXPECT_EQ(Pages().ActivePageName(), "PageReadings");
+}
+
+TEST_F(MainWindowTest, CompactLayoutTakesF7AndF8AndLeavesTheParameterPages) {
+  Pages().ChangePage("PageConfigGasECUParams");
+  EXPECT_EQ(Shortcut("ActPageConfigCarParams"), "F7");
+  EXPECT_EQ(Shortcut("ActPageConfigGasECUParams"), "F8");
+  EXPECT_FALSE(Pages().PageVisible("PageConfigBasic"));
+
+  FProgram->Config().FConfigPageLayout = CFGPAGE_LAYOUT_COMPACT;
+  Window().ApplyPreferences();
+  EXPECT_EQ(Pages().ActivePageName(), "PageConfigBasic");
+  EXPECT_EQ(Shortcut("ActConfigBasic"), "F7");
+  EXPECT_EQ(Shortcut("ActConfigStrategies"), "F8");
+  EXPECT_EQ(Shortcut("ActPageConfigCarParams"), "");
+  EXPECT_FALSE(Pages().PageVisible("PageConfigGasECUParams"));
+  EXPECT_FALSE(Window().QtActions()["ActPageConfigGasECUParams"]->isVisible());
+
+  FProgram->Config().FConfigPageLayout = CFGPAGE_LAYOUT_SIMPLE;
+  Window().ApplyPreferences();
+  EXPECT_EQ(Pages().ActivePageName(), "PageConfigCarParams");
+}
+
+TEST_F(MainWindowTest, CorrectionsAreAPageOfTheirOwnUnlessTheAdapterWorksAlone) {
+  EXPECT_EQ(Shortcut("ActPageLinearCorrs"), "F11");
+  EXPECT_EQ(Shortcut("ActCalibrationCorrections"), "");
+  EXPECT_FALSE(Window().QtActions()["ActCalibrationCorrections"]->isVisible());
+}
+
+TEST_F(MainWindowTest, AMissingConfiguredPortIsMarkedWhileNoDeviceIsConnected) {
+  FProgram->Manager().SetConfiguredPort((FDir.Path() / "gone").string());
+  Window().DevicePortUpdatePerform();
+  EXPECT_EQ(Window().PortText(), "Port: " + (FDir.Path() / "gone").string() + " (?)");
+}
+
+TEST_F(MainWindowTest, TheViewDecidesTheInOutAndOBDTabsAndAHiddenTabIsLeft) {
+  struct TCase {
+    TWindowView View;
+    bool InOut, OBD;
+  };
+  const TCase cases[] = {
+      {wvDevicePro_G, true, true}, {wvDevicePlus, true, false}, {wvDeviceStandard, false, false}};
+  Controller().SetWindowView(wvDevicePro_G);
+  Pages().ChangePage("PageInOut");
+  for (const TCase& c : cases) {
+    Controller().SetWindowView(c.View);
+    EXPECT_EQ(Pages().MainTabVisible("In/Out"), c.InOut) << c.View;
+    EXPECT_EQ(Pages().MainTabVisible("OBD"), c.OBD) << c.View;
+    EXPECT_EQ(Window().QtActions()["ActOBDLiveData"]->isVisible(), c.OBD) << c.View;
+  }
+  // The in/out tab went while it was shown: the readings page took over.
+  EXPECT_EQ(Pages().ActivePageName(), "PageReadings");
+}
+
+TEST_F(MainWindowTest, TheReadingsPanelSitsOnTheChosenSide) {
+  auto* layout = qobject_cast<QHBoxLayout*>(Window().centralWidget()->layout());
+  ASSERT_NE(layout, nullptr);
+  QWidget* panel = Window().ReadingsPanel();
+  EXPECT_EQ(layout->indexOf(panel), 1);  // right, as stored by default
+  FProgram->Config().FReadingsPanelLayout = READPNL_LAYOUT_LEFT;
+  Window().ApplyPreferences();
+  EXPECT_EQ(layout->indexOf(panel), 0);
+}
+
+}  // namespace
+}  // namespace trel::ui::test
