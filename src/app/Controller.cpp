@@ -138,6 +138,7 @@ void TController::WireActions() {
   });
   On("ActStartOscilloscope", [this] { Beep(); });
   WireOBDAndDiagnosticActions();
+  WireCalibrationActions();
 }
 
 void TController::ChangePage(TAction& Sender) {

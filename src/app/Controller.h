@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Action.h"
@@ -113,6 +114,9 @@ class TController : public IConnectionCheckHost {
   void DeviceLock();
   void DeviceUnlock();
   void UpdateHardwareLock();
+  // The machine slept: an on-line program goes off-line and offers to
+  // reconnect.
+  void SystemSlept();
   // A lock code: exactly four digits, 1 ... 9999.
   static bool LockCodeValid(const std::string& Text);
   // The port lists (device paths, display names), refreshed at most every
@@ -174,6 +178,21 @@ class TController : public IConnectionCheckHost {
                                          bool RightButton);
   TOBDCodeActions& OBDCodeActions() const { return *FOBDCodeActions; }
 
+  // --- Calibration and service commands (ControllerCalibration.cpp). The
+  // map commands may run on a worker; ByUser asks the question first.
+  bool CalibrationSetModel(bool ByUser);
+  bool CalibrationClearMapGas(bool ByUser);
+  bool CalibrationClearMapPetrol(bool ByUser);
+  bool CalibrationAbortAutoVerify();
+  bool ConfigDetectIgnitionSeq();
+  bool DetermineCamshaftDivider();
+  bool ClearDebugCounters(int Counter);
+  // Set by the calibration pages: the model page hands over its edits, the
+  // map page follows a cleared map.
+  std::function<void()> FOnPageModelDoSetModel;
+  std::function<void()> FOnPageMapAfterClearGasMap;
+  std::function<void()> FOnPageMapAfterClearPetrolMap;
+
   // --- OBD and diagnostics (ControllerOBD.cpp).
   void EnableOBDConnectionActions();
   bool OBDConnect();
@@ -213,6 +232,11 @@ class TController : public IConnectionCheckHost {
   void CreateActions();
   void WireActions();
   void WireOBDAndDiagnosticActions();
+  void WireCalibrationActions();
+  class TMapCommandFrame;
+  bool OnMainThread() const;
+  bool MapCommandAllowed(bool ByUser, const char* Question);
+  void ClearGasMapOnDevice();
   void AskOBDConnectionWhenDue();
   int OBDProtocol() const;
   void On(const std::string& Name, std::function<void()> Handler);
@@ -257,6 +281,7 @@ class TController : public IConnectionCheckHost {
 
   TLogic& FLogic;
   TConfig& FConfig;
+  std::thread::id FMainThread = std::this_thread::get_id();
   TCommon& FCommon;
   TManager& FManager;
   TModuleSet& FModules;

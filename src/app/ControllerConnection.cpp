@@ -172,6 +172,12 @@ void TController::MarkDeviceOffline(bool Checked, bool ModifyThread) {
   }
 }
 
+void TController::SystemSlept() {
+  if (FManager.OffLineMode()) return;
+  MarkDeviceOffline(true, true);
+  OfferRetry(Tr("Connection with device has been broken. Switching to OFF-LINE mode."));
+}
+
 // --- Reset and bootloader -------------------------------------------------------
 
 void TController::DeviceReset() {

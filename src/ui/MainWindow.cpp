@@ -116,6 +116,7 @@ TFormMainTrelMorlo::TFormMainTrelMorlo(TLogic& Logic, TConfig& Config, TControll
   FPages->OnPageChanged = [this](const std::string& PageName) { OnPageChanged(PageName); };
   FMainTimer.setObjectName("TimerMain");
   connect(&FMainTimer, &QTimer::timeout, this, [this] {
+    if (FSleepDetector.Slept()) FController.SystemSlept();
     if (!FMeasureTicks) return FController.TimerMainTimer();
     // The user-interface thread's own processor time, not the wall clock:
     // a tick that waits for nothing costs what it computes and draws.

@@ -9,6 +9,7 @@
 
 #include "app/Common.h"
 #include "app/ControllerInterfaces.h"
+#include "app/SleepDetector.h"
 
 class QLabel;
 class QMenu;
@@ -110,6 +111,7 @@ class TFormMainTrelMorlo : public QMainWindow, public IOrvexMainForm {
   TQtBindControls& FControls;
   std::unique_ptr<TQtActions> FQtActions;
   QTimer FMainTimer;
+  TSleepDetector FSleepDetector;
   TPageTree* FPages;
   QWidget* FCentral;
   QHBoxLayout* FCentralLayout;

@@ -178,6 +178,10 @@ class TModuleTrel : public TBaseModule, public IDeviceMainModule, public ITrelSt
   // ---- Poll
   // Everything the ECU changed by its own procedures, read again.
   bool ReadParametersAfterAutoVerify();
+  // A cleared map is read whole at the next map read, not block by block.
+  void ReadAllMapBlocksNext(bool Petrol) {
+    (Petrol ? FReadAllPetrolMapBlocks : FReadAllGasMapBlocks) = true;
+  }
   bool ReadParametersAfterAutoSetup();
   // Every active cylinder reports a petrol time.
   bool HasAllTbReadings() const;
