@@ -123,6 +123,9 @@ class TController : public IConnectionCheckHost {
   // two seconds by the tick.
   void ListAllCommPorts();
   const std::vector<std::string>& CommPaths() const { return FCommPaths; }
+  // The port was chosen for this run (on the command line): connecting
+  // tries it alone instead of searching every port.
+  void SetFixedPort(bool Value) { FFixedPort = Value; }
   const std::vector<std::string>& CommNames() const { return FCommNames; }
 
   // --- Link speed (ControllerConnection.cpp).
@@ -305,6 +308,7 @@ class TController : public IConnectionCheckHost {
   std::array<bool, 4> FFastBaudRateBlocker{};
   std::string FFastUpdateBootloaderMinVer;
   bool FWasBluetooth = false;
+  bool FFixedPort = false;
   bool FAskForOBDConnection = false;
   std::atomic<bool> FOBDConnectRequested{false};
   bool FOBDConnectPending = false;

@@ -47,9 +47,10 @@ void TController::ListAllCommPorts() {
 // The search tries the configured port first, also when the system does
 // not list it (a simulator's terminal, a port given on the command line).
 std::vector<std::string> TController::PortsToSearch() const {
+  const std::string configured = FManager.ConfiguredPort();
+  if (FFixedPort) return {configured};
   std::vector<std::string> ports;
   FCommon.ListCommPorts(ports);
-  const std::string configured = FManager.ConfiguredPort();
   std::error_code error;
   if (!configured.empty() && std::find(ports.begin(), ports.end(), configured) == ports.end() &&
       std::filesystem::exists(configured, error))

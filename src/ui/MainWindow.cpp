@@ -86,7 +86,7 @@ TFormMainTrelMorlo::TFormMainTrelMorlo(TLogic& Logic, TConfig& Config, TControll
       FBindingErrorsButton(new QPushButton(this)) {
   setObjectName("FormMainTrelMorlo");
   setWindowIcon(ApplicationIcon());
-  resize(1100, 720);
+  resize(1024, 700);
   setCentralWidget(FCentral);
   FCentralLayout->setContentsMargins(4, 4, 4, 4);
   FCentralLayout->addWidget(FPages, 1);

@@ -57,6 +57,7 @@ TProgram::TProgram(IUserInterface& UI, ISystemShell& Shell, TAppFolderRoots Root
   // The variables' texts follow the language from now on.
   FVariableTexts = std::make_unique<TVariableTexts>(*FCommon, FLogic->UIState());
   FController = std::make_unique<TController>(*FLogic, *FConfig);
+  FController->SetFixedPort(!FRun.Port.empty());
   FRecorder = std::make_unique<TDataRecorder>(
       [this](TVariableRecList& List) { FManager->AddRecorderVariables(List); }, nullptr);
   FRecorderActions = std::make_unique<TRecorderActions>(*FLogic, *FCommon, *FRecorder);

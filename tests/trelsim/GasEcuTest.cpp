@@ -273,7 +273,8 @@ TEST(GasEcuTest, BootloaderInformationFollowsItsVersion) {
     ASSERT_EQ(data.size(), c.DataLength) << c.Release;
     EXPECT_EQ(data[60], 0x41);
     if (c.Extended) {
-      EXPECT_EQ(data[62], 4) << "minimum PC main version";
+      EXPECT_EQ(data[62], 0) << "minimum PC main version";
+      EXPECT_EQ(data[63], 1) << "minimum PC minor version";
     } else {
       EXPECT_EQ(data[61], (2 - 1) << 1) << "hardware type in bits 1..2";
     }

@@ -99,10 +99,10 @@ rm -rf "$ini"
 #    anything else English with a message.
 run "$big" language-pl --language PL
 if grep -q "not known" "$work/language-pl.err"; then fail "PL refused"; fi
-if grep -q '^status: Not connected' "$work/language-pl.out"; then fail "PL: English texts"; fi
+if grep -q '^status: OFF-LINE mode' "$work/language-pl.out"; then fail "PL: English texts"; fi
 run "$big" language-path --language ../../x
 grep -q 'The language code "../../x" is not known. English texts are used.' \
   "$work/language-path.err" || fail "../../x: $(cat "$work/language-path.err")"
-grep -q '^status: Not connected' "$work/language-path.out" || fail "../../x: not English"
+grep -q '^status: OFF-LINE mode' "$work/language-path.out" || fail "../../x: not English"
 [ "$(key Language)" != "../../x" ] || fail "../../x stored"
 echo "settings round trip: all checks passed"
