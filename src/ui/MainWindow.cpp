@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "app/BaseView.h"
 #include "app/Config.h"
 #include "app/Controller.h"
 #include "app/IdentifyReport.h"
@@ -31,6 +32,7 @@
 #include "devices/adapter/ModuleAdapter.h"
 #include "devices/bootloader/ModuleBootloader.h"
 #include "devices/gas_ecu/ModuleTrel.h"
+#include "ui/CorrectionsGroup.h"
 #include "ui/Icons.h"
 #include "ui/PageTree.h"
 #include "ui/QtActions.h"
@@ -97,6 +99,10 @@ TFormMainTrelMorlo::TFormMainTrelMorlo(TLogic& Logic, TConfig& Config, TControll
   FWaitPanel->hide();
   statusBar()->addWidget(FStatusLabel, 1);
   statusBar()->addPermanentWidget(FPortLabel);
+  FWorkshopButton = new QToolButton(this);
+  FWorkshopButton->setObjectName("ButtonWorkshop");
+  FWorkshopButton->setDefaultAction((*FQtActions)["ActDiagnosticWorkshop"]);
+  statusBar()->addPermanentWidget(FWorkshopButton);
   auto* fast = new QToolButton(this);
   fast->setDefaultAction((*FQtActions)["ActDeviceFastCommunication"]);
   fast->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -138,6 +144,7 @@ TFormMainTrelMorlo::~TFormMainTrelMorlo() {
   FController.SetMainForm(nullptr);
   FController.SetReadingsPanel(nullptr);
   FLogic.OnCanChangePage = nullptr;
+  FLogic.OnUIStateChange = nullptr;
   FLogic.Manager().OnShowStatusLabels = nullptr;
 }
 
@@ -151,6 +158,7 @@ void TFormMainTrelMorlo::WireLogic() {
              FPages->ActivePageName() == "PageDiagnosticInjsTest");
   };
   FLogic.Manager().OnShowStatusLabels = [this] { ShowStatusLabel(); };
+  FLogic.OnUIStateChange = [this](const TUIStateChange&) { UIStateChanged(); };
   FController.OnUpdatePageActive = [] { return false; };
 }
 
@@ -213,9 +221,47 @@ void TFormMainTrelMorlo::CreateMenus() {
   documentation->addActions({a["ActInstallManual"], a["ActInstallSchemas"]});
   own(nullptr, TrNoop("Firmware update..."),
       [this] { FController.Action("ActUpdateDevice").Execute(); });
-  // The page actions live in a window menu that is never shown: their
-  // shortcuts work through the window, the headers name the groups.
-  (void)kWindowMenuHeaders;
+  CreateWindowMenu();
+}
+
+// The page actions in a menu that is never shown (their shortcuts work
+// through the window), grouped under disabled headers the window hides
+// with the groups.
+void TFormMainTrelMorlo::CreateWindowMenu() {
+  TQtActions& a = *FQtActions;
+  FWindowMenu = new QMenu(this);
+  FWindowMenu->setObjectName("MenuWindow");
+  const auto header = [this](const char* Caption) {
+    QAction* item = FWindowMenu->addAction(QString());
+    item->setEnabled(false);
+    item->setProperty("source", QString::fromLatin1(Caption));
+    FWindowMenuHeaders.push_back(item);
+  };
+  FWindowMenu->addActions(
+      {a["ActDeviceStatus"], a["ActPageLiveReadings"], a["ActConfigAutoSetup"]});
+  header(kWindowMenuHeaders[0]);
+  for (const char* name : {"ActConfigBasic", "ActConfigStrategies", "ActPageConfigCarParams",
+                           "ActPageConfigGasECUParams", "ActPageConfigStrategiesParams",
+                           "ActPageConfigAdvancedParams"})
+    FWindowMenu->addAction(a[name]);
+  header(kWindowMenuHeaders[1]);
+  for (const char* name : {"ActCalibrationModel", "ActCalibrationMap", "ActPageLinearCorrs",
+                           "ActPageCorrsMap", "ActPageAdaptation"})
+    FWindowMenu->addAction(a[name]);
+  header(kWindowMenuHeaders[2]);
+  for (const char* name : {"ActDiagnosticCodes", "ActDiagnosticOtherTests",
+                           "ActDiagnosticInjectorsTest", "ActDiagnosticWorkshop", "ActRecorder"})
+    FWindowMenu->addAction(a[name]);
+  header(kWindowMenuHeaders[3]);
+  for (const char* name : {"ActInOutControl", "ActInOutEmulation1", "ActInOutEmulation2"})
+    FWindowMenu->addAction(a[name]);
+  header(kWindowMenuHeaders[4]);
+  for (const char* name : {"ActOBDLiveData", "ActOBDTroubleCodes", "ActOBDAdaptation"})
+    FWindowMenu->addAction(a[name]);
+}
+
+void TFormMainTrelMorlo::ShowWindowMenuHeader(int Index, bool Visible) {
+  FWindowMenuHeaders[static_cast<std::size_t>(Index)]->setVisible(Visible);
 }
 
 // --- Start ---------------------------------------------------------------------------
@@ -229,6 +275,8 @@ void TFormMainTrelMorlo::Start(const std::string& Language) {
   FController.Action("ActRecordPlay").SetVisible(false);
   FController.Action("ActRecordPause").SetVisible(false);
   CreateReadingsPanel();
+  FCorrections = new TActualCorrectionsGroup(FLogic, FControls);
+  FPages->SetMainTabFooter("Calibration", FCorrections);
   // Unless the adapter works alone, corrections are a page of their own.
   if (!FLogic.AdapterStandalone()) {
     TAction& corrections = FController.Action("ActCalibrationCorrections");
@@ -340,6 +388,8 @@ void TFormMainTrelMorlo::ApplyStandaloneAtStart() {
        {"Readings", "Auto-Setup [F6]", "Configuration", "Calibration", "Diagnostics", "In/Out"})
     FPages->SetMainTabVisible(tab, false);
   FPages->SetPageVisible("PageOBDAdaptation", false);
+  for (const int header : {0, 1, 3}) ShowWindowMenuHeader(header, false);
+  FWorkshopButton->hide();
   FController.HideActionsStandaloneAtStart();
 }
 
@@ -426,6 +476,18 @@ bool TFormMainTrelMorlo::CanChangePage() {
   return FLogic.CheckPageModifications();
 }
 
+// A fitter's edit: the write button shows that something is unsent, and
+// with auto-save the page's write is queued at once.
+void TFormMainTrelMorlo::UIStateChanged() {
+  TManager& manager = FLogic.Manager();
+  if (manager.InitCommunicationInProgress() || manager.OffLineMode()) return;
+  const bool modified = FLogic.UIState().Modified();
+  if (!FLogic.GetActiveView()) FController.Action("ActSettingsWrite").SetChecked(modified);
+  if (FLogic.AuthorizedAction() && modified && FLogic.GetAutoSaveChanges() &&
+      FLogic.CheckSettingsAction(sbWrite))
+    FLogic.PerformSettingsAction(sbWrite);
+}
+
 void TFormMainTrelMorlo::OnPageChanged(const std::string& /*PageName*/) {
   FController.UpdateSettingsActions(true);
 }
@@ -472,6 +534,8 @@ void TFormMainTrelMorlo::UpdateGUIToHardware() {
   const bool emulationWasShown = FPages->PageVisible("PageInOutEmulation1");
   FPages->SetMainTabVisible("In/Out", flags[uiTabInOut]);
   FPages->SetMainTabVisible("OBD", flags[uiTabOBD]);
+  ShowWindowMenuHeader(3, flags[uiTabInOut]);
+  ShowWindowMenuHeader(4, flags[uiTabOBD]);
   FPages->SetPageVisible("PageInOutEmulation1", flags[uiLambdaEmul]);
   FPages->SetPageVisible("PageInOutEmulation2", flags[uiLambdaEmul]);
   FController.ShowOrHideActionsGUIToHardware(flags);
@@ -555,6 +619,9 @@ void TFormMainTrelMorlo::RetranslateUI() {
   for (const auto& [menu, caption] : FMenus) menu->setTitle(Q(Tr(caption)));
   for (const auto& [item, caption] : FOwnItems) item->setText(Q(Tr(caption)));
   FPages->Retranslate();
+  if (FCorrections) FCorrections->Retranslate();
+  for (QAction* header : FWindowMenuHeaders)
+    header->setText(Q(Tr(header->property("source").toString().toStdString())));
   DevicePortUpdatePerform();
   ShowStatusLabel();
 }

@@ -15,6 +15,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QHBoxLayout;
+class QToolButton;
 
 namespace trel {
 class TConfig;
@@ -28,6 +29,7 @@ class TPageTree;
 class TQtActions;
 class TQtBindControls;
 class TCtlReadingsPanel2;
+class TActualCorrectionsGroup;
 
 // The program's main window: the menus (the controller's actions), the
 // tabbed page area, the readings panel on the side the preferences choose,
@@ -91,6 +93,8 @@ class TFormMainTrelMorlo : public QMainWindow, public IOrvexMainForm {
 
  private:
   void CreateMenus();
+  void CreateWindowMenu();
+  void ShowWindowMenuHeader(int Index, bool Visible);
   void ShowWithPlacement();
   void CreateReadingsPanel();
   void WireLogic();
@@ -101,6 +105,7 @@ class TFormMainTrelMorlo : public QMainWindow, public IOrvexMainForm {
   void ShowProgramInformation();
   void ShowNotAvailable(const std::string& What);
   void OnPageChanged(const std::string& PageName);
+  void UIStateChanged();
   bool CanChangePage();
   void ShowBindingErrors();
   void PlaceWaitPanel();
@@ -121,6 +126,10 @@ class TFormMainTrelMorlo : public QMainWindow, public IOrvexMainForm {
   QLabel* FWaitPanel;
   QPushButton* FBindingErrorsButton;
   QMenu* FPortMenu = nullptr;
+  QMenu* FWindowMenu = nullptr;
+  std::vector<QAction*> FWindowMenuHeaders;
+  QToolButton* FWorkshopButton = nullptr;
+  TActualCorrectionsGroup* FCorrections = nullptr;
   QAction* FNoPortsItem = nullptr;
   std::vector<QAction*> FPortActions;
   std::vector<std::string> FPortPaths;

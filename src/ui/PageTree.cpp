@@ -81,9 +81,13 @@ TPageTree::TPageTree(QWidget* parent) : QTabWidget(parent) {
     if (!main) {
       TMain added{row.MainTab, nullptr, nullptr};
       if (*row.InnerTab) {
-        added.Inner = new QTabWidget;
+        // The inner tabs, and below them room for what all of them share.
+        added.Sheet = new QWidget;
+        auto* layout = new QVBoxLayout(added.Sheet);
+        layout->setContentsMargins(0, 0, 0, 0);
+        added.Inner = new QTabWidget(added.Sheet);
         added.Inner->setObjectName(QString::fromLatin1(row.MainTab).remove('/') + "Pages");
-        added.Sheet = added.Inner;
+        layout->addWidget(added.Inner, 1);
         WatchChanges(*added.Inner);
       }
       FMains.push_back(added);
@@ -180,6 +184,12 @@ void TPageTree::SetPageWidget(const std::string& PageName, QWidget* Page) {
 
 void TPageTree::SetMainTabVisible(const std::string& MainTab, bool Visible) {
   if (const TMain* main = FindMain(MainTab)) setTabVisible(indexOf(main->Sheet), Visible);
+}
+
+void TPageTree::SetMainTabFooter(const std::string& MainTab, QWidget* Footer) {
+  const TMain* main = FindMain(MainTab);
+  if (!main || !main->Inner) throw std::logic_error("No inner tabs under: " + MainTab);
+  main->Sheet->layout()->addWidget(Footer);
 }
 
 void TPageTree::SetMainTabCaption(const std::string& MainTab, const std::string& Text) {

@@ -41,6 +41,9 @@ class TPageTree : public QTabWidget {
   void SetPageWidget(const std::string& PageName, QWidget* Page);
 
   void SetMainTabVisible(const std::string& MainTab, bool Visible);
+  // Puts Footer below the inner tabs of a main tab (shown with each of
+  // them).
+  void SetMainTabFooter(const std::string& MainTab, QWidget* Footer);
   // A caption other than the tab's own (until the next Retranslate).
   void SetMainTabCaption(const std::string& MainTab, const std::string& Text);
   void SetPageVisible(const std::string& PageName, bool Visible);

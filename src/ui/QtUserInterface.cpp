@@ -18,10 +18,14 @@ QString FromUtf8(const std::string& text) { return QString::fromStdString(text);
 
 QMessageBox::Icon IconFor(TMsgDlgType type) {
   switch (type) {
-    case TMsgDlgType::mtWarning: return QMessageBox::Warning;
-    case TMsgDlgType::mtError: return QMessageBox::Critical;
-    case TMsgDlgType::mtInformation: return QMessageBox::Information;
-    case TMsgDlgType::mtConfirmation: return QMessageBox::Question;
+    case TMsgDlgType::mtWarning:
+      return QMessageBox::Warning;
+    case TMsgDlgType::mtError:
+      return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation:
+      return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation:
+      return QMessageBox::Question;
   }
   return QMessageBox::NoIcon;
 }
@@ -30,9 +34,12 @@ QMessageBox::ButtonRole RoleFor(TModalResult result) {
   switch (result) {
     case mrOk:
     case mrYes:
-    case mrRetry: return QMessageBox::AcceptRole;
-    case mrNo: return QMessageBox::NoRole;
-    default: return QMessageBox::RejectRole;
+    case mrRetry:
+      return QMessageBox::AcceptRole;
+    case mrNo:
+      return QMessageBox::NoRole;
+    default:
+      return QMessageBox::RejectRole;
   }
 }
 
@@ -45,8 +52,7 @@ TModalResult TQtUserInterface::ShowMessageBox(const TMessageBoxRequest& request)
   // result codes the core compares with.
   std::vector<std::pair<QAbstractButton*, TModalResult>> buttons;
   for (TModalResult result : ButtonResults(request.Buttons)) {
-    QPushButton* button =
-        box.addButton(FromUtf8(TCommon::ButtonCaption(result)), RoleFor(result));
+    QPushButton* button = box.addButton(FromUtf8(TCommon::ButtonCaption(result)), RoleFor(result));
     buttons.emplace_back(button, result);
     if (result == request.DefaultButton) box.setDefaultButton(button);
   }
@@ -56,7 +62,8 @@ TModalResult TQtUserInterface::ShowMessageBox(const TMessageBoxRequest& request)
     if (box.clickedButton() == button) return result;
   // Closed with Escape or the title bar: the cancelling answer of the set.
   const auto results = ButtonResults(request.Buttons);
-  return results.size() == 1 ? results.front() : (request.Buttons == TMsgDlgButtons::mbYesNo ? mrNo : mrCancel);
+  return results.size() == 1 ? results.front()
+                             : (request.Buttons == TMsgDlgButtons::mbYesNo ? mrNo : mrCancel);
 }
 
 std::optional<std::string> TQtUserInterface::ShowInputBox(const TInputBoxRequest& request) {

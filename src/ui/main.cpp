@@ -27,6 +27,7 @@ struct TOptions {
   int QuitAfterMs = -1;
   bool AdapterOnly = false;
   bool Timing = false;
+  QString ShowPage;
 };
 
 // Reports when the window has first been drawn.
@@ -61,9 +62,10 @@ TOptions ParseOptions(const QCoreApplication& app) {
   QCommandLineOption quit("quit-after", "Quit after <ms> milliseconds.", "ms");
   QCommandLineOption adapterOnly("adapter-only",
                                  "Work with the OBD adapter alone (no gas ECU behind it).");
+  QCommandLineOption showPage("show-page", "Open the page <name> before the screenshot.", "name");
   QCommandLineOption timing("timing",
                             "Print the start time and the main timer's tick times on stdout.");
-  parser.addOptions({port, language, screenshot, delay, quit, adapterOnly, timing});
+  parser.addOptions({port, language, screenshot, delay, quit, adapterOnly, timing, showPage});
   parser.process(app);
   TOptions options;
   options.Port = parser.value(port);
@@ -73,6 +75,7 @@ TOptions ParseOptions(const QCoreApplication& app) {
   if (parser.isSet(quit)) options.QuitAfterMs = parser.value(quit).toInt();
   options.AdapterOnly = parser.isSet(adapterOnly);
   options.Timing = parser.isSet(timing);
+  options.ShowPage = parser.value(showPage);
   return options;
 }
 
@@ -155,15 +158,20 @@ int main(int argc, char* argv[]) {
   if (!options.Screenshot.isEmpty()) {
     // The picture, the status line, the caption and the window's place let
     // scripts and tests check what the fitter would see.
-    QTimer::singleShot(options.ScreenshotDelayMs, &window, [&window, file = options.Screenshot] {
-      std::printf("status: %s\n", window.StatusText().c_str());
-      std::printf("caption: %s\n", window.Caption().c_str());
-      const QRect frame = window.frameGeometry();
-      std::printf("window: %d,%d %dx%d%s\n", frame.x(), frame.y(), frame.width(), frame.height(),
-                  window.isMaximized() ? " maximized" : "");
-      std::fflush(stdout);
-      QApplication::exit(window.grab().save(file) ? 0 : 1);
-    });
+    QTimer::singleShot(options.ScreenshotDelayMs, &window,
+                       [&window, file = options.Screenshot, page = options.ShowPage] {
+                         if (!page.isEmpty()) {
+                           window.ChangePage(page.toStdString(), nullptr, true);
+                           QApplication::processEvents();
+                         }
+                         std::printf("status: %s\n", window.StatusText().c_str());
+                         std::printf("caption: %s\n", window.Caption().c_str());
+                         const QRect frame = window.frameGeometry();
+                         std::printf("window: %d,%d %dx%d%s\n", frame.x(), frame.y(), frame.width(),
+                                     frame.height(), window.isMaximized() ? " maximized" : "");
+                         std::fflush(stdout);
+                         QApplication::exit(window.grab().save(file) ? 0 : 1);
+                       });
   } else if (options.QuitAfterMs >= 0) {
     QTimer::singleShot(options.QuitAfterMs, &app, &QApplication::quit);
   }

@@ -73,6 +73,16 @@ TEST_F(MainWindowTest, StartsOffLineWithThePlaceholdersInTheCaption) {
       << Window().Caption();
 }
 
+TEST_F(MainWindowTest, EveryBoundControlOfTheWindowTakesItsValue) {
+  FProgram->Logic().ForceBindingEvents({});
+  EXPECT_EQ(FProgram->Logic().Bindings().BindingErrorsCount(), 0);
+  auto* corrections = Window().findChild<QWidget*>("GroupActualCorrections");
+  ASSERT_NE(corrections, nullptr);
+  auto* pressure = corrections->findChild<QLabel*>("LabelActualCorr_RealActualPsysCorrVal");
+  ASSERT_NE(pressure, nullptr);
+  EXPECT_TRUE(pressure->text().startsWith("Pressure: ")) << pressure->text().toStdString();
+}
+
 TEST_F(MainWindowTest, PagesAreFoundByNameThroughTheirTabs) {
   for (const char* page : {"PageWorkshop", "PageModel", "PageReadings", "PageRecorder",
                            "PageConfigCarParams", "PageDiagnosticInjsTest"}) {
