@@ -36,6 +36,7 @@
 #include "ui/Icons.h"
 #include "ui/PageTree.h"
 #include "ui/QtActions.h"
+#include "ui/QtBindControls.h"
 #include "ui/ReadingsPanel.h"
 
 namespace trel::ui {
@@ -145,6 +146,7 @@ TFormMainTrelMorlo::~TFormMainTrelMorlo() {
   FController.SetReadingsPanel(nullptr);
   FLogic.OnCanChangePage = nullptr;
   FLogic.OnUIStateChange = nullptr;
+  FLogic.OnBasePageCreateParams = nullptr;
   FLogic.Manager().OnShowStatusLabels = nullptr;
 }
 
@@ -159,6 +161,15 @@ void TFormMainTrelMorlo::WireLogic() {
   };
   FLogic.Manager().OnShowStatusLabels = [this] { ShowStatusLabel(); };
   FLogic.OnUIStateChange = [this](const TUIStateChange&) { UIStateChanged(); };
+  // A registering page's view index is the number of pages before it.
+  FLogic.OnBasePageCreateParams = [this](IBasePage& Page, IBindControl*& Destination,
+                                         int& ViewIndex) {
+    QWidget* content = FPages->ContentPanel(Page.PageName());
+    if (!content) throw std::logic_error("Unable to find parent TabSheet for: " + Page.PageName());
+    ViewIndex = static_cast<int>(FViewIndexes.size());
+    FViewIndexes[Page.PageName()] = ViewIndex;
+    Destination = &FControls.Of(content);
+  };
   FController.OnUpdatePageActive = [] { return false; };
 }
 
@@ -488,7 +499,22 @@ void TFormMainTrelMorlo::UIStateChanged() {
     FLogic.PerformSettingsAction(sbWrite);
 }
 
-void TFormMainTrelMorlo::OnPageChanged(const std::string& /*PageName*/) {
+void TFormMainTrelMorlo::RegisterPage(IBasePage& Page, QWidget& Widget) {
+  Widget.setObjectName(QString::fromStdString(Page.PageName()));
+  FPages->SetPageWidget(Page.PageName(), &Widget);
+  FLogic.CreateBasePage(Page);
+}
+
+// The logic follows the tab: a built page becomes the active page, a leaf
+// that only shows its notice leaves none active.
+void TFormMainTrelMorlo::OnPageChanged(const std::string& PageName) {
+  const auto registered = FViewIndexes.find(PageName);
+  if (registered != FViewIndexes.end()) {
+    bool allow = true;
+    FLogic.ChangeView(registered->second, allow);
+  } else if (FLogic.GetActivePage()) {
+    FLogic.ChangePage(PageName, -1, {});
+  }
   FController.UpdateSettingsActions(true);
 }
 

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ class QHBoxLayout;
 class QToolButton;
 
 namespace trel {
+class IBasePage;
 class TConfig;
 class TController;
 class TLogic;
@@ -63,6 +65,9 @@ class TFormMainTrelMorlo : public QMainWindow, public IOrvexMainForm {
   void MeasureTicks() { FMeasureTicks = true; }
   // "ticks: N, median ..., 95% ..., max ..." of the measured ticks.
   std::string TickTimingReport() const;
+  // A built page takes its leaf in place of the notice and registers with
+  // the logic (before the program starts).
+  void RegisterPage(IBasePage& Page, QWidget& Widget);
   // Applies the two layout preferences (as the Preferences dialog does).
   void ApplyPreferences();
 
@@ -137,6 +142,7 @@ class TFormMainTrelMorlo : public QMainWindow, public IOrvexMainForm {
   std::vector<std::pair<QAction*, const char*>> FOwnItems;
   std::vector<std::pair<QMenu*, const char*>> FMenus;
   std::string FSearchingText;
+  std::map<std::string, int, std::less<>> FViewIndexes;
   bool FStarted = false;
   bool FMeasureTicks = false;
   std::vector<double> FTickMs;
