@@ -266,7 +266,7 @@ class TController : public IConnectionCheckHost {
   void OfferRetry(const std::string& Text);
   bool SearchForDevice();
   std::vector<std::string> PortsToSearch() const;
-  void AfterDeviceAnswered();
+  bool FinishConnectionAttempt(const char* Caller);
   std::optional<int> AskLockCode(const std::string& Title, const std::string& Prompt);
   bool SendLockAction(int Code, std::uint8_t Action);
   bool DeviceSetRate(bool Fast, bool ReopenPort);

@@ -78,9 +78,22 @@ bool TController::SearchForDevice() {
   return !FManager.SearchPortProgress().NoPorts;
 }
 
-// A bootloader that answered has raised the manager's question flag
-// itself; the next tick asks.
-void TController::AfterDeviceAnswered() { FConfig.FOfflineMode = false; }
+// After a connection attempt: the timers run again (the worker only for a
+// device that answered) and false means the program is off-line now. A
+// bootloader that answered has raised the manager's question flag itself;
+// the next tick asks.
+bool TController::FinishConnectionAttempt(const char* Caller) {
+  const bool deviceAnswered = FManager.DeviceCompatible();
+  const bool answered = deviceAnswered || FManager.BootloaderMode();
+  if (answered) FConfig.FOfflineMode = false;
+  ShowStatusLabel();
+  if (!answered) {
+    MarkDeviceOffline(true, false);
+    if (FOrvexForm) FOrvexForm->DevicePortUpdatePerform();
+  }
+  FLogic.RestoreTimers(true, deviceAnswered, Caller);
+  return answered;
+}
 
 void TController::DeviceConnect() {
   if (!QuerySaveSettingsFile(false)) return;
@@ -95,19 +108,10 @@ void TController::DeviceConnect() {
   Repaint();
   ShowStatusLabel();
   const bool portsFound = SearchForDevice();
-  const bool deviceAnswered = FManager.DeviceCompatible();
-  if (deviceAnswered || FManager.BootloaderMode()) AfterDeviceAnswered();
-  ShowStatusLabel();
-  if (!deviceAnswered && !FManager.BootloaderMode()) {
-    MarkDeviceOffline(true, false);
-    if (FOrvexForm) FOrvexForm->DevicePortUpdatePerform();
-    FLogic.RestoreTimers(true, false, "ActDeviceConnectExecute");
+  if (!FinishConnectionAttempt("ActDeviceConnectExecute"))
     OfferRetry(portsFound
                    ? Tr("Program is unable to connect with device. Switching to OFF-LINE mode.")
                    : Tr("No COM ports found. Switching to OFF-LINE mode."));
-    return;
-  }
-  FLogic.RestoreTimers(true, deviceAnswered, "ActDeviceConnectExecute");
 }
 
 void TController::OfferRetry(const std::string& Text) {
@@ -127,18 +131,9 @@ void TController::DeviceChangePort(const std::string& Path) {
   Repaint();
   MarkDeviceOffline(false, false);
   FLogic.InitPort(Path, true, true);
-  const bool deviceAnswered = FManager.DeviceCompatible();
-  if (deviceAnswered || FManager.BootloaderMode()) AfterDeviceAnswered();
-  ShowStatusLabel();
-  if (!deviceAnswered && !FManager.BootloaderMode()) {
-    MarkDeviceOffline(true, false);
-    if (FOrvexForm) FOrvexForm->DevicePortUpdatePerform();
-    FLogic.RestoreTimers(true, false, "ActDeviceChangePortExecute");
+  if (!FinishConnectionAttempt("ActDeviceChangePortExecute"))
     FCommon.InformationMessage(
         Tr("Program is unable to connect with device. Switching to OFF-LINE mode."));
-    return;
-  }
-  FLogic.RestoreTimers(true, deviceAnswered, "ActDeviceChangePortExecute");
 }
 
 // --- Off-line -----------------------------------------------------------------
