@@ -1,0 +1,218 @@
+// The OBD trouble-codes page and the Auto-Clear dialog in the off-line
+// program: the page takes its leaf and becomes the active page, its
+// indicators show the not-connected placeholders, its buttons carry the
+// controller's actions; the Auto-Clear action warns first and opens the
+// dialog as the active view, the codes picked in its lists reach the
+// selection and the client's user table, and closing it lets the logic
+// forget it.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Config.h"
+#include "app/Controller.h"
+#include "app/Logic.h"
+#include "app/ModuleSet.h"
+#include "app/OBDCodeActions.h"
+#include "app/SystemShell.h"
+#include "app/TempDir.h"
+#include "devices/obd/ModuleOBD.h"
+#include "devices/obd/OBDTroubleCode.h"
+#include "ui/MainWindow.h"
+#include "ui/OBDAutoClearDialog.h"
+#include "ui/OBDTroubleCodesFrame.h"
+#include "ui/OBDTroubleCodesPages.h"
+#include "ui/PageTree.h"
+#include "ui/Program.h"
+#include "ui/QtActions.h"
+#include "ui_qt/ScriptedUserInterface.h"
+
+namespace trel::ui::test {
+namespace {
+
+using trel::test::TTempDir;
+
+const std::string kPicturesDir = "/tmp/obdpages";
+
+class OBDTroubleCodesFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TAppFolderRoots roots;
+    roots.ProgramDir = FDir.Path() / "prog";
+    roots.ProgramName = "trelmorlo";
+    roots.ProgramFilesDir = FDir.Path() / "files";
+    roots.ConfigHome = FDir.Path() / "config";
+    roots.DocumentsDir = FDir.Path() / "documents";
+    roots.StateDir = FDir.Path() / "state";
+    FProgram = std::make_unique<TProgram>(FUI, FShell, roots, TProgramRun{});
+    FProgram->Config().FOfflineMode = true;
+    FPages = &AddOBDTroubleCodesPages(*FProgram);
+    FProgram->Logic().OnBeep = [this] { ++FBeeps; };
+    FProgram->Start();
+    // The OBD tab and its actions belong to the Pro view off-line.
+    FProgram->Controller().Action("ActViewDevicePro").Execute();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return Window().QtActions()["ActOBDAutoClear"]->isEnabled(); }, 3000));
+  }
+  void TearDown() override {
+    FProgram->Finish();
+    FProgram.reset();
+  }
+
+  TFormMainTrelMorlo& Window() const { return FProgram->Window(); }
+  TLogic& Logic() const { return FProgram->Logic(); }
+  TOBDTroubleCodesFrame& Page() const { return FPages->Page(); }
+  TUIStateOBD& OBDState() const { return Logic().Modules().ModuleOBD().UIStateOBD(); }
+  std::uint16_t TableEntry(int Index) const {
+    return static_cast<std::uint16_t>(
+        OBDState().Var(static_cast<TOBDStateVar>(ovOBDACEUserTable + Index)).IntValue());
+  }
+  void ShowPage() {
+    Window().Pages().ChangePage(TOBDTroubleCodesPage::kPageName);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Logic().GetActivePage() == &Page(); }, 2000));
+  }
+  // Runs Check inside the open dialog (the action's modal loop) and closes
+  // it from there; fails when the dialog never opened.
+  void WithDialog(const std::function<void(TOBDAutoClearDialog&)>& Check) {
+    FUI.Answer("The Auto-Clear tool allows", [] { return mrOk; });
+    bool opened = false;
+    std::function<void()> poll = [&] {
+      TOBDAutoClearDialog* dialog = FPages->AutoClearDialog();
+      if (!dialog || !dialog->isVisible()) return QTimer::singleShot(20, poll);
+      opened = true;
+      Check(*dialog);
+      dialog->reject();
+    };
+    QTimer::singleShot(20, poll);
+    Window().QtActions()["ActOBDAutoClear"]->trigger();
+    EXPECT_TRUE(opened) << FUI.AllShown();
+  }
+  static void Pick(QListWidget& List, const std::vector<int>& Rows) {
+    List.clearSelection();
+    for (int row : Rows) List.item(row)->setSelected(true);
+  }
+  static void Grab(QWidget& Widget, const std::string& Name) {
+    QDir().mkpath(QString::fromStdString(kPicturesDir));
+    Widget.grab().save(QString::fromStdString(kPicturesDir + "/" + Name));
+  }
+
+  TTempDir FDir;
+  TScriptedUserInterface FUI;
+  TNullSystemShell FShell;
+  std::unique_ptr<TProgram> FProgram;
+  TOBDTroubleCodesPages* FPages = nullptr;
+  int FBeeps = 0;
+};
+
+TEST_F(OBDTroubleCodesFrameTest, RegistersAndBecomesTheActivePageWithPlaceholders) {
+  ShowPage();
+  EXPECT_EQ(Page().objectName().toStdString(), TOBDTroubleCodesPage::kPageName);
+  EXPECT_EQ(Window().Pages().ActivePageName(), TOBDTroubleCodesPage::kPageName);
+  const char* indicators[] = {"LabelOBDNumberOfTroubleCodes", "LabelOBDFreezeFrame",
+                              "LabelOBDTroubleCodesStatus",   "LabelOBDPendingCodesStatus",
+                              "LabelOBDFreezeFrameStatus",    "LabelOBDClearErrorsStatus"};
+  for (const char* name : indicators) {
+    auto* label = Page().findChild<QLabel*>(name);
+    ASSERT_NE(label, nullptr) << name;
+    EXPECT_EQ(label->text(), "-----") << name;
+  }
+  EXPECT_FALSE(Page().findChild<TCheckEngineLamp*>("LampOBDCheckEngine")->Lit());
+  EXPECT_FALSE(Page().findChild<QWidget*>("PanelOBDMilDistance")->isVisible());
+  for (auto* memo : Page().findChildren<QPlainTextEdit*>()) {
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_TRUE(memo->toPlainText().isEmpty());
+  }
+  Grab(Page(), "page.png");
+}
+
+TEST_F(OBDTroubleCodesFrameTest, ButtonsCarryTheControllersActions) {
+  const std::pair<const char*, const char*> buttons[] = {
+      {"ButtonOBDReadErrors", "ActOBDReadErrors"},
+      {"ButtonOBDClearErrors", "ActOBDClearErrors"},
+      {"ButtonOBDAutoClear", "ActOBDAutoClear"}};
+  for (const auto& [name, action] : buttons) {
+    auto* button = Page().findChild<QToolButton*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_EQ(button->defaultAction(), Window().QtActions()[action]) << name;
+  }
+}
+
+TEST_F(OBDTroubleCodesFrameTest, AutoClearWarnsThenOpensTheDialogAsTheActiveView) {
+  bool wasActiveView = false;
+  WithDialog([&](TOBDAutoClearDialog& dialog) {
+    wasActiveView = Logic().GetActiveView() == &dialog;
+    EXPECT_TRUE(FProgram->Controller().OnOBDAutoClearDialogOpen());
+    EXPECT_GT(dialog.AllowedList().count(), 0);
+    // Off-line the feature is prepared for any release.
+    EXPECT_TRUE(dialog.findChild<QWidget*>("PanelOBDAutoClearContent")->isEnabled());
+    EXPECT_FALSE(dialog.findChild<QLabel*>("PanelOBDAutoClearUnavailable")->isVisible());
+    Pick(dialog.AllowedList(), {0, 2});
+    dialog.findChild<QPushButton*>("ButtonOBDSelect")->click();
+    Grab(dialog, "dialog.png");
+  });
+  EXPECT_TRUE(wasActiveView);
+  EXPECT_TRUE(FUI.Asked(TOBDCodeActions::AutoClearWarningText()));
+  EXPECT_EQ(FPages->AutoClearDialog(), nullptr);
+  EXPECT_EQ(Logic().GetActiveView(), nullptr);
+  EXPECT_FALSE(FProgram->Controller().OnOBDAutoClearDialogOpen());
+}
+
+// What the fitter does in the open dialog, and the selection it leaves in
+// the client's user table.
+struct TSelectionCase {
+  const char* Name;
+  std::vector<int> AllowedRows;   // picked and moved with "-> Select ->"
+  std::vector<int> SelectedRows;  // then picked in the selected list
+  const char* Button;             // then pressed; null: nothing more
+  std::vector<int> Expected;      // allowed rows whose codes stay, in order
+};
+
+const TSelectionCase kSelectionCases[] = {
+    {"select two", {1, 3}, {}, nullptr, {1, 3}},
+    {"remove the first closes up", {0, 1, 2}, {0}, "ButtonOBDRemoveSelected", {1, 2}},
+    {"remove all", {0, 1}, {}, "ButtonOBDRemoveAll", {}},
+    {"nothing picked to remove", {4}, {}, "ButtonOBDRemoveSelected", {4}},
+};
+
+TEST_F(OBDTroubleCodesFrameTest, SelectionChangesReachTheUserTable) {
+  for (const TSelectionCase& test : kSelectionCases) {
+    SCOPED_TRACE(test.Name);
+    std::vector<std::uint16_t> expected;
+    WithDialog([&](TOBDAutoClearDialog& dialog) {
+      dialog.findChild<QPushButton*>("ButtonOBDRemoveAll")->click();
+      Pick(dialog.AllowedList(), test.AllowedRows);
+      dialog.findChild<QPushButton*>("ButtonOBDSelect")->click();
+      ASSERT_EQ(dialog.SelectedList().count(), static_cast<int>(test.AllowedRows.size()));
+      if (test.Button) {
+        Pick(dialog.SelectedList(), test.SelectedRows);
+        dialog.findChild<QPushButton*>(test.Button)->click();
+      }
+      for (int row : test.Expected)
+        expected.push_back(static_cast<std::uint16_t>(
+            dialog.AllowedList().item(row)->data(Qt::UserRole).toUInt()));
+      // The selected list shows the counter in front of each code.
+      for (int i = 0; i < dialog.SelectedList().count(); ++i)
+        EXPECT_TRUE(dialog.SelectedList().item(i)->text().startsWith("[0] "));
+    });
+    EXPECT_EQ(FPages->AutoClear().Selection(), expected);
+    for (int i = 0; i < TOBDAutoClear::kUserTableSize; ++i)
+      EXPECT_EQ(TableEntry(i), i < static_cast<int>(expected.size()) ? expected[i] : 0) << i;
+  }
+}
+
+}  // namespace
+}  // namespace trel::ui::test
