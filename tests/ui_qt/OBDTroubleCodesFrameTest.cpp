@@ -136,7 +136,28 @@ TEST_F(OBDTroubleCodesFrameTest, RegistersAndBecomesTheActivePageWithPlaceholder
     EXPECT_TRUE(memo->isReadOnly());
     EXPECT_TRUE(memo->toPlainText().isEmpty());
   }
+}
+
+// A finished read is drawn in the memo on the normal background; shown
+// again when the page is reopened it is greyed as an earlier job's result.
+TEST_F(OBDTroubleCodesFrameTest, MemoShowsAReadAndGreysItWhenThePageReopens) {
+  ShowPage();
+  OBDState().Var(ovOBDstateReadTroubleCodes).SetIntValue(4);
+  OBDState().Var(ovOBDRecordedError).SetIntValue(EncodeOBDTroubleCodes("P0301"));
+  OBDState().Var(ovOBDstateReadPendingTroubleCodes).SetIntValue(3);
+  Page().Model().DisplayOBDTroubleCodesTable();
+  Page().UpdateCyclicValues();
+  auto* memo = Page().findChild<QPlainTextEdit*>("MemoOBDTroubleCodes");
+  const QString expected =
+      "\nRecorded trouble codes:\n   Error 1: P0301\n\nNo pending trouble codes found";
+  EXPECT_EQ(memo->toPlainText(), expected);
+  const QColor normal = memo->palette().color(QPalette::Base);
   Grab(Page(), "page.png");
+
+  Page().UpdateUI(true);
+  EXPECT_EQ(memo->toPlainText(), expected);
+  EXPECT_EQ(memo->palette().color(QPalette::Base), Page().palette().color(QPalette::Button));
+  EXPECT_NE(memo->palette().color(QPalette::Base), normal);
 }
 
 TEST_F(OBDTroubleCodesFrameTest, ButtonsCarryTheControllersActions) {
