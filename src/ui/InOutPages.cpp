@@ -1,0 +1,45 @@
+#include "ui/InOutPages.h"
+
+#include <QAction>
+#include <QToolButton>
+#include <string>
+
+#include "app/Translator.h"
+#include "ui/InOutEmulationFrame.h"
+#include "ui/InOutFrame.h"
+#include "ui/MainWindow.h"
+
+namespace trel::ui {
+
+void AddInOutPages(TFormMainTrelMorlo& Window, TLogic& Logic, TQtBindControls& Controls) {
+  TQtActions& actions = Window.QtActions();
+  auto* control = new TInOutFrame(Logic, Controls, actions);
+  Window.RegisterPage(*control, *control);
+  for (int channel : {1, 2}) {
+    auto* emulation = new TInOutEmulationFrame(Logic, Controls, actions, channel);
+    Window.RegisterPage(*emulation, *emulation);
+  }
+}
+
+QToolButton* SettingsButton(QWidget& Parent, QAction& Action) {
+  auto* button = new QToolButton(&Parent);
+  button->setObjectName(QString("Button") + Action.objectName());
+  button->setDefaultAction(&Action);
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  button->setMinimumWidth(button->fontMetrics().horizontalAdvance("Standard") * 3 / 2);
+  // A tool button takes the action's text and state but not its
+  // visibility.
+  button->setVisible(Action.isVisible());
+  QObject::connect(&Action, &QAction::changed, button,
+                   [button, &Action] { button->setVisible(Action.isVisible()); });
+  return button;
+}
+
+QString HintText(const char* Hint) {
+  const std::string text = Tr(Hint);
+  const std::size_t bar = text.find('|');
+  if (bar == std::string::npos) return QString::fromStdString(text);
+  return QString::fromStdString("<b>" + text.substr(0, bar) + "</b><br>" + text.substr(bar + 1));
+}
+
+}  // namespace trel::ui
