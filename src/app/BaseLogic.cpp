@@ -33,18 +33,22 @@ void TBaseLogic::CreateBasePage(IBasePage&) {
 }
 
 void TBaseLogic::StopTimers(bool& MainTimerWasOn, bool& ThreadWasOn, std::string_view Caller) {
+  MainTimerWasOn = ThreadWasOn = false;
+  if (std::this_thread::get_id() != FUserInterfaceThread) return;
   LogCall("BaseAppLogic", "StopTimers: " + std::string(Caller));
   ThreadWasOn = StopTimerThread();
   MainTimerWasOn = StopTimerMain();
 }
 
 void TBaseLogic::RestoreTimers(bool MainTimerWasOn, bool ThreadWasOn, std::string_view Caller) {
+  if (std::this_thread::get_id() != FUserInterfaceThread) return;
   LogCall("BaseAppLogic", "RestoreTimers: " + std::string(Caller));
   RestoreTimerMain(MainTimerWasOn);
   RestoreTimerThread(ThreadWasOn);
 }
 
 bool TBaseLogic::ShowWaitCursor() {
+  if (std::this_thread::get_id() != FUserInterfaceThread) return FBusy;
   const bool saved = FBusy;
   FBusy = true;
   if (FUI && !saved) FUI->SetBusyCursor(true);
@@ -52,6 +56,7 @@ bool TBaseLogic::ShowWaitCursor() {
 }
 
 void TBaseLogic::RestoreCursor(bool Saved) {
+  if (std::this_thread::get_id() != FUserInterfaceThread) return;
   if (FUI && FBusy != Saved) FUI->SetBusyCursor(Saved);
   FBusy = Saved;
 }

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -86,7 +87,11 @@ class TBaseLogic {
   virtual bool StopTimerThread() = 0;
   virtual void RestoreTimerMain(bool WasRunning) = 0;
   virtual void RestoreTimerThread(bool WasRunning) = 0;
-  // The worker first (so no exchange is cut), then the main timer.
+  // The worker first (so no exchange is cut), then the main timer. Only the
+  // user-interface thread (the one that made the logic) stops and restores
+  // timers and shows the wait cursor: a page's write that the worker runs
+  // for auto-save is already inside the worker's step, and the window's
+  // timer and cursor belong to the user-interface thread.
   void StopTimers(bool& MainTimerWasOn, bool& ThreadWasOn, std::string_view Caller);
   // The main timer first, then the worker.
   void RestoreTimers(bool MainTimerWasOn, bool ThreadWasOn, std::string_view Caller);
@@ -145,6 +150,7 @@ class TBaseLogic {
   bool FAdapterStandalone = false;
   bool FSendUIStateChange = false;
   bool FBusy = false;
+  std::thread::id FUserInterfaceThread = std::this_thread::get_id();
 };
 
 // A long user operation: the worker and the main timer stop and the wait
