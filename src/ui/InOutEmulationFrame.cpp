@@ -532,16 +532,6 @@ void TInOutEmulationFrame::UpdateUI(bool PageActive) {
   ShowGate();
 }
 
-void TInOutEmulationFrame::WriteSettings() {
-  TModuleAIO& aio = FLogic.Modules().ModuleAIO();
-  if (!aio.ModuleCompatible()) return;
-  const std::lock_guard lock(FLogic.Manager().AtomicSection());
-  const bool one = FModel.Channel() == 1;
-  if (!aio.WriteConfig({snAIOSettings, one ? snAIOLam1Emulation : snAIOLam2Emulation})) return;
-  // Settings first, then both tables, as the page's Write sends them.
-  if (aio.CheckMinReleaseTrel(kAIORectRelease) && aio.WriteLam1EmuRect()) aio.WriteLam2EmuRect();
-}
-
 void TInOutEmulationFrame::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   FSampleTimer.start();

@@ -69,9 +69,6 @@ class TInOutEmulationFrame : public QWidget, public IBasePage {
   }
   void UpdateGUIToHardware() override { ShowGate(); }
   void UpdateUI(bool PageActive) override;
-  // An automatic write, run on the manager's polling worker: straight out,
-  // without the long operation of the page's Write (see TInOutFrame).
-  void WriteSettings() override;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -277,13 +277,6 @@ void TInOutFrame::UpdateCyclicValues() {
   ShowLamp();
 }
 
-void TInOutFrame::WriteSettings() {
-  TModuleAIO& aio = FLogic.Modules().ModuleAIO();
-  if (!aio.ModuleCompatible()) return;
-  const std::lock_guard lock(FLogic.Manager().AtomicSection());
-  aio.WriteConfig({snAIOSettings, snAIOLam1Emulation, snAIOLam2Emulation});
-}
-
 void TInOutFrame::UpdateUI(bool PageActive) {
   FModel.UpdateUI(PageActive);
   if (!PageActive) return;

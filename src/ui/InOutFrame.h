@@ -48,11 +48,6 @@ class TInOutFrame : public QWidget, public IBasePage {
   }
   void UpdateGUIToHardware() override {}
   void UpdateUI(bool PageActive) override;
-  // An automatic write, queued by the manager and run on its polling
-  // worker: the worker has the line already, so the write goes straight
-  // out. The page's own Write wraps it in a long operation, which stops the
-  // window's timer and must not run off the user-interface thread.
-  void WriteSettings() override;
 
  private:
   struct TInputRow {

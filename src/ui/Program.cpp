@@ -12,7 +12,9 @@
 #include "app/VariableTexts.h"
 #include "recorder/DataRecorder.h"
 #include "recorder/RecorderActions.h"
+#include "ui/InOutPages.h"
 #include "ui/MainWindow.h"
+#include "ui/OBDTroubleCodesPages.h"
 #include "ui/QtBindControls.h"
 #include "ui/QtSettingsFileHost.h"
 
@@ -68,6 +70,9 @@ TProgram::TProgram(IUserInterface& UI, ISystemShell& Shell, TAppFolderRoots Root
   FSettingsFileFlows = std::make_unique<TSettingsFileFlows>(*FLogic, *FConfig, *FSettingsFileHost);
   WireSettingsFileActions();
   WireRecorderActions();
+  // The pages that are built so far; every other leaf shows its notice.
+  FOBDTroubleCodesPages = &AddOBDTroubleCodesPages(*this);
+  AddInOutPages(*FWindow, *FLogic, *FBindControls);
 }
 
 TProgram::~TProgram() {

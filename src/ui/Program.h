@@ -30,6 +30,7 @@ namespace trel::ui {
 class TFormMainTrelMorlo;
 class TQtBindControls;
 class TQtSettingsFileHost;
+class TOBDTroubleCodesPages;
 
 // Choices of one run; none of them is stored.
 struct TProgramRun {
@@ -62,6 +63,7 @@ class TProgram {
   TController& Controller() const { return *FController; }
   TFormMainTrelMorlo& Window() const { return *FWindow; }
   TRecorderActions& Recorder() const { return *FRecorderActions; }
+  TOBDTroubleCodesPages& OBDTroubleCodesPages() const { return *FOBDTroubleCodesPages; }
 
  private:
   void WireRecorderActions();
@@ -83,6 +85,8 @@ class TProgram {
   std::unique_ptr<TFormMainTrelMorlo> FWindow;
   std::unique_ptr<TQtSettingsFileHost> FSettingsFileHost;
   std::unique_ptr<TSettingsFileFlows> FSettingsFileFlows;
+  // Owned by the window.
+  TOBDTroubleCodesPages* FOBDTroubleCodesPages = nullptr;
 };
 
 }  // namespace trel::ui

@@ -35,6 +35,7 @@
 #include "ui/Program.h"
 #include "ui/QtActions.h"
 #include "ui/QtBindControls.h"
+#include "ui_qt/ProgramRig.h"
 #include "ui_qt/ScriptedUserInterface.h"
 
 namespace trel::ui::test {
@@ -56,25 +57,7 @@ class InOutFramesTest : public ::testing::Test {
 
   // Off-line, or on the simulated line at Link.
   void StartProgram(const std::string& Link = {}) {
-    TAppFolderRoots roots;
-    roots.ProgramDir = FDir.Path() / "prog";
-    roots.ProgramName = "trelmorlo";
-    roots.ProgramFilesDir = FDir.Path() / "files";
-    roots.ConfigHome = FDir.Path() / "config";
-    roots.DocumentsDir = FDir.Path() / "documents";
-    roots.StateDir = FDir.Path() / "state";
-    TProgramRun run;
-    run.Port = Link;
-    FProgram = std::make_unique<TProgram>(FUI, FShell, roots, std::move(run));
-    TLogic& logic = FProgram->Logic();
-    FControls.OnControlDestroyed = [&logic](IBindControl& Control) {
-      logic.Bindings().ForgetControl(Control);
-    };
-    AddInOutPages(FProgram->Window(), logic, FControls);
-    if (Link.empty())
-      FProgram->Config().FOfflineMode = true;
-    else
-      trel::test::ShortTimeouts(FProgram->Manager());
+    FProgram = MakeProgram(FUI, FShell, FDir.Path(), Link);
     FProgram->Start();
   }
 
@@ -100,8 +83,7 @@ class InOutFramesTest : public ::testing::Test {
   }
   // A picture of the page for a look at it; none is compared.
   void Grab(const char* Page, const char* File) const {
-    std::filesystem::create_directories("/tmp/aiopages");
-    Pages().ContentPanel(Page)->window()->grab().save(QString("/tmp/aiopages/") + File);
+    SavePicture(*Pages().ContentPanel(Page)->window(), File);
   }
   // What the bindings show on the next main-timer tick, now.
   void Tick() const {
@@ -110,7 +92,6 @@ class InOutFramesTest : public ::testing::Test {
   }
 
   // Outlives the window: the widgets' adapters go before it.
-  TQtBindControls FControls;
   TTempDir FDir;
   TScriptedUserInterface FUI;
   TNullSystemShell FShell;

@@ -24,6 +24,7 @@
 #include "ui/Program.h"
 #include "ui/QtActions.h"
 #include "ui/ReadingsPanel.h"
+#include "ui_qt/ProgramRig.h"
 #include "ui_qt/ScriptedUserInterface.h"
 
 namespace trel::ui::test {
@@ -34,16 +35,7 @@ using trel::test::TTempDir;
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TAppFolderRoots roots;
-    roots.ProgramDir = FDir.Path() / "prog";
-    roots.ProgramName = "trelmorlo";
-    roots.ProgramFilesDir = FDir.Path() / "files";
-    roots.ConfigHome = FDir.Path() / "config";
-    roots.DocumentsDir = FDir.Path() / "documents";
-    roots.StateDir = FDir.Path() / "state";
-    FProgram = std::make_unique<TProgram>(FUI, FShell, roots, TProgramRun{});
-    // No port is searched: the machine's own serial ports stay untouched.
-    FProgram->Config().FOfflineMode = true;
+    FProgram = MakeProgram(FUI, FShell, FDir.Path());
     FProgram->Start();
   }
   void TearDown() override {

@@ -39,6 +39,7 @@
 #include "ui/PageTree.h"
 #include "ui/Program.h"
 #include "ui/QtActions.h"
+#include "ui_qt/ProgramRig.h"
 #include "ui_qt/ScriptedUserInterface.h"
 
 namespace trel::ui::test {
@@ -46,21 +47,11 @@ namespace {
 
 using trel::test::TTempDir;
 
-const std::string kPicturesDir = "/tmp/obdpages";
-
 class OBDTroubleCodesFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TAppFolderRoots roots;
-    roots.ProgramDir = FDir.Path() / "prog";
-    roots.ProgramName = "trelmorlo";
-    roots.ProgramFilesDir = FDir.Path() / "files";
-    roots.ConfigHome = FDir.Path() / "config";
-    roots.DocumentsDir = FDir.Path() / "documents";
-    roots.StateDir = FDir.Path() / "state";
-    FProgram = std::make_unique<TProgram>(FUI, FShell, roots, TProgramRun{});
-    FProgram->Config().FOfflineMode = true;
-    FPages = &AddOBDTroubleCodesPages(*FProgram);
+    FProgram = MakeProgram(FUI, FShell, FDir.Path());
+    FPages = &FProgram->OBDTroubleCodesPages();
     FProgram->Logic().OnBeep = [this] { ++FBeeps; };
     FProgram->Start();
     // The OBD tab and its actions belong to the Pro view off-line.
@@ -105,10 +96,7 @@ class OBDTroubleCodesFrameTest : public ::testing::Test {
     List.clearSelection();
     for (int row : Rows) List.item(row)->setSelected(true);
   }
-  static void Grab(QWidget& Widget, const std::string& Name) {
-    QDir().mkpath(QString::fromStdString(kPicturesDir));
-    Widget.grab().save(QString::fromStdString(kPicturesDir + "/" + Name));
-  }
+  static void Grab(QWidget& Widget, const std::string& Name) { SavePicture(Widget, Name); }
 
   TTempDir FDir;
   TScriptedUserInterface FUI;
