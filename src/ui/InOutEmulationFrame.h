@@ -9,6 +9,7 @@
 
 #include "app/BaseView.h"
 #include "app/InOutEmulationPage.h"
+#include "ui/PlainView.h"
 
 class QChart;
 class QChartView;
@@ -37,7 +38,7 @@ class TQtBindControls;
 // with its draggable points, the rectangular levels and threshold table,
 // the fuel-pump points) and the time chart of the channel's input and
 // output. What the page decides lives in TPageInOutEmulation.
-class TInOutEmulationFrame : public QWidget, public IBasePage {
+class TInOutEmulationFrame : public QWidget, public TPlainView<IBasePage> {
   Q_OBJECT
  public:
   TInOutEmulationFrame(TLogic& Logic, TQtBindControls& Controls, TQtActions& Actions, int Channel,
@@ -56,13 +57,7 @@ class TInOutEmulationFrame : public QWidget, public IBasePage {
 
   // IBasePage
   std::string PageName() const override { return FModel.PageName(); }
-  void InitDependencies() override {}
-  void CleanDependencies() override {}
-  void PrepareControls(IControlResizer*) override {}
-  void UpdateControlColors() override {}
-  void UpdateControlSize(IBindControl*) override {}
   void RetranslateUI() override;
-  void SetThreadOptions(bool) override {}
   void UpdateCyclicValues() override;
   bool SettingsAction(TSettingsButton Button, bool Perform) override {
     return FModel.SettingsAction(Button, Perform);

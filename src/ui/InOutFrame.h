@@ -6,6 +6,7 @@
 
 #include "app/BaseView.h"
 #include "app/InOutPage.h"
+#include "ui/PlainView.h"
 
 class QComboBox;
 class QGroupBox;
@@ -25,7 +26,7 @@ class TQtBindControls;
 // the rich/lean mark), the switched 12 V output (mode list with its release
 // gate, the temperature limit of mode 5, the pin's lamp) and the settings
 // buttons. What the page decides lives in TPageInOut; this widget shows it.
-class TInOutFrame : public QWidget, public IBasePage {
+class TInOutFrame : public QWidget, public TPlainView<IBasePage> {
   Q_OBJECT
  public:
   TInOutFrame(TLogic& Logic, TQtBindControls& Controls, TQtActions& Actions,
@@ -35,13 +36,7 @@ class TInOutFrame : public QWidget, public IBasePage {
 
   // IBasePage
   std::string PageName() const override { return FModel.PageName(); }
-  void InitDependencies() override {}
-  void CleanDependencies() override {}
-  void PrepareControls(IControlResizer*) override {}
-  void UpdateControlColors() override {}
-  void UpdateControlSize(IBindControl*) override {}
   void RetranslateUI() override;
-  void SetThreadOptions(bool) override {}
   void UpdateCyclicValues() override;
   bool SettingsAction(TSettingsButton Button, bool Perform) override {
     return FModel.SettingsAction(Button, Perform);

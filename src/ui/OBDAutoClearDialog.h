@@ -17,6 +17,7 @@
 
 #include "app/BaseView.h"
 #include "app/OBDAutoClear.h"
+#include "ui/PlainView.h"
 
 class QLabel;
 class QListWidget;
@@ -31,7 +32,7 @@ namespace trel::ui {
 
 class TQtActions;
 
-class TOBDAutoClearDialog : public QDialog, public IBaseView {
+class TOBDAutoClearDialog : public QDialog, public TPlainView<IBaseView> {
   Q_OBJECT
  public:
   TOBDAutoClearDialog(TLogic& Logic, TOBDAutoClear& Model, TQtActions& Actions,
@@ -48,13 +49,7 @@ class TOBDAutoClearDialog : public QDialog, public IBaseView {
   static std::vector<std::uint16_t> PickedCodes(const QListWidget& List);
 
   // --- IBaseView
-  void InitDependencies() override {}
-  void CleanDependencies() override {}
-  void PrepareControls(IControlResizer*) override {}
-  void UpdateControlColors() override {}
-  void UpdateControlSize(IBindControl*) override {}
   void RetranslateUI() override;
-  void SetThreadOptions(bool) override {}
   void UpdateCyclicValues() override;
   bool SettingsAction(TSettingsButton Button, bool Perform) override;
   void UpdateGUIToHardware() override { ShowState(); }

@@ -14,6 +14,7 @@
 
 #include "app/BaseView.h"
 #include "app/OBDTroubleCodesPage.h"
+#include "ui/PlainView.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -43,7 +44,7 @@ class TCheckEngineLamp : public QWidget {
   bool FLit = false;
 };
 
-class TOBDTroubleCodesFrame : public QWidget, public IBasePage {
+class TOBDTroubleCodesFrame : public QWidget, public TPlainView<IBasePage> {
   Q_OBJECT
  public:
   TOBDTroubleCodesFrame(TLogic& Logic, TQtActions& Actions, QWidget* parent = nullptr);
@@ -52,13 +53,7 @@ class TOBDTroubleCodesFrame : public QWidget, public IBasePage {
 
   // --- IBasePage
   std::string PageName() const override { return TOBDTroubleCodesPage::kPageName; }
-  void InitDependencies() override {}
-  void CleanDependencies() override {}
-  void PrepareControls(IControlResizer*) override {}
-  void UpdateControlColors() override {}
-  void UpdateControlSize(IBindControl*) override {}
   void RetranslateUI() override;
-  void SetThreadOptions(bool) override {}
   void UpdateCyclicValues() override;
   bool SettingsAction(TSettingsButton Button, bool Perform) override;
   void UpdateGUIToHardware() override {}
