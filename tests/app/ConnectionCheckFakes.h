@@ -8,26 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "ScriptedUserInterface.h"
 #include "app/ConnectionChecks.h"
-#include "app/UserInterface.h"
 
 namespace trel::test {
-
-// Answers with the scripted buttons in turn, then with each box's default.
-class TScriptedUserInterface : public IUserInterface {
- public:
-  TModalResult ShowMessageBox(const TMessageBoxRequest& Request) override {
-    Shown.push_back(Request);
-    if (Answers.empty()) return Request.DefaultButton;
-    const TModalResult answer = Answers.front();
-    Answers.pop_front();
-    return answer;
-  }
-  std::optional<std::string> ShowInputBox(const TInputBoxRequest&) override { return {}; }
-
-  std::deque<TModalResult> Answers;
-  std::vector<TMessageBoxRequest> Shown;
-};
 
 class TFakeHost : public IConnectionCheckHost {
  public:

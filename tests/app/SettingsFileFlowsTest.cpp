@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ScriptedUserInterface.h"
 #include "TempDir.h"
 #include "app/Common.h"
 #include "app/Config.h"
@@ -33,22 +34,6 @@ namespace trel::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Answers the boxes in turn from Answers, then with their default button.
-class TScriptedUserInterface : public IUserInterface {
- public:
-  TModalResult ShowMessageBox(const TMessageBoxRequest& Request) override {
-    Shown.push_back(Request);
-    if (Answers.empty()) return Request.DefaultButton;
-    const TModalResult answer = Answers.front();
-    Answers.pop_front();
-    return answer;
-  }
-  std::optional<std::string> ShowInputBox(const TInputBoxRequest&) override { return {}; }
-
-  std::deque<TModalResult> Answers;
-  std::vector<TMessageBoxRequest> Shown;
-};
 
 struct TDialogCall {
   fs::path InitialDir;
