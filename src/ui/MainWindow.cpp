@@ -209,7 +209,9 @@ void TFormMainTrelMorlo::CreateMenus() {
   device->addSeparator();
   device->addActions({a["ActDeviceLock"], a["ActDeviceUnlock"], a["ActFactorySettings"]});
   device->addSeparator();
-  device->addAction(a["ActDeviceUpdate"]);
+  // Until the update page is built, the way back from the firmware
+  // updater to the application.
+  device->addActions({a["ActDeviceUpdate"], a["ActDeviceReset"]});
   device->addSeparator();
   device->addActions({a["ActDeviceOffLine"], a["ActSettingsAutoSave"]});
   device->addSeparator();
@@ -612,6 +614,7 @@ void TFormMainTrelMorlo::DevicePortUpdatePerform() {
   FPortLabel->setText(Q(caption));
   const bool updating = FLogic.Modules().ModuleBootloader().UpdateInProgress();
   FController.Action("ActDeviceConnect").SetEnabled(!updating);
+  FController.Action("ActDeviceReset").SetEnabled(manager.BootloaderMode() && !updating);
   portAction.SetEnabled(!updating);
   FController.Action("ActDeviceOffLine").SetEnabled(!updating && (!ports.empty() || !port.empty()));
 }
