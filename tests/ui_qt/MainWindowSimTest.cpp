@@ -33,6 +33,7 @@
 #include "ui/Program.h"
 #include "ui/QtActions.h"
 #include "ui/ReadingsPanel.h"
+#include "ui_qt/ProgramRig.h"
 #include "ui_qt/ScriptedUserInterface.h"
 
 namespace trel::ui::test {
@@ -103,17 +104,7 @@ class MainWindowSimTest : public ::testing::Test {
   std::string Link() const { return (FDir / "ecu").string(); }
 
   void StartProgram() {
-    TAppFolderRoots roots;
-    roots.ProgramDir = FDir / "prog";
-    roots.ProgramName = "trelmorlo";
-    roots.ProgramFilesDir = FDir / "files";
-    roots.ConfigHome = FDir / "config";
-    roots.DocumentsDir = FDir / "documents";
-    roots.StateDir = FDir / "state";
-    TProgramRun run;
-    run.Port = Link();
-    FProgram = std::make_unique<TProgram>(FUI, FShell, roots, std::move(run));
-    trel::test::ShortTimeouts(FProgram->Manager());
+    FProgram = MakeProgram(FUI, FShell, FDir.Path(), Link());
     FProgram->Start();
   }
 
