@@ -8,8 +8,9 @@
 // too: it turns what the worker raised into what the fitter sees and asks.
 //
 // The controller reaches the window only through IOrvexMainForm and the
-// readings panel through IOrvexReadingsPanel; everything runs on the user
-// interface thread.
+// readings panel through IOrvexReadingsPanel. Everything runs on the user
+// interface thread, except the few operations that say they may be called
+// from a worker.
 
 #include <array>
 #include <atomic>
@@ -101,7 +102,7 @@ class TController : public IConnectionCheckHost {
   void TimerMainStop(const std::string& Caller);
   void TimerThreadStart(const std::string& Caller);
   void TimerThreadStop(const std::string& Caller);
-  // The caption of Part "caption": version, gas ECU, adapter.
+  // The window's caption: program version, gas ECU, adapter.
   void UpdateFormCaption();
   TConnectionChecks& Checks() const { return *FChecks; }
 

@@ -331,7 +331,7 @@ TEST_F(ReadingsPanelTest, HeaderAndExpanderCollapseAndExpandAGroup) {
   EXPECT_FALSE(pressure.FindInfo("RealPsys")->HeaderPanel()->isHidden());
 }
 
-TEST_F(ReadingsPanelTest, HeadersCarryThePartsTexts) {
+TEST_F(ReadingsPanelTest, HeadersCarryTheirTexts) {
   Standard();
   const std::pair<const char*, const char*> titles[] = {
       {"PanelMainReadingsRPM", "RPM [r/min]"},
