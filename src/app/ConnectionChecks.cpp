@@ -8,6 +8,7 @@
 #include "app/Common.h"
 #include "app/Config.h"
 #include "app/Logic.h"
+#include "app/Manager.h"
 #include "app/Translator.h"
 #include "devices/DeviceInfo.h"
 #include "devices/adapter/ModuleAdapter.h"
@@ -118,8 +119,7 @@ void TConnectionChecks::ScheduleUpgradeCheck(std::uint32_t DelayMs) {
 
 bool TConnectionChecks::UpgradeCheckDue() const {
   if (FCheckUpgradeTickCount == 0) return false;
-  // Wrap-safe: the millisecond clock turns over after 49 days.
-  return static_cast<std::int32_t>(Now() - FCheckUpgradeTickCount) >= 0;
+  return TManager::Reached(Now(), FCheckUpgradeTickCount);
 }
 
 bool TConnectionChecks::DeviceAtWork() const {

@@ -82,6 +82,9 @@ class TController : public IConnectionCheckHost {
   TController& operator=(const TController&) = delete;
 
   TActionList& Actions() { return FActions; }
+  // Handler runs when the named action executes (layers the controller
+  // does not know, like the recorder, wire their actions so).
+  void On(const std::string& Name, std::function<void()> Handler);
   TAction& Action(const std::string& Name) const { return FActions[Name]; }
   TLogic& Logic() const { return FLogic; }
 
@@ -243,7 +246,6 @@ class TController : public IConnectionCheckHost {
   void ClearGasMapOnDevice();
   void AskOBDConnectionWhenDue();
   int OBDProtocol() const;
-  void On(const std::string& Name, std::function<void()> Handler);
   void ChangePage(TAction& Sender);
   bool QuerySaveSettingsFile(bool Force);
   void Beep();

@@ -13,6 +13,7 @@
 #include "app/Manager.h"
 #include "app/ModuleSet.h"
 #include "app/Translator.h"
+#include "devices/TextFormat.h"
 #include "devices/adapter/ModuleAdapter.h"
 #include "devices/adapter/ModuleAdapterV1.h"
 #include "devices/bootloader/ModuleBootloader.h"
@@ -25,12 +26,6 @@ namespace {
 constexpr int kSearchPortDelayMs = 60;
 constexpr int kSearchPollMs = 50;
 constexpr int kReopenPortWaitMs = 500;
-
-std::string Upper(std::string Text) {
-  std::transform(Text.begin(), Text.end(), Text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return Text;
-}
 
 }  // namespace
 
@@ -322,7 +317,7 @@ void TController::ComputeFastBaudRateBlockers() {
   const std::string configured = FManager.ConfiguredPort();
   for (std::size_t i = 0; i < FCommPaths.size(); ++i)
     if (FCommPaths[i] == configured && i < FCommNames.size() &&
-        Upper(FCommNames[i]).find("BLUETOOTH") != std::string::npos) {
+        UpperAscii(FCommNames[i]).find("BLUETOOTH") != std::string::npos) {
       FFastBaudRateBlocker[fbbBluetooth] = true;
       FWasBluetooth = true;
     }

@@ -95,7 +95,7 @@ void TController::AskOBDConnectionWhenDue() {
     FOBDConnectDue = Now() + kBeforeConnectQuestionMs;
     FOBDConnectPending = true;
   }
-  if (!FOBDConnectPending || static_cast<std::int32_t>(Now() - FOBDConnectDue) < 0) return;
+  if (!FOBDConnectPending || !TManager::Reached(Now(), FOBDConnectDue)) return;
   FOBDConnectPending = false;
   FAskForOBDConnection = true;
   InvokeLater("ActOBDConnect");

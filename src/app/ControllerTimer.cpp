@@ -27,12 +27,6 @@ constexpr int kStartIntervalMs = 100;
 constexpr int kTickIntervalMs = 50;
 constexpr std::uint32_t kPortListRefreshMs = 2000;
 
-// The tick count wraps after 49 days; a deadline counts as reached once the
-// distance to it turns non-negative.
-bool Reached(std::uint32_t Now, std::uint32_t Deadline) {
-  return static_cast<std::int32_t>(Now - Deadline) >= 0;
-}
-
 std::string BootModuleName(const TModuleBootloader& Boot) {
   return Boot.DeviceInfo() ? Boot.DeviceInfo()->ModuleName() : std::string();
 }
@@ -64,9 +58,9 @@ void TController::Initialize() {
 
 void TController::TimerMainTimer() {
   if (!FProgramStarted) return ProgramStart();
-  // A box a tick opened runs a nested event loop in which the timer fires
-  // again; the guards keep every question single, and a nested tick does
-  // only the refreshes.
+  // A box a tick opens runs a nested event loop; should the timer be
+  // delivered inside it, that tick is skipped, so no question is asked
+  // twice. (Qt itself holds a timer back while its handler runs.)
   if (FInTick) return;
   FInTick = true;
   struct TLeave {
@@ -87,7 +81,7 @@ void TController::ProgramStart() {
 // --- The tick ---------------------------------------------------------------------
 
 void TController::RefreshPortList() {
-  if (!FPortsListed || Reached(Now(), FUpdateComPortsTickCount)) {
+  if (!FPortsListed || TManager::Reached(Now(), FUpdateComPortsTickCount)) {
     ListAllCommPorts();
     FUpdateComPortsTickCount = Now() + kPortListRefreshMs;
   }

@@ -17,11 +17,6 @@ namespace {
 
 std::atomic<TManager*> GGlobalManager{nullptr};
 
-// True once the tick count has reached Deadline (wrap-around safe).
-bool Reached(std::uint32_t Now, std::uint32_t Deadline) {
-  return static_cast<std::int32_t>(Now - Deadline) >= 0;
-}
-
 // Raises an in-progress flag for a scope and lowers it when the scope ends,
 // also through an exception.
 class TInProgressFlag {

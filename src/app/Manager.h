@@ -285,6 +285,11 @@ class TManager : public IModuleManager, public ISessionStatistics {
   bool StatusChanged() { return FStatusChanged.exchange(false); }
   // Milliseconds of the manager's clock (the front end's time stamps).
   std::uint32_t TickCount() const { return FClock(); }
+  // True once Now has reached Deadline on that clock (it wraps after 49
+  // days: the distance decides, not the values).
+  static bool Reached(std::uint32_t Now, std::uint32_t Deadline) {
+    return static_cast<std::int32_t>(Now - Deadline) >= 0;
+  }
   // On the main thread fires OnShowStatusLabels; elsewhere raises StatusChanged.
   void UpdateMainThreadStatus();
 

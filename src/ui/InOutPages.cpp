@@ -4,6 +4,7 @@
 #include <QToolButton>
 #include <string>
 
+#include "app/BindingRegistry.h"
 #include "app/Translator.h"
 #include "ui/InOutEmulationFrame.h"
 #include "ui/InOutFrame.h"
@@ -35,11 +36,6 @@ QToolButton* SettingsButton(QWidget& Parent, QAction& Action) {
   return button;
 }
 
-QString HintText(const char* Hint) {
-  const std::string text = Tr(Hint);
-  const std::size_t bar = text.find('|');
-  if (bar == std::string::npos) return QString::fromStdString(text);
-  return QString::fromStdString("<b>" + text.substr(0, bar) + "</b><br>" + text.substr(bar + 1));
-}
+QString HintText(const char* Hint) { return QString::fromStdString(FormatHTMLHint(Tr(Hint))); }
 
 }  // namespace trel::ui

@@ -87,21 +87,17 @@ void TProgram::WireSettingsFileActions() {
   FController->OnQuerySaveSettingsFile = [&flows](bool Force) {
     return flows.QuerySaveSettingsFile(Force);
   };
-  const auto on = [this](const char* Name, std::function<void()> Handler) {
-    FController->Action(Name).SetOnExecute([Handler = std::move(Handler)](TAction&) { Handler(); });
-  };
-  on("ActFileSaveConfig", [&flows] { flows.PerformSaveConfigFile(); });
-  on("ActFileSaveConfigFile", [&flows] { flows.PerformSaveConfigFile(); });
-  on("ActFileLoadConfig", [&flows] { flows.LoadConfig(); });
-  on("ActFileLoadConfigFile", [&flows] { flows.LoadConfigFile(true); });
+  TController& controller = *FController;
+  controller.On("ActFileSaveConfig", [&flows] { flows.PerformSaveConfigFile(); });
+  controller.On("ActFileSaveConfigFile", [&flows] { flows.PerformSaveConfigFile(); });
+  controller.On("ActFileLoadConfig", [&flows] { flows.LoadConfig(); });
+  controller.On("ActFileLoadConfigFile", [&flows] { flows.LoadConfigFile(true); });
 }
 
 void TProgram::WireRecorderActions() {
   TRecorderActions& recorder = *FRecorderActions;
   QWidget* window = FWindow.get();
-  const auto on = [this](const char* Name, std::function<void()> Handler) {
-    FController->Action(Name).SetOnExecute([Handler = std::move(Handler)](TAction&) { Handler(); });
-  };
+  TController& controller = *FController;
   // "Text|pattern|Text|pattern" as Qt's "Text;;Text" (the texts carry
   // their patterns).
   const auto filter = [] {
@@ -110,16 +106,16 @@ void TProgram::WireRecorderActions() {
     for (qsizetype i = 0; i < parts.size(); i += 2) texts << parts[i];
     return texts.join(";;");
   };
-  on("ActRecordStart", [&recorder] { recorder.Start(); });
-  on("ActRecordStop", [&recorder] { recorder.Stop(); });
-  on("ActRecordClear", [&recorder] { recorder.Clear(); });
-  on("ActRecordReset", [&recorder] { recorder.Reset(); });
-  on("ActRecordSave", [this, &recorder, window, filter] {
+  controller.On("ActRecordStart", [&recorder] { recorder.Start(); });
+  controller.On("ActRecordStop", [&recorder] { recorder.Stop(); });
+  controller.On("ActRecordClear", [&recorder] { recorder.Clear(); });
+  controller.On("ActRecordReset", [&recorder] { recorder.Reset(); });
+  controller.On("ActRecordSave", [this, &recorder, window, filter] {
     const QString file = QFileDialog::getSaveFileName(
         window, QString(), QString::fromStdString(FConfig->DataDir().string()), filter());
     if (!file.isEmpty()) recorder.Save(file.toStdString());
   });
-  on("ActRecordLoad", [this, &recorder, window, filter] {
+  controller.On("ActRecordLoad", [this, &recorder, window, filter] {
     const QString file = QFileDialog::getOpenFileName(
         window, QString(), QString::fromStdString(FConfig->DataDir().string()), filter());
     if (!file.isEmpty()) recorder.Load(file.toStdString());
