@@ -85,6 +85,9 @@ TEST_F(TrelctlTestOutput, TheValveIsPutBackHoweverTheCommandEnds) {
 TEST_F(TrelctlTestOutput, ALinkLostDuringTheTestIsReportedAndSettledWhenItComesBack) {
   TChild child(Dir, Args("valve on --yes --for 60 --json"));
   ASSERT_TRUE(WaitFor([&] { return SimOutput(*Sim, "valve") == "1"; }, 20s)) << child.Err();
+  // The link goes only once trelctl holds the output (after its read-back).
+  ASSERT_TRUE(WaitFor([&] { return Contains(child.Err(), "switching it back"); }, 20s))
+      << child.Err();
   ASSERT_EQ(Sim->Control("fault silence:1"), "OK\n");
   EXPECT_EQ(child.Wait(), 6) << child.Err();
   EXPECT_TRUE(Contains(child.Err(), "may still be switched")) << child.Err();
