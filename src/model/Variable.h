@@ -92,6 +92,11 @@ class TVariable {
   virtual void SetDirty(bool Value) { FDirty = Value; }
   bool Loaded() const { return FLoaded; }
   void SetLoaded(bool Value) { FLoaded = Value; }
+  // A parameter the catalogue gives no standard value (a colour of the
+  // driver panel, a limit the fitter chose): a reset to standard keeps what
+  // it holds, the device's own value once read, instead of a made-up 0.
+  bool HasStandardValue() const { return FHasStandardValue; }
+  void SetHasStandardValue(bool Value) { FHasStandardValue = Value; }
   const std::string& MinimumVersion() const { return FMinimumVersion; }
   void SetMinimumVersion(std::string_view Value) { FMinimumVersion = Value; }
   std::int32_t DefaultInt() const { return FDefaultInt; }
@@ -332,6 +337,7 @@ class TVariable {
   bool FLocalVariable = false;
   bool FDirty = false;
   bool FLoaded = false;
+  bool FHasStandardValue = true;
   std::string FMinimumVersion = "A";
   std::uint8_t FWriteHolds = 0;  // a set of TWriteHold
   struct TLimits {

@@ -150,6 +150,7 @@ void Complete(TVariable& Variable, const TVariableDescriptor& Row) {
   Variable.SetClampsToLimits(Row.Clamp);
   Variable.SetMinimumVersion(std::string(1, Row.MinRelease));
   Variable.SetPersistable(Row.Persistable);
+  Variable.SetHasStandardValue(Row.Standard);
   SetTexts(Variable, Row);
   if (Row.Text) Variable.SetOnValueToString(Row.Text());
   if (Row.Color) Variable.SetOnValueToColor(Row.Color());

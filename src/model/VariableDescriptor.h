@@ -169,6 +169,7 @@ struct TVariableDescriptor {
   double Maximum = kNoLimit;
   char MinRelease = 'A';
   bool Persistable = false;
+  bool Standard = true;  // false: no standard value, a reset keeps the value held
   TTextRule Text = nullptr;
   TColorRule Color = nullptr;
   TValidationRule Validation = nullptr;
@@ -241,6 +242,11 @@ struct TVariableDescriptor {
   constexpr TVariableDescriptor NotSaved() const {
     TVariableDescriptor r = *this;
     r.Persistable = false;
+    return r;
+  }
+  constexpr TVariableDescriptor NoStandard() const {
+    TVariableDescriptor r = *this;
+    r.Standard = false;
     return r;
   }
   constexpr TVariableDescriptor WithText(TTextRule Rule) const {

@@ -97,6 +97,7 @@ void TVariableList::ClearValues(std::string_view SectionName) {
 void TVariableList::ResetDefaultValues(std::string_view Category) {
   for (TVariable* v : FVariablesList) {
     if (!Category.empty() && v->Section() != Category) continue;
+    if (!v->HasStandardValue()) continue;
     if (v->ReadOnly())
       v->Clear(true);
     else

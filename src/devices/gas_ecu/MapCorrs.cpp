@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "model/Formatting.h"
 #include "model/Translator.h"
 #include "model/Variable.h"
 
@@ -40,12 +42,12 @@ std::vector<double> Breakpoints(TMapAxisKind Kind, bool EngineTurbo) {
 }
 
 int RawValue(double Value, double Step) {
-  return Step == 0 ? 0 : static_cast<int>(std::lround(Value / Step)) & 0xFF;
+  return Step == 0 ? 0 : static_cast<int>(RoundHalfEven(Value / Step)) & 0xFF;
 }
 
 // The first fault of an axis's breakpoints, or null.
-const char* AxisFault(const std::vector<double>& Values, const TMapCorrsRange& Range,
-                      const char* Invalid, const char* Order, const char* Step) {
+const char* LoadedAxisFault(const std::vector<double>& Values, const TMapCorrsRange& Range,
+                            const char* Invalid, const char* Order, const char* Step) {
   for (std::size_t i = 0; i < Values.size(); ++i) {
     const double v = Values[i];
     if (v < 0 || v > Range.RangeMax) return Invalid;
@@ -106,6 +108,20 @@ const char* MapAxisName(TMapAxisKind Kind) {
       break;
   }
   return TrNoop("Unknown");
+}
+
+const char* MapAxisUnit(TMapAxisKind Kind) {
+  switch (Kind) {
+    case TMapAxisKind::PetrolTime:
+      return "ms";
+    case TMapAxisKind::Vacuum:
+      return "bar";
+    case TMapAxisKind::Rpm:
+      return "r/min";
+    case TMapAxisKind::Unknown:
+      break;
+  }
+  return "";
 }
 
 TMapCorrsRange MapAxisRange(TMapAxisKind Kind, int Variant) {
@@ -233,13 +249,28 @@ void TMapCorrs::CopyValuesTo(TMapCorrs& Other) const {
         .SetIntValue(Var(tvConfigMapCorrsBank1MapCorrValue, i).IntValue());
 }
 
-void TMapCorrs::CheckLoadedCorrsVariant(bool OffLine, int DetectedVariant) {
+TMapCorrs::TLocalBreakpoints TMapCorrs::LocalBreakpoints() const {
+  TLocalBreakpoints breakpoints;
+  for (int i = 0; i < kSize; ++i) {
+    breakpoints.Rows.push_back(LocalX(i));
+    breakpoints.Cols.push_back(LocalY(i));
+  }
+  return breakpoints;
+}
+
+void TMapCorrs::CheckLoadedCorrsVariant(bool OffLine, int DetectedVariant,
+                                        const TLocalBreakpoints& Loaded) {
   TVariable& variant = Var(tvConfigMapCorrsBank1MapCorrsVariant);
   if (!OffLine)
     variant.SetIntValue(DetectedVariant);
   else if (!variant.Loaded())
     variant.SetIntValue(MapCorrs_VARIANT_40E_Pcol_2kPa_Tb_500us);
   UpdateRangeSteps();
+  // A file of another firmware counts its breakpoints in other steps (0.1
+  // ms where this ECU counts 0.5 ms): what the fitter set are the values in
+  // axis units, which the new variant recomputed from the file's steps.
+  SetLocalRows(Loaded.Rows);
+  SetLocalCols(Loaded.Cols);
   UpdateRawValues();
 }
 
@@ -251,20 +282,38 @@ std::vector<TMapCorrsFault> TMapCorrs::CheckLoadedMapCorrs(bool EngineTurbo) {
     cols[i] = LocalY(i);
   }
   if (const char* fault =
-          AxisFault(rows, CorrsRangeX(), TrNoop("Invalid corrections map rows ranges"),
-                    TrNoop("Corrections map ranges for rows are set in wrong order"),
-                    TrNoop("Corrections map ranges for rows do not match map step"))) {
+          LoadedAxisFault(rows, CorrsRangeX(), TrNoop("Invalid corrections map rows ranges"),
+                          TrNoop("Corrections map ranges for rows are set in wrong order"),
+                          TrNoop("Corrections map ranges for rows do not match map step"))) {
     faults.push_back({fault, GetMapRowType(), true});
     UpdateMapCorrsRangesForRows(EngineTurbo);
   }
   if (const char* fault =
-          AxisFault(cols, CorrsRangeY(), TrNoop("Invalid corrections map columns ranges"),
-                    TrNoop("Corrections map ranges for columns are set in wrong order"),
-                    TrNoop("Corrections map ranges for columns do not match map step"))) {
+          LoadedAxisFault(cols, CorrsRangeY(), TrNoop("Invalid corrections map columns ranges"),
+                          TrNoop("Corrections map ranges for columns are set in wrong order"),
+                          TrNoop("Corrections map ranges for columns do not match map step"))) {
     faults.push_back({fault, GetMapColumnType(), false});
     UpdateMapCorrsRangesForCols(EngineTurbo);
   }
   return faults;
+}
+
+std::optional<TAxisFault> TMapCorrs::AxisFault() const {
+  const auto fault = [this](TTrelStateVar Axis,
+                            const TMapCorrsRange& Range) -> std::optional<TAxisFault> {
+    for (int i = 0; i < kSize; ++i) {
+      const TVariable& breakpoint = Var(Axis, i);
+      const double v = breakpoint.DoubleValue();
+      if (v < -kStepTolerance || v > Range.RangeMax + kStepTolerance)
+        return TAxisFault{&breakpoint, TAxisFaultKind::Outside, 0, Range.RangeMax};
+      const double previous = i > 0 ? Var(Axis, i - 1).DoubleValue() : 0;
+      if (i > 0 && v <= previous + kStepTolerance)
+        return TAxisFault{&breakpoint, TAxisFaultKind::NotRising, previous, 0};
+    }
+    return std::nullopt;
+  };
+  if (auto row = fault(tvConfigMapCorrsBank1LocalRangeX, CorrsRangeX())) return row;
+  return fault(tvConfigMapCorrsBank1LocalRangeY, CorrsRangeY());
 }
 
 }  // namespace trel

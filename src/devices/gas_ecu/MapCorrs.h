@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "devices/gas_ecu/DevStateTrel.h"
+#include "devices/gas_ecu/TableAxes.h"
 
 namespace trel {
 
@@ -30,6 +31,9 @@ TMapAxisKind MapRowKind(int Type);
 TMapAxisKind MapColumnKind(int Type);
 // "Petrol injection time", "Vacuum", "Rpm", "Unknown" (untranslated).
 const char* MapAxisName(TMapAxisKind Kind);
+// The unit of an axis's breakpoints: "ms", "bar", "r/min"; empty for an
+// unknown axis.
+const char* MapAxisUnit(TMapAxisKind Kind);
 
 // An axis's breakpoint step, largest breakpoint and editing increment.
 struct TMapCorrsRange {
@@ -81,13 +85,24 @@ class TMapCorrs {
   // all 144 values copied to the other bank.
   void AddToCells(const std::vector<int>& Cells, int Delta);
   void CopyValuesTo(TMapCorrs& Other) const;
+  // The breakpoints in axis units of both axes.
+  struct TLocalBreakpoints {
+    std::vector<double> Rows, Cols;
+  };
+  TLocalBreakpoints LocalBreakpoints() const;
   // After a settings file was loaded: off-line a variant the file held
-  // stays (else 2); with a device the device's variant. Then the steps.
-  void CheckLoadedCorrsVariant(bool OffLine, int DetectedVariant);
+  // stays (else 2); with a device the device's variant. Then the steps,
+  // and the steps of the breakpoints the file gave in axis units (Loaded,
+  // taken before any bank's variant changed: a change recomputes both
+  // banks' breakpoints from the steps of the file's firmware).
+  void CheckLoadedCorrsVariant(bool OffLine, int DetectedVariant, const TLocalBreakpoints& Loaded);
   // After a settings file was loaded: each axis's breakpoints must lie in
   // the axis range, rise, and differ by whole steps; an axis that does not
   // gets its default breakpoints, and a fault is listed for it.
   std::vector<TMapCorrsFault> CheckLoadedMapCorrs(bool EngineTurbo);
+  // The first breakpoint, rows first, that lies outside its axis or does
+  // not rise above the one before it.
+  std::optional<TAxisFault> AxisFault() const;
 
  private:
   TVariable& Var(TTrelStateVar Field, std::size_t Element = 0) const;

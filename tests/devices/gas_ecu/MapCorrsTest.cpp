@@ -151,7 +151,7 @@ TEST_F(MapCorrsTest, ALoadedVariantStaysOffLineOnly) {
     TVariable& variant = V(tvConfigMapCorrsBank2MapCorrsVariant);
     variant.SetIntValue(1);
     variant.SetLoaded(c.Loaded);
-    bank2.CheckLoadedCorrsVariant(c.OffLine, 3);
+    bank2.CheckLoadedCorrsVariant(c.OffLine, 3, bank2.LocalBreakpoints());
     EXPECT_EQ(variant.IntValue(), c.Expected) << c.OffLine << c.Loaded;
     EXPECT_EQ(V(tvConfigMapCorrsBank2MapRangeXStep).DoubleValue(), c.Expected == 3 ? 0.1 : 0.5);
   }
