@@ -15,6 +15,7 @@
 #include "devices/adapter/ModuleAdapterV1.h"
 #include "devices/bootloader/ModuleBootloader.h"
 #include "devices/gas_ecu/ModuleTrel.h"
+#include "devices/gas_ecu/OptionLists.h"
 #include "model/Formatting.h"
 #include "model/Variable.h"
 
@@ -33,15 +34,6 @@ class TGuard {
 
  private:
   bool& FFlag;
-};
-
-constexpr std::array<const char*, 6> kPanelTypeNames = {
-    TrNoop("Unknown"),
-    TrNoop("Lx4: square, 4 LEDs"),
-    TrNoop("Lx5: round, 5 LEDs"),
-    TrNoop("..Lx6: uP, round, 5 LEDs"),
-    TrNoop("Lx7: round, RGB LEDs"),
-    TrNoop("..Lx7-RF: wireless, RGB LEDs"),
 };
 
 bool IdentityRead(const TDeviceInfo& Info) {
@@ -89,8 +81,7 @@ bool ReleaseNewerThanProgram(int Release, char Newest) {
 }
 
 std::string DriverPanelTypeName(int Type) {
-  if (Type < 0 || Type >= static_cast<int>(kPanelTypeNames.size())) Type = 0;
-  return Tr(kPanelTypeNames[static_cast<std::size_t>(Type)]);
+  return Tr(DriverPanelTypeText(Type));
 }
 
 TPanelProposal ProposePanelType(int Selected) {

@@ -12,6 +12,7 @@
 #include "app/Common.h"
 #include "app/IniFile.h"
 #include "app/Logic.h"
+#include "app/SettingsLoadChecks.h"
 #include "app/Translator.h"
 #include "devices/HeaderResolver.h"
 #include "devices/Versions.h"
@@ -260,9 +261,14 @@ void TLogic::AfterLoadVariables() {
   std::string banks;
   {
     const std::lock_guard variables(TVariable::AtomicSection());
+    // Both banks' breakpoints as the file gave them, before a change of
+    // variant in either bank recomputes them.
+    const TMapCorrs::TLocalBreakpoints loaded[] = {TMapCorrs(state, 1).LocalBreakpoints(),
+                                                   TMapCorrs(state, 2).LocalBreakpoints()};
     for (const int bank : {1, 2}) {
       TMapCorrs corrs(state, bank);
-      corrs.CheckLoadedCorrsVariant(FManager.OffLineMode(), trel.DetectMapCorrsVariant());
+      corrs.CheckLoadedCorrsVariant(FManager.OffLineMode(), trel.DetectMapCorrsVariant(),
+                                    loaded[bank - 1]);
       std::string lines;
       for (const TMapCorrsFault& fault : corrs.CheckLoadedMapCorrs(turbo)) {
         const std::string line =
@@ -335,6 +341,11 @@ bool TLogic::TakeFileValues(const TSettingsFileText& File, const TSectionNames& 
                                   : Tr("Corrected settings:") + kCrLf + EntryList(corrected);
     FCommon.WarningMessage(text);
   }
+  {
+    const std::lock_guard variables(TVariable::AtomicSection());
+    RefuseUnfitValues(Modules(), FManager.Connected(), report);
+    KeepDeviceValues(UIState(), FManager.Connected(), report);
+  }
   // Lines that could not be used, and values a variable refused, are told
   // before anything reaches the device: those settings keep their values.
   std::vector<std::string> invalid = File.Problems();
@@ -381,6 +392,14 @@ bool TLogic::LoadConfig(const std::filesystem::path& FileName, const TSectionNam
       }
       (void)Versions;  // the load takes every value the file has
       result = TakeFileValues(file, Sections);
+      if (!partial) {
+        const TReleaseVersions versions = ReleaseVersions();
+        const std::lock_guard variables(TVariable::AtomicSection());
+        FLastLoadReport.Kept =
+            SettingsKeptWithoutStandard(UIState(), Sections, [&](const TVariable& Variable) {
+              return !SkipVariableWhileSaving(versions, Variable);
+            });
+      }
       told = !FLastLoadReport.Unrecognized.empty() || !FLastLoadReport.Invalid.empty() ||
              !file.Problems().empty();
     }

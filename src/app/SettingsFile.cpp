@@ -250,9 +250,11 @@ TSettingsLoadReport ApplySettingsFile(const TSettingsFileText& File, TVariableLi
           break;
         case TSettingsValueRead::NotANumber:
           report.Invalid.push_back(line.Key + "=" + line.Value + " (" + Tr("not a value") + ")");
+          report.Refused.push_back(variable);
           break;
         case TSettingsValueRead::OutOfRange:
           report.Invalid.push_back(line.Key + "=" + line.Value + " (" + Tr("out of range") + ")");
+          report.Refused.push_back(variable);
           break;
       }
     }

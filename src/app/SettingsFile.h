@@ -99,6 +99,10 @@ struct TSettingsLoadReport {
   std::vector<std::string> Unrecognized;  // keys without a settable variable of a selected section
   std::vector<std::string> Invalid;       // "Key=Value" lines whose value was not taken
   std::vector<TVariable*> Loaded;         // in file order
+  std::vector<TVariable*> Refused;        // variables whose line was not taken
+  // Settings the file lacks that have no standard value: they keep what the
+  // device holds.
+  std::vector<std::string> Kept;
 };
 
 // Takes the values of the selected sections (in the order of the section

@@ -264,8 +264,10 @@ TEST_F(InstallationTestsTest, TheSettingsButtonsReadWriteAndResetTheTestsSection
   State().Var(tvMaxEmergencyStarts).SetIntValue(99);
   ASSERT_TRUE(Page.SettingsAction(sbRead, true));
   EXPECT_EQ(State().Var(tvMaxEmergencyStarts).IntValue(), 17) << "read back from the ECU";
+  // The limit has no standard value: the standard settings keep what the
+  // ECU holds, not a made-up 0.
   ASSERT_TRUE(Page.SettingsAction(sbStandard, true));
-  EXPECT_EQ(State().Var(tvMaxEmergencyStarts).IntValue(), 0) << "the standard value";
+  EXPECT_EQ(State().Var(tvMaxEmergencyStarts).IntValue(), 17) << "no standard value";
 }
 
 // --- The injectors cleaning procedure.

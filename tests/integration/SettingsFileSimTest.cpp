@@ -118,7 +118,7 @@ TEST(SettingsFileSim, ASavedFileGivesEveryByteBack) {
       rig.Logic.UIState().CopyToDevState(vcopyWriteOnly);
       rig.Manager.WriteAllParameters({dtoAllOptions});
     }
-    ASSERT_TRUE(rig.Load(file));
+    ASSERT_TRUE(rig.Load(file)) << ::testing::PrintToString(rig.UI.Texts);
     // What the device holds now, read back.
     {
       const std::lock_guard lock(rig.Manager.AtomicSection());

@@ -197,10 +197,11 @@ void TFactory::LoadHistoryAndPanel() {
   }
   FStore.Set(code::Changes, 0, InspectionDistance, 2, 15000);
 
-  // Driver panel: blue state LED, red reserve, green levels (red byte first).
+  // Driver panel: blue state LED, red reserve, green levels (red byte first);
+  // the dark and bright scales within the 0 .. 80 the panel takes.
   FStore.Block(code::RgbPanel) = {0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00,
                                 0xFF, 0x00, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0x00, 2,    30,
-                                50,   40,   1,    1,    0,    0,    0,    0,    0,    100};
+                                50,   40,   1,    1,    0,    0,    0,    0,    0,    80};
 }
 
 }  // namespace trel::sim
