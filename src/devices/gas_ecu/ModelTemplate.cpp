@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "model/Formatting.h"
+
 namespace trel {
 
 namespace {
@@ -146,7 +148,7 @@ void FitTop(std::vector<TModelPointSample>& Model, double Largest, std::size_t C
     const double width = upper.Tb - lower.Tb;
     const double tg =
         width > 0 ? lower.Tg + (tb - lower.Tb) * (upper.Tg - lower.Tg) / width : lower.Tg;
-    const TModelPointSample moved{std::round(tb), std::round(tg)};
+    const TModelPointSample moved{RoundHalfEven(tb), RoundHalfEven(tg)};
     if (q + 1 == Model.size()) {
       // The last point stays the model's end; the new one goes before it.
       if (Model.size() < Capacity) Model.insert(Model.begin() + static_cast<long>(q), moved);

@@ -11,6 +11,7 @@
 #include "devices/gas_ecu/MapCorrs.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "devices/gas_ecu/ProductCustomisation.h"
+#include "model/Formatting.h"
 
 namespace trel {
 
@@ -110,7 +111,7 @@ void TModuleTrel::CalculateStandardPsysInt(double AWorkPress) {
       {100, 65}, {110, 60}, {120, 50}, {130, 42}, {140, 38}, {150, 36}, {160, 35}, {170, 34},
       {180, 32}, {190, 30}, {250, 24}};
   // clang-format on
-  const int w = static_cast<int>(std::lround(AWorkPress * 100));
+  const int w = static_cast<int>(RoundHalfEven(AWorkPress * 100));
   const auto field = [this](std::size_t Point, TCorrectionPointField Field) -> TVariable& {
     return FUIState.Var(tvCorrPsys, Point * cpFieldCount + Field);
   };

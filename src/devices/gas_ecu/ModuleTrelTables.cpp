@@ -140,7 +140,11 @@ bool TModuleTrel::MapBlock(bool Petrol, std::uint8_t Block, bool Write) {
   const TTrelStateVar filled = Petrol ? tvRealLastPetrolMapPointIdx : tvRealLastGasMapPointIdx;
   session.Decode = [this, &layout, map, first, filled](TAnswerDecoder& Reader) {
     DecodeBlock(Reader, layout, FDevState.Vars(), Release());
-    StageMapPoints(Reader, map.First, first, map.BlockPoints, FDevState.Var(filled).IntValue());
+    // The ECU counts the points it filled over the whole map: a block
+    // holds those of them that fall into it, not that many from its start.
+    const std::int32_t filledHere =
+        FDevState.Var(filled).IntValue() - static_cast<std::int32_t>(first);
+    StageMapPoints(Reader, map.First, first, map.BlockPoints, filledHere);
     return true;
   };
   if (Write)
@@ -184,8 +188,9 @@ bool TModuleTrel::ReadMapIncrementally(bool Petrol) {
     done = std::min(last, points * (b + 1));
   }
   read.SetIntValue(done);
-  // What the ECU has not filled yet shows empty.
-  for (std::int32_t p = done + 1; p < 4 * points; ++p) {
+  // What the ECU has not filled yet shows empty: done counts the points
+  // read, so the first of these is point done itself.
+  for (std::int32_t p = done; p < 4 * points; ++p) {
     const std::size_t point = static_cast<std::size_t>(p) * mapFieldCount;
     for (std::size_t field : {mapTb, mapRpmClass, mapPcolClass}) {
       TVariable& v = FDevState.Var(map.First, point + field);

@@ -372,7 +372,8 @@ TEST_F(IdentifiedTrelTest, AShortBlockAnswerNamesItsBlock) {
   Bytes data(81, 0);  // the echoed block, then 20 points of four bytes
   data[0] = 2;
   data[1] = 0x01, data[2] = 0x76;
-  Module.DevStateTrel().Var(tvRealLastPetrolMapPointIdx).SetRawData(TRawData{20}, true);
+  // The ECU has filled 41 points: the first of block 2 is one.
+  Module.DevStateTrel().Var(tvRealLastPetrolMapPointIdx).SetRawData(TRawData{41}, true);
 
   Device.Then(Answer(0x0D, Bytes(data.begin(), data.end() - 1)));
   Manager.Errors.clear();

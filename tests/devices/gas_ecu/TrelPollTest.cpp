@@ -180,6 +180,18 @@ TEST_F(TrelPollTest, TheIncrementalMapReadFetchesUpToTheEcusLastPoint) {
   EXPECT_EQ(read.IntValue(), 25);
   EXPECT_EQ(Module.UIStateTrel().Var(tvMapPetrolPoint, 60 * mapFieldCount + mapTb).DoubleValue(),
             0.0);
+  // The ECU counts 25 points: block 1 holds five of them (20 .. 24), and
+  // the rest of its answer, though not zero, is no point.
+  const auto field = [&](std::size_t Point, std::size_t Field) {
+    return Module.UIStateTrel().Var(tvMapPetrolPoint, Point * mapFieldCount + Field).DoubleValue();
+  };
+  EXPECT_NE(field(24, mapTb), 0.0);
+  for (const std::size_t point : {25u, 26u, 39u}) {
+    SCOPED_TRACE(point);
+    EXPECT_EQ(field(point, mapTb), 0.0);
+    EXPECT_EQ(field(point, mapLocalRpm), 0.0);
+    EXPECT_EQ(field(point, mapLocalPcol), 0.0);
+  }
 
   // Nothing new: nothing sent.
   EXPECT_TRUE(Module.ReadMapPetrol());
