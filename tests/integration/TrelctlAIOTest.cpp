@@ -236,6 +236,27 @@ TEST_F(TrelctlAIO, TableExportEditImportExport) {
   EXPECT_TRUE(Contains(ReadText(file), "low,0.10\n")) << "channel 2 untouched";
 }
 
+// A value between two steps goes to the nearer one, a half step to the
+// even one, and the change says what is sent.
+TEST_F(TrelctlAIO, ValuesBetweenStepsAreRoundedAndShownSo) {
+  TTempDir dir;
+  const std::string file = (dir / "t1.csv").string();
+  ASSERT_EQ(Aio("table 1 export " + file).Code, 0);
+  std::vector<std::string> lines = Lines(ReadText(file));
+  ASSERT_EQ(lines.size(), 7u);
+  lines[0] = "MAP \\ RPM,500,1000,1250,2000,2500,3000,3500,4000,4500,5000,5500,6050";
+  lines[1] = "0.30,0.51,0.50,0.50,0.50,0.50,0.50,0.50,0.50,0.50,0.50,0.50,0.50";
+  const std::string edited = (dir / "edited.csv").string();
+  WriteText(edited, Joined(lines));
+  const TRun dry = Aio("table 1 import " + edited + " --dry-run --json");
+  ASSERT_EQ(dry.Code, 0) << dry.Err;
+  const json preview = json::parse(dry.Out);
+  EXPECT_EQ(ChangedNames(preview),
+            (std::vector<std::string>{"Lam1EmuRectRpmRange_2", "Lam1EmuRectThreshold_0_0"}));
+  EXPECT_EQ(preview["changes"][0]["new"], "1200");
+  EXPECT_EQ(preview["changes"][1]["new"], "0.52");
+}
+
 TEST_F(TrelctlAIO, SemicolonFileWithDecimalCommasReadsTheSame) {
   TTempDir dir;
   const std::string file = (dir / "t.csv").string();
@@ -282,15 +303,16 @@ const TBrokenFile kBroken[] = {
      "a number is missing"},
     {"ThresholdAbove", 2, "0.30,5.20,0.50,0.50,0.50,0.50,0.50,0.50,0.50,0.50,0.50,0.50,0.50", 2, 2,
      "5.20 is outside 0.00 .. 5.10 V"},
-    {"ThresholdBetweenSteps", 2, "0.30,0.55,0.50,0.50,0.50,0.50,0.50,0.50,0.50,0.50,0.50,0.50,0.50",
-     2, 2, "0.55 is not a whole step of 0.02 V"},
     {"NegativeLevel", 6, "low,-0.02", 6, 2, "-0.02 is outside 0.00 .. 5.10 V"},
     {"RpmAbove", 1, "MAP \\ RPM,500,1000,1500,2000,2500,3000,3500,4000,4500,5000,5500,25600", 1, 13,
      "25600 is outside 0 .. 25500 rpm"},
-    {"RpmBetweenSteps", 1, "MAP \\ RPM,550,1000,1500,2000,2500,3000,3500,4000,4500,5000,5500,6000",
-     1, 2, "550 is not a whole step of 100 rpm"},
-    {"MapBetweenSteps", 3, "0.505,0.50,0.50,0.50,0.50,0.50,0.50,0.50,0.50,0.50,0.50,0.50,0.50", 3,
-     1, "0.505 is not a whole step of 0.01 bar"},
+    // The unit finds a threshold between the ranges around the readings.
+    {"RpmFalling", 1, "MAP \\ RPM,500,1000,1500,1400,2500,3000,3500,4000,4500,5000,5500,6000", 1, 5,
+     "1400 rpm is not above the range before it (1500 rpm)"},
+    {"RpmOnOneStep", 1, "MAP \\ RPM,500,1000,1040,2000,2500,3000,3500,4000,4500,5000,5500,6000", 1,
+     4, "1000 rpm is not above the range before it (1000 rpm)"},
+    {"MapFalling", 3, "0.20,0.50,0.50,0.50,0.50,0.50,0.50,0.50,0.50,0.50,0.50,0.50,0.50", 3, 1,
+     "0.20 bar is not above the range before it (0.30 bar)"},
     {"HighLabel", 7, "top,0.80", 7, 1, "'top' where the table has 'high'"},
     {"HighMissing", 7, "", 7, 1, "the table ends early"},
     {"ExtraLine", 7, "high,0.80\n1,2", 8, 1, "more lines than the table's 7"},

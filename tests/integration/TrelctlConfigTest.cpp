@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -150,7 +151,9 @@ TEST(TrelctlConfig, SetRefusesWithoutWriting) {
        "AppBasic:ConfigCylindersCount is set twice"},
       // Known only once connected: the range, the release.
       {"set ConfigCylindersCount=256", 2,
-       "AppBasic:ConfigCylindersCount takes a value from 0 to 255, not 256"},
+       "AppBasic:ConfigCylindersCount takes one of 1, 2, 3, 4, 5, 6, 8, not 256"},
+      {"set ConfigEnginePower=65536", 2,
+       "AppNozzle:ConfigEnginePower takes a value from 0 to 65535, not 65536"},
       {"set ConfigInjectorCorrection1=-200", 2,
        "AppBank:ConfigInjectorCorrection1 takes a value from "},
       {"set ConfigCylindersCount=6 ConfigHotStartTemp=60", 2,
@@ -178,10 +181,10 @@ TEST(TrelctlConfig, SetWritesTheBlocksTouchedAndReadsBack) {
     const char* Shown;  // in the get's JSON
   };
   const TCase cases[] = {
-      {"ConfigCylindersCount=6 ConfigWorkingPressure=1.25", 1, 0,
+      {"ConfigCylindersCount=6 ConfigWorkingPressure=1.3", 1, 0,
        "ConfigCylindersCount ConfigWorkingPressure",
        R"("ConfigCylindersCount":{"value":6,"text":"6","unit":""},)"
-       R"("ConfigWorkingPressure":{"value":1.25,"text":"1.25","unit":"bar"})"},
+       R"("ConfigWorkingPressure":{"value":1.3,"text":"1.30","unit":"bar"})"},
       {"MinRpmForMap=1500", 0, 1, "MinRpmForMap", R"("MinRpmForMap":{"value":1500,)"},
       {"ConfigInjectorCorrection2=-5 MaxRpmForMap=3500", 1, 1,
        "ConfigInjectorCorrection2 MaxRpmForMap",
@@ -223,23 +226,83 @@ TEST(TrelctlConfig, SetWritesTheBlocksTouchedAndReadsBack) {
   EXPECT_EQ(Requests(*sim, kWriteConfiguration), 1);
 }
 
-// The ECU keeps its own tank-level input type whatever is written: the
-// value set is reported as not taken. A refused write is a failure.
-TEST(TrelctlConfig, ValuesTheEcuDidNotTakeAndRefusedWrites) {
-  {
-    auto sim = StartSim('K');
-    const TRun run = Trelctl(Config(*sim, "set TankLevelInputType=0 --yes --json"));
-    EXPECT_EQ(run.Code, 1) << run.Err;
-    EXPECT_TRUE(Contains(
-        run.Err, "trelctl: the ECU did not take AppPanel:TankLevelInputType = 0: it holds 1\n"))
-        << run.Err;
-    const auto report = nlohmann::json::parse(run.Out);
-    EXPECT_EQ(report["exit"], 1);
-    EXPECT_EQ(report["reason"], "not-taken");
-    ASSERT_EQ(report["changes"].size(), 1u) << run.Out;
-    EXPECT_EQ(report["changes"][0]["read_back"], "1");
-    EXPECT_EQ(report["changes"][0]["taken"], false);
+// What no page of the program would offer for the connected ECU never
+// reaches it, whatever the byte could carry: the simulated ECU drives 8
+// injectors.
+TEST(TrelctlConfig, SetRefusesWhatNoPageOffers) {
+  struct TCase {
+    sim::TRelease Release;
+    const char* Assignment;
+    const char* Line;  // the start of the stderr line after "trelctl: "
+  };
+  const TCase cases[] = {
+      {'K', "ConfigCylindersCount=9",
+       "AppBasic:ConfigCylindersCount takes one of 1, 2, 3, 4, 5, 6, 8, not 9"},
+      {'K', "ConfigCylindersCount=7",
+       "AppBasic:ConfigCylindersCount takes one of 1, 2, 3, 4, 5, 6, 8, not 7"},
+      {'E', "ConfigCylindersCount=2",
+       "AppBasic:ConfigCylindersCount = 2 comes with release G of the gas ECU firmware; the "
+       "connected ECU has release E"},
+      {'K', "ConfigFuelType=3", "AppBasic:ConfigFuelType takes one of 1, 2, not 3"},
+      {'K', "ConfigAccelerationCorrect=-128",
+       "AppStrategies:ConfigAccelerationCorrect takes a whole number from -20 to 20, not -128"},
+      {'K', "ConfigInjectionSystemCorr=-51",
+       "AppStrategies:ConfigInjectionSystemCorr takes a whole number from -50 to 50, not -51"},
+      {'K', "ConfigWorkingPressure=1.25", "AppBasic:ConfigWorkingPressure takes one of 0.7, 0.8, "},
+      {'C', "MinRpmForMap=1000",
+       "AppCalibrMap:MinRpmForMap = 1000 comes with release D of the gas ECU firmware"},
+      // The ECU keeps its own tank-level input type: a write never carries it.
+      {'K', "TankLevelInputType=0",
+       "AppPanel:TankLevelInputType cannot be set: the ECU keeps its own value"},
+      // A colour is 24 bits on the wire.
+      {'K', "PanelRgbLedState=16777216",
+       "AppPanel:PanelRgbLedState takes a whole number from 0 to 16777215, not 16777216"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Assignment);
+    auto sim = StartSim(c.Release);
+    const TRun run = Trelctl(Config(*sim, std::string("set ") + c.Assignment + " --yes --json"));
+    EXPECT_EQ(run.Code, 2) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, std::string("trelctl: ") + c.Line)) << run.Err;
+    EXPECT_EQ(nlohmann::json::parse(run.Out)["reason"], "bad-value");
+    EXPECT_EQ(DeviceWrites(*sim), 0);
   }
+  // What a page offers goes: six of the eight outputs, two cylinders from
+  // release G on.
+  for (const auto& [release, assignment] :
+       {std::pair<sim::TRelease, const char*>{'K', "ConfigCylindersCount=6"},
+        {'G', "ConfigCylindersCount=2"},
+        {'K', "ConfigAccelerationCorrect=-20"}}) {
+    SCOPED_TRACE(assignment);
+    auto sim = StartSim(release);
+    const TRun run = Trelctl(Config(*sim, std::string("set ") + assignment + " --yes"));
+    EXPECT_EQ(run.Code, 0) << run.Err;
+  }
+}
+
+// The ECU names the PC of the latest readings request as the author of a
+// change: the first change of a run goes after one.
+TEST(TrelctlConfig, AChangeIsStampedWithThisPc) {
+  auto sim = StartSim('K');
+  const TRun run = Trelctl(Config(*sim, "set ConfigCylindersCount=6 --yes"));
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  std::vector<std::uint8_t> stamp;
+  for (const auto& entry : sim->Log()) {
+    const std::vector<std::uint8_t>& request = entry.Request;
+    if (request.size() > 2 && request[2] == 0x06)
+      stamp.assign(request.begin() + 3, request.begin() + 7);
+    if (request.size() > 2 && request[2] == kWriteConfiguration) break;
+  }
+  ASSERT_EQ(stamp.size(), 4u) << "no readings request before the write";
+  char code[16];
+  std::snprintf(code, sizeof code, "%02X%02X-%02X%02X", stamp[0], stamp[1], stamp[2], stamp[3]);
+  const TRun history = Trelctl("history --json --port " + sim->PortPath());
+  ASSERT_EQ(history.Code, 0) << history.Err;
+  EXPECT_TRUE(Contains(history.Out, code)) << code << "\n" << history.Out;
+}
+
+// A write the ECU refuses is a failure.
+TEST(TrelctlConfig, RefusedWrites) {
   {
     auto sim = StartSim('K', {}, "error@08#1");
     const TRun run = Trelctl(Config(*sim, "set ConfigCylindersCount=6 --yes --json"));

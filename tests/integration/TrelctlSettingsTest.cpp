@@ -160,22 +160,103 @@ TEST(TrelctlSettings, AnEditedValueIsTheOneDifferenceAndTheOneChange) {
   EXPECT_EQ(Trelctl(OnPort(*device.Sim, "diff " + edited)).Code, 0);
 }
 
-// The ECU keeps its own tank-level input type whatever is written.
-TEST(TrelctlSettings, ASettingTheEcuDidNotTakeIsReported) {
+// Without a device the fuel type has no text of its own ("?"): a diff of
+// files reads it from the list of fuels.
+TEST(TrelctlSettings, ADiffNamesTheFuel) {
+  TSavedDevice device('K');
+  const std::string cng =
+      device.Write("cng.xsf", WithValue(device.Text, "AppBasic", "ConfigFuelType", "2")).string();
+  const TRun files = Trelctl("settings diff " + device.Saved.string() + " " + cng);
+  EXPECT_EQ(files.Code, 1) << files.Err;
+  EXPECT_EQ(files.Out, "AppBasic:ConfigFuelType: LPG -> CNG\n");
+  const TRun withDevice = Trelctl(OnPort(*device.Sim, "diff " + cng));
+  EXPECT_EQ(withDevice.Out, "AppBasic:ConfigFuelType: CNG -> LPG\n");
+}
+
+// The ECU keeps its own tank-level input type whatever is written: a file's
+// other value is no change and no failure.
+TEST(TrelctlSettings, TheTankLevelInputTypeIsNoChange) {
   TSavedDevice device('K');
   const std::string file =
       device.Write("tank.xsf", WithValue(device.Text, "AppPanel", "TankLevelInputType", "0"))
           .string();
   const TRun load = Trelctl(OnPort(*device.Sim, "load " + file + " --yes --json"));
-  EXPECT_EQ(load.Code, 6) << load.Err;
-  EXPECT_TRUE(Contains(load.Err,
-                       "trelctl: the ECU did not take AppPanel:TankLevelInputType = 0: "
-                       "it holds 1\n"))
-      << load.Err;
+  EXPECT_EQ(load.Code, 0) << load.Err;
+  EXPECT_EQ(nlohmann::json::parse(load.Out)["changes"].size(), 0u) << load.Out;
+  EXPECT_EQ(DeviceWrites(*device.Sim), 0);
+}
+
+// A file's value no page would offer this ECU, and a table whose axis does
+// not rise, are refused and listed: the ECU keeps its own, the rest of the
+// file goes.
+TEST(TrelctlSettings, ValuesNoPageOffersAndFallingAxesKeepTheEcusValues) {
+  TSavedDevice device('K');
+  std::string text = WithValue(device.Text, "AppBasic", "ConfigCylindersCount", "9");
+  text = WithValue(text, "AppBasic", "ConfigFuelType", "3");
+  text = WithValue(text, "AppCorrRpm", "CorrRpm_5_Range", "100");
+  text = WithValue(text, "AppBasic", "ConfigSwitchingRpm", "500");
+  const std::string file = device.Write("unfit.xsf", text).string();
+  const TRun load = Trelctl(OnPort(*device.Sim, "load " + file + " --yes --json"));
+  ASSERT_EQ(load.Code, 0) << load.Err;
   const auto report = nlohmann::json::parse(load.Out);
-  EXPECT_EQ(report["reason"], "not-taken");
-  ASSERT_EQ(report["changes"].size(), 1u) << load.Out;
-  EXPECT_EQ(report["changes"][0]["taken"], false);
+  EXPECT_EQ(report["changes"],
+            nlohmann::json::parse(R"([{"name":"AppBasic:ConfigSwitchingRpm","old":"400",)"
+                                  R"("new":"500","unit":"r/min","read_back":"500","taken":true}])"))
+      << load.Out;
+  const std::string problems = report["problems"].dump();
+  for (const char* problem :
+       {"ConfigCylindersCount takes one of 1, 2, 3, 4, 5, 6, 8, not 9",
+        "ConfigFuelType takes one of 1, 2, not 3",
+        "CorrRpm_5_Range = 100 is not above the breakpoint before it (2500): the axis must rise"})
+    EXPECT_TRUE(Contains(problems, problem)) << problem << "\n" << problems;
+  // The ECU holds what it held, the one good change made.
+  const TRun get = Trelctl("config get ConfigCylindersCount ConfigFuelType --json --port " +
+                           device.Sim->PortPath());
+  EXPECT_TRUE(Contains(nlohmann::ordered_json::parse(get.Out)["sections"].dump(),
+                       R"("ConfigCylindersCount":{"value":6,)"))
+      << get.Out;
+  const TRun rpm = Trelctl("maps show corr-rpm --json --port " + device.Sim->PortPath());
+  EXPECT_TRUE(Contains(rpm.Out, "\"3000\"")) << rpm.Out;
+}
+
+// A file of another firmware: the corrections-map breakpoints it gives in
+// its own steps arrive in the target's, and what it lacks and has no
+// standard value stays as the ECU had it.
+TEST(TrelctlSettings, AFileOfAnotherReleaseLoadsWhatItMeans) {
+  TTempDir dir;
+  const std::filesystem::path newer = dir / "k.xsf", older = dir / "e.xsf";
+  {
+    auto k = StartSim('K');
+    // Rows 0, 1, .. 11 ms in the 0.1 ms steps of release J on.
+    ASSERT_EQ(k->Control("store 12 0 1 000A141E28323C46505A646E"), "OK\n");
+    ASSERT_EQ(Trelctl(OnPort(*k, "save " + newer.string())).Code, 0);
+  }
+  {
+    auto e = StartSim('E');
+    const TRun load = Trelctl(OnPort(*e, "load " + newer.string() + " --yes --json"));
+    EXPECT_EQ(load.Code, 0) << load.Err;
+    EXPECT_FALSE(Contains(load.Err, "Invalid corrections map ranges")) << load.Err;
+    // The same breakpoints in release E's 0.5 ms steps.
+    EXPECT_TRUE(Contains(e->Control("get 12"), "01 00 02 04 06 08 0A 0C 0E 10 12 14 16"))
+        << e->Control("get 12");
+    ASSERT_EQ(Trelctl(OnPort(*e, "save " + older.string())).Code, 0);
+  }
+  auto k = StartSim('K');
+  // The panel block but its buzzer frequency (byte 21), which has a
+  // standard value.
+  const auto panel = [&k] {
+    std::string bytes = k->Control("get 2F");
+    return bytes.replace(3 * 21, 2, "..");
+  };
+  const std::string before = panel();
+  const TRun load = Trelctl(OnPort(*k, "load " + older.string() + " --yes --json"));
+  EXPECT_EQ(load.Code, 0) << load.Err;
+  EXPECT_EQ(panel(), before) << "the driver panel's colours and scales stay";
+  const auto kept = nlohmann::json::parse(load.Out)["kept"];
+  for (const char* name : {"AppPanel:PanelRgbLedState", "AppPanel:PanelRgbBrightScale",
+                           "AppDiagnTests:MaxEmergencyStarts"})
+    EXPECT_TRUE(Contains(kept.dump(), name)) << name << "\n" << kept.dump();
+  EXPECT_TRUE(Contains(load.Err, "the ECU keeps its own")) << load.Err;
 }
 
 TEST(TrelctlSettings, CheckListsWhatALoadWouldNotTake) {

@@ -257,7 +257,8 @@ int WriteChanges(const TOptions& Options, TManager& Manager, TModuleSet& Modules
     object["written"] = Written;
     return object;
   };
-  if (!ConfirmWrite(UI, Tr("Write the analog in/out settings to the unit?"), ChangeLines(Changes)))
+  if (!ConfirmChange(Manager, UI, Tr("Write the analog in/out settings to the unit?"),
+                     ChangeLines(Changes)))
     return FailWith(Options, withChanges(false), kExitNotConfirmed, "not-confirmed",
                     Tr("nothing was written: not confirmed (--yes writes it)"));
   const TSectionNames touched = TouchedSections(Changes);

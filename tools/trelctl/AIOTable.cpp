@@ -35,6 +35,7 @@
 #include "devices/TextFormat.h"
 #include "devices/aio/AIOLayouts.h"
 #include "devices/aio/ModuleAIO.h"
+#include "model/Formatting.h"
 #include "model/VariableDescriptor.h"
 
 namespace trel::ctl {
@@ -171,14 +172,14 @@ std::string ParseCell(std::string Text, const TStep& Step, bool DecimalComma, in
       !std::isfinite(value))
     return typed.empty() ? Tr("a number is missing")
                          : FormatMessage(Tr("'%s' is no number"), {typed});
-  const double steps = value / Step.Size;
-  if (steps < -1e-6 || steps > kMaxRaw + 1e-6)
+  // The unit keeps whole steps: a value between two goes to the nearer, a
+  // half step to the even one (1250 rpm is sent as 1200), and the change
+  // shows what is sent.
+  const double steps = RoundHalfEven(value / Step.Size);
+  if (steps < 0 || steps > kMaxRaw)
     return FormatMessage(Tr("%s is outside %s .. %s %s"),
                          {typed, StepText(0, Step), StepText(kMaxRaw, Step), Step.Unit});
-  if (std::fabs(steps - std::round(steps)) > 1e-6)
-    return FormatMessage(Tr("%s is not a whole step of %s %s"),
-                         {typed, StepText(1, Step), Step.Unit});
-  Raw = static_cast<int>(std::lround(steps));
+  Raw = static_cast<int>(steps);
   return {};
 }
 
@@ -234,6 +235,23 @@ TParsed ParseTable(const std::string& Csv, const std::vector<TCell>& Cells) {
       return parsed;
     }
     parsed.Raw.push_back(raw);
+  }
+  // The unit finds a threshold between the ranges around the readings: the
+  // RPM ranges and the MAP ranges must each rise, step by step.
+  std::optional<int> previous[2];
+  for (std::size_t i = 0; i < Cells.size(); ++i) {
+    const TCell& cell = Cells[i];
+    if (cell.Step != &kRpm && cell.Step != &kBar) continue;
+    std::optional<int>& before = previous[cell.Step == &kRpm ? 0 : 1];
+    if (before && parsed.Raw[i] <= *before) {
+      parsed.Fault = TFault{cell.Line, cell.Column,
+                            FormatMessage(Tr("%s %s is not above the range before it (%s %s)"),
+                                          {StepText(parsed.Raw[i], *cell.Step), cell.Step->Unit,
+                                           StepText(*before, *cell.Step), cell.Step->Unit})};
+      parsed.Raw.clear();
+      return parsed;
+    }
+    before = parsed.Raw[i];
   }
   return parsed;
 }
@@ -373,8 +391,8 @@ int Import(const TOptions& Options, const TTableRequest& Request, TManager& Mana
     std::cout << (Options.Json ? report(false).dump(2) + "\n" : ChangeLines(changes));
     return kExitDone;
   }
-  if (!ConfirmWrite(
-          UI,
+  if (!ConfirmChange(
+          Manager, UI,
           FormatMessage(Tr("Write %s changed cells of threshold table %s to the analog "
                            "in/out unit?"),
                         {std::to_string(changes.size()), std::to_string(Request.Channel)}),

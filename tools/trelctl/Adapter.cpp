@@ -35,7 +35,7 @@ int SwitchInternal(const TOptions& Options, TManager& Manager, TModuleAdapter& A
                 Tr("the adapter did not report the state of its traffic"));
   const std::string line = "  " + Tr("internal communication with the gas ECU") + ": " +
                            StateText(*before) + " -> " + StateText(Allow) + "\n";
-  if (!ConfirmWrite(UI, Tr("Change the adapter's traffic with the gas ECU?"), line))
+  if (!ConfirmChange(Manager, UI, Tr("Change the adapter's traffic with the gas ECU?"), line))
     return Fail(Options, kExitNotConfirmed, "not-confirmed",
                 Tr("nothing was changed: not confirmed (--yes changes it)"));
   bool done = false;

@@ -213,11 +213,11 @@ int RunProcedure(const TOptions& Options, TAutoSetupType Mode, TManager& Manager
     const std::string what = Mode == astAutoSetup         ? Tr("Auto-Config")
                              : Mode == astAutoCalibration ? Tr("Auto-Calibration")
                                                           : Tr("Auto-Config with Auto-Calibration");
-    if (!ConfirmWrite(UI,
-                      FormatMessage(Tr("Start %s? The engine must be running at idle; the ECU "
-                                       "changes its settings and model."),
-                                    {what}),
-                      ""))
+    if (!ConfirmChange(Manager, UI,
+                       FormatMessage(Tr("Start %s? The engine must be running at idle; the ECU "
+                                        "changes its settings and model."),
+                                     {what}),
+                       ""))
       return Fail(Options, kExitNotConfirmed, "not-confirmed",
                   Tr("nothing was started: not confirmed (--yes starts it)"));
   }
@@ -249,10 +249,10 @@ int RunVerification(const TOptions& Options, TManager& Manager, TModuleTrel& Mod
     return Fail(Options, kExitDeviceRefused, "device-error", problem);
   const TSnapshot before = Snapshot(Module);
   const std::string message = Module.PrepareAutoVerifyMessage();
-  if (!ConfirmWrite(UI,
-                    Tr("Start Auto-Verification? The ECU refines its model while the car is "
-                       "driven."),
-                    "  " + message + "\n"))
+  if (!ConfirmChange(Manager, UI,
+                     Tr("Start Auto-Verification? The ECU refines its model while the car is "
+                        "driven."),
+                     "  " + message + "\n"))
     return Fail(Options, kExitNotConfirmed, "not-confirmed",
                 Tr("nothing was started: not confirmed (--yes starts it)"));
   if (const std::string problem =

@@ -140,4 +140,22 @@ bool ConfirmWrite(IUserInterface& UI, const std::string& Question, const std::st
   return yes;
 }
 
+void StampThisPC(TManager& Manager) {
+  static bool stamped = false;
+  if (stamped || !Manager.DeviceCompatible()) return;
+  for (TBaseModule* module : Manager.Modules()) {
+    auto* trel = dynamic_cast<TModuleTrel*>(module);
+    if (!trel || !trel->ModuleCompatible() || !trel->DeviceInfo().HasInfoData()) continue;
+    const std::lock_guard lock(Manager.AtomicSection());
+    stamped = trel->GetReadings();
+  }
+}
+
+bool ConfirmChange(TManager& Manager, IUserInterface& UI, const std::string& Question,
+                   const std::string& Lines) {
+  if (!ConfirmWrite(UI, Question, Lines)) return false;
+  StampThisPC(Manager);
+  return true;
+}
+
 }  // namespace trel::ctl

@@ -122,4 +122,13 @@ std::string ReleaseOf(TModuleTrel& Module);
 // --yes).
 bool ConfirmWrite(IUserInterface& UI, const std::string& Question, const std::string& Lines);
 
+// The gas ECU names the PC of the latest readings request as the author of
+// the changes that follow (its change history): the first change of a run
+// goes after one, as it does after the window connects. Once a run.
+void StampThisPC(TManager& Manager);
+
+// ConfirmWrite, and on Yes the PC stamp before the change.
+bool ConfirmChange(TManager& Manager, IUserInterface& UI, const std::string& Question,
+                   const std::string& Lines);
+
 }  // namespace trel::ctl

@@ -9,6 +9,7 @@
 #include "Names.h"
 #include "Output.h"
 #include "app/Manager.h"
+#include "app/OptionRefusal.h"
 #include "app/Translator.h"
 #include "devices/gas_ecu/DevStateTrel.h"
 #include "devices/gas_ecu/ModuleTrel.h"
@@ -388,6 +389,13 @@ std::string TConfigEdit::Set(const TConfigAssignment& Assignment) {
   const TConfigVariables found = FindConfigVariables(FModule, {Assignment.Name});
   if (!found.Problem.empty()) return found.Problem;
   TVariable& variable = *found.Variables.front();
+  // What a page would offer for this ECU: its lists, firmware gates and
+  // injector outputs.
+  if (const TOptionList* list = FindOptionList(variable.Name()))
+    if (std::string refused = OptionRefusal(*list, variable, Assignment.Value, Assignment.Name,
+                                            Assignment.Typed, OptionContextOf(FModule));
+        !refused.empty())
+      return refused;
   const std::string range = FormatMessage(Tr("%s takes a value from %s to %s, not %s"),
                                           {Assignment.Name, NumberText(variable.Minimum()),
                                            NumberText(variable.Maximum()), Assignment.Typed});

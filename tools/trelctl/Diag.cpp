@@ -145,7 +145,7 @@ int ClearErrors(const TOptions& Options, TManager& Manager, TModuleTrel& Module,
                 {"before", ErrorsJson(before)},
                 {"after", ErrorsJson(After)}};
   };
-  if (!ConfirmWrite(UI, Tr("Clear diagnostic codes?"), lines))
+  if (!ConfirmChange(Manager, UI, Tr("Clear diagnostic codes?"), lines))
     return FailWith(Options, report(false, before), kExitNotConfirmed, "not-confirmed",
                     Tr("the errors were not cleared: not confirmed (--yes clears them)"));
   if (const std::string problem =
@@ -310,11 +310,11 @@ int SetReactions(const TOptions& Options, const std::vector<std::string>& Words,
     if (Options.Json) std::cout << report(false).dump(2) << "\n";
     return kExitDone;
   }
-  if (!ConfirmWrite(UI,
-                    FormatMessage(Tr("Write %s changed reactions to the ECU? It changes the "
-                                     "device."),
-                                  {std::to_string(changes.size())}),
-                    lines))
+  if (!ConfirmChange(Manager, UI,
+                     FormatMessage(Tr("Write %s changed reactions to the ECU? It changes the "
+                                      "device."),
+                                   {std::to_string(changes.size())}),
+                     lines))
     return FailWith(Options, report(false), kExitNotConfirmed, "not-confirmed",
                     Tr("the reactions were not written: not confirmed (--yes writes them)"));
   if (const std::string problem = RunDeviceSteps(Manager, Tr("the reactions could not be written"),

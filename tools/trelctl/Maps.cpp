@@ -11,8 +11,12 @@
 #include <mutex>
 
 #include "Output.h"
+#include "app/SettingsLoadChecks.h"
 #include "app/Translator.h"
+#include "devices/TextFormat.h"
 #include "devices/gas_ecu/DevStateTrel.h"
+#include "devices/gas_ecu/MapCorrs.h"
+#include "devices/gas_ecu/TableAxes.h"
 #include "devices/gas_ecu/TrelRecords.h"
 #include "model/Formatting.h"
 
@@ -36,6 +40,9 @@ struct TMapTable {
   bool EmptyMark = false;             // a cell of only 0xFF bytes is an empty point
   // CorrsMap: the breakpoints of this bank and of the other.
   TTrelStateVar RowAxis = First, ColumnAxis = First, TwinRowAxis = First, TwinColumnAxis = First;
+  int Bank = 0;  // CorrsMap: 1 or 2
+  // The table's axes, checked on the user-interface state before a write.
+  std::function<std::optional<TAxisFault>(const TDevStateTrel&)> Axis = nullptr;
 };
 
 namespace {
@@ -57,14 +64,16 @@ std::vector<TStep> MapReadSteps(bool Petrol) {
 }
 
 TMapTable Correction(const char* Name, char Release, TTrelStateVar First, std::uint8_t Block) {
-  return {Name,
-          Release,
-          TMapLayout::Records,
-          First,
-          20,
-          cpFieldCount,
-          {CorrectionStep(false, Block)},
-          {CorrectionStep(true, Block)}};
+  TMapTable table{Name,
+                  Release,
+                  TMapLayout::Records,
+                  First,
+                  20,
+                  cpFieldCount,
+                  {CorrectionStep(false, Block)},
+                  {CorrectionStep(true, Block)}};
+  table.Axis = [Block](const TDevStateTrel& State) { return CorrectionAxisFault(State, Block); };
+  return table;
 }
 
 TMapTable CorrsMap(int Bank) {
@@ -89,6 +98,8 @@ TMapTable CorrsMap(int Bank) {
   table.TwinRowAxis = first ? tvConfigMapCorrsBank2LocalRangeX : tvConfigMapCorrsBank1LocalRangeX;
   table.TwinColumnAxis =
       first ? tvConfigMapCorrsBank2LocalRangeY : tvConfigMapCorrsBank1LocalRangeY;
+  table.Bank = Bank;
+  table.Axis = [Bank](const TDevStateTrel& State) { return MapCorrsAxisFault(State, Bank); };
   return table;
 }
 
@@ -137,6 +148,7 @@ const std::vector<TMapTable>& Tables() {
                     {[](TModuleTrel& m) { return m.ReadModel(); }},
                     {[](TModuleTrel& m) { return m.WriteModel(); }}};
     model.EmptyMark = true;
+    model.Axis = ModelAxisFault;
     std::vector<TMapTable> all{
         model,
         {"petrol",
@@ -248,6 +260,57 @@ std::vector<std::string> CsvLines(const std::string& Csv) {
 
 std::string NumberText(double Value) { return FloatToText(Value); }
 
+// The decimals a step needs: 1 for 0.1 and 0.5, 2 for 0.02, none for 100.
+int StepDecimals(double Step) {
+  int decimals = 0;
+  for (double scaled = Step; decimals < 6 && std::fabs(scaled - std::round(scaled)) > 1e-9;
+       scaled *= 10)
+    ++decimals;
+  return decimals;
+}
+
+// A breakpoint as a whole number of steps shows it, "." whatever the locale.
+std::string StepValueText(double Value, double Step) {
+  return StrFormat("%.*f", StepDecimals(Step), Value);
+}
+
+// The nearest whole step, a half step to the even one, as the ECU keeps it.
+double ToStep(double Value, double Step) {
+  const double steps = RoundHalfEven(Value / Step);
+  return std::round(steps * Step * 1e6) / 1e6;
+}
+
+// A breakpoint's twin as a cell of its own.
+TMapCell Twin(const TMapCell& Cell) {
+  TMapCell twin = Cell;
+  twin.Variable = Cell.Twin;
+  twin.Twin = Cell.Variable;
+  twin.TwinOnWire = false;
+  return twin;
+}
+
+TMapChange Change(const TMapCell& Cell, std::size_t Row, std::size_t Column, const std::string& Old,
+                  std::optional<double> Wanted) {
+  TMapChange change;
+  change.Cell = Cell;
+  change.Name = Cell.Variable->Name();
+  change.Row = Row;
+  change.Column = Column;
+  change.Old = Old;
+  change.New = CellText(Cell);
+  change.Unit = Cell.Step > 0 ? Cell.Unit : Cell.Variable->VarUnit();
+  change.Wanted = Wanted.value_or(std::nan(""));
+  return change;
+}
+
+// The cell of a grid that shows Variable, 1-based as a file's problem says.
+std::pair<std::size_t, std::size_t> CellOf(const TMapGrid& Grid, const TVariable* Variable) {
+  for (std::size_t r = 0; r < Grid.Rows.size(); ++r)
+    for (std::size_t c = 0; c < Grid.Rows[r].size(); ++c)
+      if (Grid.Rows[r][c].Variable == Variable) return {r + 1, c + 1};
+  return {0, 0};
+}
+
 }  // namespace
 
 const TMapTable* FindMapTable(const std::string& Name) {
@@ -317,10 +380,12 @@ TMapGrid MapGrid(TModuleTrel& Module, const TMapTable& Table) {
       break;
     }
     case TMapLayout::CorrsMap: {
-      // The header is fixed, so that a file's header never depends on the
-      // breakpoints it carries: they are the first row and column.
-      const std::string x = WithUnit("X", state.Var(Table.RowAxis).VarUnit());
-      const std::string y = WithUnit("Y", state.Var(Table.ColumnAxis).VarUnit());
+      // The header depends only on the axes the map type chose, never on
+      // the breakpoints it carries: they are the first row and column.
+      const TMapCorrs corrs(state, Table.Bank);
+      const TMapCorrsRange rows = corrs.CorrsRangeX(), columns = corrs.CorrsRangeY();
+      const std::string x = WithUnit("X", MapAxisUnit(MapRowKind(corrs.Type())));
+      const std::string y = WithUnit("Y", MapAxisUnit(MapColumnKind(corrs.Type())));
       const std::string unit = state.Var(Table.First).VarUnit();
       grid.Columns.push_back(x + " \\ " + y);
       for (std::size_t c = 0; c < Table.Columns; ++c)
@@ -332,6 +397,10 @@ TMapGrid MapGrid(TModuleTrel& Module, const TMapTable& Table) {
         b.Variable = &state.Var(Table.ColumnAxis, c);
         b.Twin = &state.Var(Table.TwinColumnAxis, c);
         b.ColumnBreakpoint = true;
+        b.Step = columns.RangeStep;
+        b.Unit = MapAxisUnit(MapColumnKind(corrs.Type()));
+        b.Maximum = columns.RangeMax;
+        b.TwinOnWire = Table.Bank == 2;
         breakpoints.push_back(b);
       }
       grid.Rows.push_back(std::move(breakpoints));
@@ -341,6 +410,10 @@ TMapGrid MapGrid(TModuleTrel& Module, const TMapTable& Table) {
         b.Variable = &state.Var(Table.RowAxis, r);
         b.Twin = &state.Var(Table.TwinRowAxis, r);
         b.RowBreakpoint = true;
+        b.Step = rows.RangeStep;
+        b.Unit = MapAxisUnit(MapRowKind(corrs.Type()));
+        b.Maximum = rows.RangeMax;
+        b.TwinOnWire = Table.Bank == 2;
         row.push_back(b);
         for (std::size_t c = 0; c < Table.Columns; ++c)
           row.push_back(cell(Table.First, r * Table.Columns + c));
@@ -349,12 +422,14 @@ TMapGrid MapGrid(TModuleTrel& Module, const TMapTable& Table) {
       break;
     }
   }
+  if (Table.Axis) grid.AxisFault = [&state, axis = Table.Axis] { return axis(state); };
   return grid;
 }
 
 std::string CellText(const TMapCell& Cell) {
   if (!Cell.Variable) return Cell.Label;
   if (Cell.MayBeEmpty && Cell.Variable->RawDataContainsOnly(0xFF)) return {};
+  if (Cell.Step > 0) return StepValueText(Cell.Variable->DoubleValue(), Cell.Step);
   std::string text = Cell.Variable->Formatted();
   // A file is read back with "." whatever the program shows.
   std::replace(text.begin(), text.end(), ',', '.');
@@ -495,6 +570,7 @@ TMapImport ImportMapCsv(const TMapGrid& Grid, const std::string& Csv) {
         continue;
       }
       std::optional<double> value;
+      std::string shown = text;  // the value as it will be held
       if (!(text.empty() && cell.MayBeEmpty)) {
         double parsed = 0;
         if (!TryParseDouble(text, '.', parsed) || !std::isfinite(parsed))
@@ -506,6 +582,16 @@ TMapImport ImportMapCsv(const TMapGrid& Grid, const std::string& Csv) {
               FormatMessage(Tr("%s: %s takes a value from %s to %s, not %s"),
                             {where, cell.Variable->Name(), NumberText(cell.Variable->Minimum()),
                              NumberText(cell.Variable->Maximum()), text}));
+        if (cell.Step > 0) {
+          // The ECU holds a breakpoint in whole steps of one byte: a value
+          // beyond its axis would go out as another one.
+          parsed = ToStep(parsed, cell.Step);
+          if (parsed < 0 || parsed > cell.Maximum)
+            return problem(r + 1, c + 1,
+                           FormatMessage(Tr("%s: %s lies outside the axis (0 to %s)"),
+                                         {where, text, StepValueText(cell.Maximum, cell.Step)}));
+          shown = StepValueText(parsed, cell.Step);
+        }
         value = parsed;
       }
       // The ECU finds a cell by the breakpoints around it: they must rise.
@@ -516,26 +602,34 @@ TMapImport ImportMapCsv(const TMapGrid& Grid, const std::string& Csv) {
           return problem(r + 1, c + 1,
                          FormatMessage(Tr("%s: the breakpoint %s is not greater than the one "
                                           "before it (%s)"),
-                                       {where, text, NumberText(*before)}));
+                                       {where, shown, StepValueText(*before, cell.Step)}));
         before = value;
       }
-      if (text != CellText(cell)) planned.push_back({&cell, r + 1, c + 1, text, value});
+      if (shown != CellText(cell)) planned.push_back({&cell, r + 1, c + 1, shown, value});
     }
   }
 
+  // What the variables held, so that a table refused as a whole goes back.
+  std::vector<std::pair<TVariable*, TRawData>> held;
+  auto putBack = [&held] {
+    for (auto at = held.rbegin(); at != held.rend(); ++at) at->first->SetRawData(at->second, true);
+  };
   for (const TPlanned& plan : planned) {
     TVariable& variable = *plan.Cell->Variable;
     const std::string old = CellText(*plan.Cell);
     const double oldValue = variable.DoubleValue();
+    const std::string oldTwin = plan.Cell->Twin ? CellText(Twin(*plan.Cell)) : std::string();
     try {
       for (TVariable* target : {&variable, plan.Cell->Twin}) {
         if (!target) continue;
+        held.emplace_back(target, TRawData(target->RawData().begin(), target->RawData().end()));
         if (plan.Value)
           target->SetDoubleValue(*plan.Value);
         else
           target->SetRawData(TRawData(target->DataLength(), 0xFF), true);
       }
     } catch (const EVariableError& e) {
+      putBack();
       result.Changes.clear();
       return problem(
           plan.Row, plan.Column,
@@ -544,16 +638,22 @@ TMapImport ImportMapCsv(const TMapGrid& Grid, const std::string& Csv) {
     }
     const std::string now = CellText(*plan.Cell);
     if (now == old && variable.DoubleValue() == oldValue) continue;
-    TMapChange change;
-    change.Cell = *plan.Cell;
-    change.Name = variable.Name();
-    change.Row = plan.Row;
-    change.Column = plan.Column;
-    change.Old = old;
-    change.New = now;
-    change.Unit = variable.VarUnit();
-    change.Wanted = plan.Value.value_or(std::nan(""));
-    result.Changes.push_back(std::move(change));
+    result.Changes.push_back(Change(*plan.Cell, plan.Row, plan.Column, old, plan.Value));
+    if (plan.Cell->TwinOnWire && oldTwin != CellText(Twin(*plan.Cell)))
+      result.Changes.push_back(
+          Change(Twin(*plan.Cell), plan.Row, plan.Column, oldTwin, plan.Value));
+  }
+  // A table is sent whole: an axis that no longer rises sends none of it.
+  if (const std::optional<TAxisFault> fault = Grid.AxisFault ? Grid.AxisFault() : std::nullopt) {
+    const auto [row, column] = CellOf(Grid, fault->Breakpoint);
+    const std::string value = row > 0 ? CellText(Grid.Rows[row - 1][column - 1])
+                                      : NumberText(fault->Breakpoint->DoubleValue());
+    putBack();
+    result.Changes.clear();
+    return problem(
+        row, column,
+        FormatMessage(Tr("row %s, column %s: %s"),
+                      {std::to_string(row), std::to_string(column), AxisFaultText(*fault, value)}));
   }
   return result;
 }

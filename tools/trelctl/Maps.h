@@ -11,12 +11,14 @@
 // that a file is read back cell by cell into the places it was written from.
 
 #include <cstddef>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/Manager.h"
+#include "devices/AxisFault.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "model/Variable.h"
 
@@ -52,11 +54,22 @@ struct TMapCell {
   bool RowBreakpoint = false;     // of the first column: greater than the one above
   bool ColumnBreakpoint = false;  // of the first row: greater than the one on its left
   bool MayBeEmpty = false;        // an empty text stands for the ECU's empty mark
+  // A corrections-map breakpoint: the ECU holds it in whole steps up to
+  // Maximum, so a value goes to the nearest step and is shown with the
+  // decimals the step needs.
+  double Step = 0, Maximum = 0;
+  std::string Unit = {};  // of the axis the map type chose
+  // The twin is what goes to the ECU (bank 2's axes travel as bank 1's):
+  // its change is shown too.
+  bool TwinOnWire = false;
 };
 
 struct TMapGrid {
   std::vector<std::string> Columns;  // the header, with units
   std::vector<std::vector<TMapCell>> Rows;
+  // The first breakpoint of the table's axes at fault (not rising, outside
+  // the axis) as the state holds it; none for tables without an axis.
+  std::function<std::optional<TAxisFault>()> AxisFault;
 };
 
 TMapGrid MapGrid(TModuleTrel& Module, const TMapTable& Table);

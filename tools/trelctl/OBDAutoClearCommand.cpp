@@ -136,7 +136,7 @@ int WriteSettings(const TOptions& Options, TManager& Manager, TModuleOBD& Module
                   IUserInterface& UI, const std::string& Lines,
                   const std::function<void(TUIStateOBD&)>& Change,
                   const std::function<bool(const TUIStateOBD&)>& Taken) {
-  if (!ConfirmWrite(UI, Tr("Write the Auto-Clear settings to the OBD client?"), Lines))
+  if (!ConfirmChange(Manager, UI, Tr("Write the Auto-Clear settings to the OBD client?"), Lines))
     return Fail(Options, kExitNotConfirmed, "not-confirmed",
                 Tr("nothing was written: not confirmed (--yes writes it)"));
   Change(Module.UIStateOBD());
@@ -197,7 +197,7 @@ int Reset(const TOptions& Options, TManager& Manager, TModuleOBD& Module, IUserI
                             " -> 0\n  " + Tr("Errors") + ": " +
                             std::to_string(state.Var(ovOBDAutoClearErrorsCountERR).IntValue()) +
                             " -> 0\n";
-  if (!ConfirmWrite(UI, Tr("Clear saved OBD trouble codes and all counters?"), lines))
+  if (!ConfirmChange(Manager, UI, Tr("Clear saved OBD trouble codes and all counters?"), lines))
     return Fail(Options, kExitNotConfirmed, "not-confirmed",
                 Tr("nothing was cleared: not confirmed (--yes clears them)"));
   if (const std::string problem =

@@ -239,7 +239,7 @@ int RunOBDClear(const TOptions& Options, const std::vector<std::string>& Words) 
         json result = {{"port", before.Port},
                        {"cleared", false},
                        {"before", ReportJson(before, obd.UIStateOBD())}};
-        if (!ConfirmWrite(ui, Tr("Clear OBD trouble codes and freeze frame?"), lines))
+        if (!ConfirmChange(manager, ui, Tr("Clear OBD trouble codes and freeze frame?"), lines))
           return FailWith(
               Options, result, kExitNotConfirmed, "not-confirmed",
               Tr("the trouble codes were not cleared: not confirmed (--yes clears them)"));

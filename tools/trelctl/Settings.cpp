@@ -9,6 +9,7 @@
 #include "app/SettingsValueText.h"
 #include "app/Translator.h"
 #include "devices/gas_ecu/ModuleTrel.h"
+#include "devices/gas_ecu/OptionLists.h"
 #include "model/Variable.h"
 
 namespace trel::ctl {
@@ -63,6 +64,24 @@ std::string FirstRelease(const TVariable& Variable) {
 
 std::string InSection(const TVariable& Variable) {
   return Variable.Section() + ":" + Variable.Name();
+}
+
+// A setting the ECU keeps to itself is never written: what a file holds for
+// it is no change.
+bool Written(const TVariable& Variable) {
+  const TOptionList* list = FindOptionList(Variable.Name());
+  return !list || list->Kind != TOptionKind::KeptByEcu;
+}
+
+// A setting as a fitter reads it. Off-line a text that needs the ECU
+// ("?" for the fuel type until one answers) comes from the list the pages
+// offer instead ("LPG").
+std::string SettingText(const TVariable& Variable) {
+  const std::string& text = Variable.Formatted();
+  if (!text.starts_with("?")) return text;
+  const TOptionList* list = FindOptionList(Variable.Name());
+  const std::string option = list ? OptionText(*list, Variable.DoubleValue()) : std::string();
+  return option.empty() ? text : Tr(option);
 }
 
 std::vector<std::uint8_t> Bytes(const TVariable& Variable) {
@@ -291,7 +310,7 @@ std::vector<TSettingValue> FileSettingValues(TSettingsCore& Scratch,
                     TSettingValue value{InSection(*Variable), Line.Value, Variable->VarUnit(),
                                         "\x01" + Line.Value};
                     if (ReadSettingsValue(*Variable, Line.Value) == TSettingsValueRead::Taken) {
-                      value.Text = Variable->Formatted();
+                      value.Text = SettingText(*Variable);
                       value.Canonical = SettingsValueText(*Variable);
                     }
                     // A key repeated in another section: the first counts, as
@@ -314,7 +333,7 @@ std::vector<std::optional<TSettingValue>> StateSettingValues(
       values.emplace_back();
       continue;
     }
-    values.push_back(TSettingValue{name, variable->Formatted(), variable->VarUnit(),
+    values.push_back(TSettingValue{name, SettingText(*variable), variable->VarUnit(),
                                    SettingsValueText(*variable)});
   }
   return values;
@@ -390,7 +409,7 @@ void TSettingsLoad::Snapshot() {
   for (TVariable* variable : logic.UIState()) {
     const std::optional<TSectionName> section = SectionFromName(variable->Section());
     if (SettableFromFile(*variable) && section && loaded.Contains(*section) &&
-        !logic.SkipVariableWhileSaving(versions, *variable))
+        !logic.SkipVariableWhileSaving(versions, *variable) && Written(*variable))
       FBefore.push_back({variable, variable->Formatted(), Bytes(*variable)});
   }
 }
@@ -410,6 +429,7 @@ void TSettingsLoad::CollectChanges() {
   FProblems.insert(FProblems.end(), report.Invalid.begin(), report.Invalid.end());
   for (const std::string& key : report.Unrecognized)
     FProblems.push_back(FormatMessage(Tr("unknown or obsolete key %s"), {key}));
+  FKept = report.Kept;
 }
 
 bool TSettingsLoad::Rehearse() {
@@ -493,7 +513,8 @@ nlohmann::ordered_json LoadJson(const std::string& File, const std::string& Port
           {"dry_run", DryRun},
           {"written", Written},
           {"changes", std::move(changes)},
-          {"problems", Strings(Load.Problems())}};
+          {"problems", Strings(Load.Problems())},
+          {"kept", Strings(Load.Kept())}};
 }
 
 }  // namespace trel::ctl

@@ -206,6 +206,9 @@ class TSettingsLoad {
   // The file's problems a load asks about (line problems, values not
   // taken, unknown keys), or why the file is not loaded, one per line.
   const std::vector<std::string>& Problems() const { return FProblems; }
+  // Settings the file lacks that have no standard value: the ECU keeps its
+  // own ("Section:Name").
+  const std::vector<std::string>& Kept() const { return FKept; }
   bool AllTaken() const;
 
  private:
@@ -222,6 +225,7 @@ class TSettingsLoad {
   std::vector<TBefore> FBefore;
   std::vector<TSettingChange> FChanges;
   std::vector<std::string> FProblems;
+  std::vector<std::string> FKept;
 };
 
 // "name: old -> new unit" lines, each after Indent.

@@ -178,9 +178,9 @@ int RunTest(const TOptions& Options, std::uint8_t Mask, TManager& Manager, TModu
     if (Mask >> c & 1) list += (list.empty() ? "" : ", ") + std::to_string(c + 1);
   if (list.empty())
     return Fail(Options, kExitUsage, "usage", Tr("--cylinders names no cylinder of this car"));
-  if (!ConfirmWrite(UI,
-                    Tr("Start the gas injectors test? The engine runs on petrol while it lasts."),
-                    FormatMessage(Tr("  cylinders: %s"), {list}) + "\n"))
+  if (!ConfirmChange(Manager, UI,
+                     Tr("Start the gas injectors test? The engine runs on petrol while it lasts."),
+                     FormatMessage(Tr("  cylinders: %s"), {list}) + "\n"))
     return Fail(Options, kExitNotConfirmed, "not-confirmed",
                 Tr("the test was not started: not confirmed (--yes starts it)"));
 

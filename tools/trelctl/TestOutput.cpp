@@ -160,12 +160,13 @@ int RunTestOutput(const TOptions& Options, const std::vector<std::string>& Words
         const std::uint8_t tested = TestedValue(*output, on, rest);
         report["rest"] = rest;
         report["tested"] = tested;
-        if (!ConfirmWrite(UI,
-                          FormatMessage(Tr("Switch the %s for a workshop test? It is switched back "
-                                           "when the test ends."),
-                                        {OutputTitle(*output)}),
-                          OutputTitle(*output) + ": " + ValueText(*output, rest) + " -> " +
-                              ValueText(*output, tested) + "\n")) {
+        if (!ConfirmChange(
+                Manager, UI,
+                FormatMessage(Tr("Switch the %s for a workshop test? It is switched back "
+                                 "when the test ends."),
+                              {OutputTitle(*output)}),
+                OutputTitle(*output) + ": " + ValueText(*output, rest) + " -> " +
+                    ValueText(*output, tested) + "\n")) {
           report["restored"] = false;
           return FailWith(Options, report, kExitNotConfirmed, "not-confirmed",
                           Tr("nothing was switched: not confirmed (--yes switches it)"));

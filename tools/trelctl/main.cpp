@@ -464,6 +464,7 @@ int RunAction(const TOptions& Options) {
     return fail(kExitNotConfirmed, "not-confirmed",
                 FormatMessage(Tr("%s was not run: not confirmed (--yes runs it)"),
                               {std::string(action->Name)}));
+  if (!action->ReadsOnly) StampThisPC(manager);
   const std::optional<TActionFailure> failure = runner.Run();
   // Sent and carried out, even when what it read back differs.
   report.Done = !failure || failure->Reason == "read-back";
@@ -556,7 +557,7 @@ int FinishEdit(const TOptions& Options, TManager& Manager, TModuleTrel& Module, 
                    "It changes the device.")
               : FormatMessage(Tr("Write %s changed settings to the ECU? It changes the device."),
                               {std::to_string(Edit.Changes().size())});
-  if (!ConfirmWrite(UI, question, ConfigChangeLines(Edit.Changes())))
+  if (!ConfirmChange(Manager, UI, question, ConfigChangeLines(Edit.Changes())))
     return FailWith(Options, report(false), kExitNotConfirmed, "not-confirmed",
                     Tr("the settings were not written: not confirmed (--yes writes them)"));
   if (Factory) {
@@ -827,6 +828,11 @@ int RunSettingsLoad(const TOptions& Options, const std::vector<std::string>& Fil
                 << "\n";
       problems();
     }
+    if (!load.Kept().empty()) {
+      std::cerr << Tr("Not in the file and without a standard value (the ECU keeps its own):")
+                << "\n";
+      for (const std::string& name : load.Kept()) std::cerr << "  " << name << "\n";
+    }
     if (load.Changes().empty()) {
       std::cerr << Tr("nothing to load: the ECU holds the file's values already") << "\n";
       if (Options.Json) std::cout << report(false).dump(2) << "\n";
@@ -1046,11 +1052,11 @@ int RunMaps(const TOptions& Options) {
         std::cout << MapChangeLines(import.Changes);
       return kExitDone;
     }
-    if (!ConfirmWrite(ui,
-                      FormatMessage(Tr("Write %s changed cells of %s to the ECU? It changes the "
-                                       "device."),
-                                    {std::to_string(import.Changes.size()), name}),
-                      MapChangeLines(import.Changes)))
+    if (!ConfirmChange(manager, ui,
+                       FormatMessage(Tr("Write %s changed cells of %s to the ECU? It changes the "
+                                        "device."),
+                                     {std::to_string(import.Changes.size()), name}),
+                       MapChangeLines(import.Changes)))
       return FailWith(Options, report(false), kExitNotConfirmed, "not-confirmed",
                       Tr("the table was not written: not confirmed (--yes writes it)"));
     if (const std::string problem = WriteMapTable(manager, trel, *table); !problem.empty())
