@@ -736,6 +736,25 @@ TEST(TrelReadingsStamp, TheReadingsRequestCarriesThisPcsIdentity) {
           static_cast<std::uint8_t>(identity >> 8), static_cast<std::uint8_t>(identity)}));
 }
 
+// A corrections-map breakpoint beyond its axis would go out as the low
+// byte of its steps (26 ms as 260 steps: 0.4 ms), whoever set it.
+TEST(TrelCorrectionsMapRanges, ABreakpointBeyondItsAxisIsNotSent) {
+  auto sim = StartSim('K');
+  TRig rig;
+  rig.Manager.InitPort(sim->PortPath(), true, true);
+  ASSERT_TRUE(rig.Manager.DeviceCompatible());
+  TModuleTrel& module = rig.Set.ModuleTrel();
+  ASSERT_TRUE(module.ReadMapCorrsRanges());
+  const std::string before = sim->Control("get 12");
+  SetUi(module, "AppMapCorrsRanges:ConfigMapCorrsBank1LocalRangeX_11", 26.0);
+  EXPECT_FALSE(module.WriteMapCorrsRanges());
+  EXPECT_EQ(sim->Control("get 12"), before);
+  EXPECT_EQ(rig.Manager.SessionCommandErrors(),
+            std::vector<std::string>{"[Trel] WriteMapCorrsRanges: "
+                                     "ConfigMapCorrsBank1LocalRangeX_11 = 26 lies beyond its "
+                                     "axis (25)"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, TrelCommandsTest,
                          ::testing::Values('A', 'B', 'D', 'E', 'F', 'J', 'K'),
                          [](const auto& info) { return std::string(1, info.param); });

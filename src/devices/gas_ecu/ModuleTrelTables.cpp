@@ -377,7 +377,17 @@ bool TModuleTrel::MapCorrsRanges(bool Write) {
     return true;
   };
   if (Write) {
-    // What the fitter edited are the breakpoints in axis units.
+    // What the fitter edited are the breakpoints in axis units. One beyond
+    // its axis would go out as the low byte of its steps (26 ms as 0.4 ms)
+    // and leave the ECU a falling axis: nothing is sent then.
+    if (const auto fault = TMapCorrs(FUIState, 1).AxisFault();
+        fault && fault->Kind == TAxisFaultKind::Outside) {
+      RegisterSessionError(FormatPlain("%s WriteMapCorrsRanges: %s = %s lies beyond its axis (%s)",
+                                       SessionTag(), fault->Breakpoint->Name(),
+                                       FloatToText(fault->Breakpoint->DoubleValue()),
+                                       FloatToText(fault->Maximum)));
+      return false;
+    }
     for (const int bank : {1, 2}) TMapCorrs(FUIState, bank).UpdateRawValues();
     session = WriteBlockSession(command, bank1, std::move(session), {snAppMapCorrsRanges});
   }
