@@ -210,7 +210,12 @@ bool TWorkshopOutputs::Switch(TOutputKind Kind, std::uint8_t Value) {
     FProblem = Tr("no gas ECU is connected");
     return false;
   }
-  return Remember(Kind) && Send(Kind, Value);
+  if (!Remember(Kind) || !Send(Kind, Value)) return false;
+  // Switched back by hand (a cylinder toggled twice), and the ECU took it:
+  // nothing is left to put back, neither by a restore nor by the next
+  // connection, which would otherwise report an interrupted test.
+  if (Value == FRest[Index(Kind)]) Forget(Kind);
+  return true;
 }
 
 // --- Restoring.
