@@ -172,6 +172,11 @@ void TReadingsInfo::ShowValue() {
     return;
   }
   if (!FValueLabel) return;
+  if (!FLive) {
+    FValueLabel->setText(kNoReadingText);
+    FValueLabel->setAutoFillBackground(false);
+    return;
+  }
   FValueLabel->setText(QString::fromStdString(FVariable.Formatted()));
   const std::uint32_t color = FVariable.GetColor(kNeutralReadingColor);
   if (color == kNeutralReadingColor)
@@ -182,6 +187,10 @@ void TReadingsInfo::ShowValue() {
 
 void TReadingsInfo::ShowFlag() {
   if (!FValueLabel) return;
+  if (!FLive) {
+    FValueLabel->setText(kNoReadingText);
+    return;
+  }
   FValueLabel->setText(FVariable.IntValue() != 0 ? "1" : "0");
   const std::uint32_t color = FVariable.GetColor(kNeutralReadingColor);
   // A hook that leaves the neutral colour keeps the colour shown before.
@@ -231,6 +240,11 @@ void TReadingsInjInfo::ApplySchema() {
 
 void TReadingsInjInfo::ShowValue() {
   if (!FProgressBar) return;
+  if (!Live()) {
+    FProgressBar->setValue(0);
+    FProgressBar->setFormat(kNoReadingText);
+    return;
+  }
   const double ms = Variable().DoubleValue();
   const double clamped = std::clamp(ms, 0.0, kBarMaximumMs);
   FProgressBar->setValue(static_cast<int>(std::lround(clamped * 100)));

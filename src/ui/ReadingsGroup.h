@@ -54,6 +54,9 @@ struct TReadingsBindContext {
 
 // A colour hook's answer for the neutral colour: the hook left it alone.
 inline constexpr std::uint32_t kNeutralReadingColor = 0x1FFFFFFF;
+// What a cell shows while no device delivers readings (off-line, or only the
+// firmware updater answers): the last values would pass for live ones.
+inline constexpr const char* kNoReadingText = "-----";
 
 // One cell: a header and a value, each a panel holding a label.
 class TReadingsInfo {
@@ -90,6 +93,10 @@ class TReadingsInfo {
   std::function<bool(TReadingsInfo&)> FOnWire;
 
   void BindAndWire(TReadingsBindContext& Context);
+  // Whether the device delivers the reading now; without it the cell shows
+  // kNoReadingText whatever the variable holds. Call ShowValue afterwards.
+  bool Live() const { return FLive; }
+  void SetLive(bool Value) { FLive = Value; }
   // The control the value binding drives.
   virtual QWidget* ValueControl() const;
   // The variable's text and colour into the value label.
@@ -109,6 +116,7 @@ class TReadingsInfo {
   TReadingsColorSchema FColorSchema;
   bool FWireHeaders = true;
   bool FFlag = false;
+  bool FLive = true;
 };
 
 // One injector's time as a horizontal bar in the petrol or gas colour.

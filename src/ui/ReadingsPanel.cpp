@@ -89,6 +89,11 @@ QToolButton* TCtlReadingsPanel2::MakeWarning(const char* Name, std::function<voi
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   button->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
   button->setAutoRaise(true);
+  // The row keeps its height while no warning shows: a warning that comes
+  // up must not push the readings down under the fitter's eyes.
+  QSizePolicy policy = button->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  button->setSizePolicy(policy);
   button->hide();
   connect(button, &QToolButton::clicked, this, [Hook] { Call(*Hook); });
   return button;
@@ -144,6 +149,7 @@ void TCtlReadingsPanel2::PrepareReadingsPanel(TReadingsBuilderOptions Options) {
   if (FSwitchRow) FLayout->insertWidget(1, FSwitchRow);
   FScroll->setWidget(FContent);
   RefreshSwitches();
+  ShowLiveness(true);
   CheckErrorsWarning();
 }
 
@@ -338,9 +344,33 @@ void TCtlReadingsPanel2::RefreshSwitches() {
 }
 
 void TCtlReadingsPanel2::UpdateCyclicValues() {
-  // The device's compatibility is no variable: the switches follow it here.
+  // The device's compatibility is no variable: the switches and the cells
+  // follow it here.
   RefreshSwitches();
+  ShowLiveness(false);
   CheckErrorsWarning();
+}
+
+void TCtlReadingsPanel2::ForEachCell(const std::function<void(TReadingsInfo&)>& Visit) const {
+  for (const auto& group : FGroups) {
+    for (const auto& cell : group->ReadingsInfos()) Visit(*cell);
+    if (group.get() != FInjectionGroup) continue;
+    for (const auto& sub : FInjectionGroup->SubGroups())
+      for (const auto& cell : sub->ReadingsInfos()) Visit(*cell);
+  }
+}
+
+// Off-line and in the firmware updater the variables keep the last values
+// read; shown as they are they would pass for live readings.
+void TCtlReadingsPanel2::ShowLiveness(bool Force) {
+  const bool live = FLogic.Manager().DeviceCompatible();
+  if (!Force && live == FLive) return;
+  FLive = live;
+  const std::lock_guard variables(TVariable::AtomicSection());
+  ForEachCell([live](TReadingsInfo& Cell) {
+    Cell.SetLive(live);
+    Cell.ShowValue();
+  });
 }
 
 void TCtlReadingsPanel2::CheckErrorsWarning() {

@@ -115,6 +115,8 @@ class TCtlReadingsPanel2 : public QWidget, public IOrvexReadingsPanel, public IT
   bool CylinderActive(int Number) const;
   void RetranslateMenu();
   QToolButton* MakeWarning(const char* Name, std::function<void()>* Hook);
+  void ForEachCell(const std::function<void(TReadingsInfo&)>& Visit) const;
+  void ShowLiveness(bool Force);
 
   TLogic& FLogic;
   TQtBindControls& FControls;
@@ -132,6 +134,8 @@ class TCtlReadingsPanel2 : public QWidget, public IOrvexReadingsPanel, public IT
   TMultiReadingsInjGroup* FInjectionGroup = nullptr;
   bool FStandalone = false;
   bool FOBDPresent = false;
+  // The cells show what the device delivers (not "-----").
+  bool FLive = false;
 };
 
 }  // namespace trel::ui

@@ -1,15 +1,19 @@
 // The live readings panel on real widgets over the program's own
 // user-interface state: what the switches and the valve button say for a
 // device state, which rows and groups show, that a reading reaches its cell
-// through the bindings, and that clicks reach the hooks.
+// through the bindings (and dashes take its place without a live device),
+// that a warning leaves the readings where they are, and that clicks reach
+// the hooks.
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +24,7 @@
 #include "ui/QtBindControls.h"
 #include "ui/ReadingsPanel.h"
 #include "ui/ReadingsSwitches.h"
+#include "ui_qt/ProgramRig.h"
 
 namespace trel::ui::test {
 namespace {
@@ -148,6 +153,7 @@ TEST_F(ReadingsPanelTest, ARebuildLeavesOnlyTheNewBindings) {
 }
 
 TEST_F(ReadingsPanelTest, AChangedReadingReachesItsCellAfterTheBindingsAreProcessed) {
+  rig.Manager.SetDeviceCompatible(true);
   Standard();
   QLabel* rpm = panel->Group("PanelMainReadingsRPM")->FindInfo("RealRPM")->ValueLabel();
   SetValue("RealRPM", 2350);
@@ -159,6 +165,7 @@ TEST_F(ReadingsPanelTest, AChangedReadingReachesItsCellAfterTheBindingsAreProces
 }
 
 TEST_F(ReadingsPanelTest, InjectionTimesShowAsBarsWithTwoDecimals) {
+  rig.Manager.SetDeviceCompatible(true);
   Standard();
   TVariable& petrol = Var("RealTimePetrol_2");
   petrol.SetDoubleValue(3.5);
@@ -170,6 +177,70 @@ TEST_F(ReadingsPanelTest, InjectionTimesShowAsBarsWithTwoDecimals) {
   EXPECT_EQ(cell->ProgressBar()->text(), QString::asprintf("%.02f", petrol.DoubleValue()));
   EXPECT_EQ(cell->HeaderLabel()->text(), "P2");
   EXPECT_EQ(panel->InjectionGroup()->FindInfo("RealTimeLPG_7")->HeaderLabel()->text(), "G7");
+}
+
+// Off-line or in the firmware updater the variables keep the last values
+// read; the cells must not pass them off as live readings.
+TEST_F(ReadingsPanelTest, WithoutALiveDeviceTheCellsShowDashes) {
+  const struct {
+    const char* Name;
+    std::function<void(TManager&)> Lose;
+  } cases[] = {
+      {"off-line", [](TManager& Manager) { Manager.SetOffLineMode(true); }},
+      {"firmware updater", [](TManager& Manager) { Manager.SetBootloaderMode(true); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    rig.Manager.SetOffLineMode(false);
+    rig.Manager.SetDeviceCompatible(true);
+    Standard();
+    QLabel* rpm = panel->Group("PanelMainReadingsRPM")->FindInfo("RealRPM")->ValueLabel();
+    auto* petrol =
+        dynamic_cast<TReadingsInjInfo*>(panel->InjectionGroup()->FindInfo("RealTimePetrol_1"));
+    ASSERT_NE(petrol, nullptr);
+    SetValue("RealRPM", 842);
+    Process();
+    panel->UpdateCyclicValues();
+    ASSERT_EQ(rpm->text(), "842");
+
+    c.Lose(rig.Manager);
+    panel->UpdateCyclicValues();
+    EXPECT_EQ(rpm->text(), "-----");
+    EXPECT_EQ(petrol->ProgressBar()->text(), "-----");
+    EXPECT_EQ(petrol->ProgressBar()->value(), 0);
+    // A value that still reaches the state changes nothing on the screen.
+    SetValue("RealRPM", 900);
+    Process();
+    EXPECT_EQ(rpm->text(), "-----");
+
+    rig.Manager.SetBootloaderMode(false);
+    rig.Manager.SetOffLineMode(false);
+    rig.Manager.SetDeviceCompatible(true);
+    panel->UpdateCyclicValues();
+    EXPECT_EQ(rpm->text(), "900");
+  }
+}
+
+// The warnings row keeps its place while empty: a warning that comes up
+// must not push the readings down under the fitter's eyes.
+TEST_F(ReadingsPanelTest, AWarningThatComesUpLeavesTheReadingsWhereTheyAre) {
+  rig.Manager.SetDeviceCompatible(true);
+  Standard();
+  panel->resize(320, 700);
+  // Where the switch row sits once the layouts have taken in the change.
+  const auto switchRowTop = [this] {
+    QCoreApplication::processEvents();
+    return panel->SwitchRow()->mapTo(panel.get(), QPoint(0, 0)).y();
+  };
+  const int before = switchRowTop();
+  SetValue("RealEepromErrorsCount", 2);
+  panel->CheckErrorsWarning();
+  ASSERT_FALSE(panel->DiagnosticWarning()->isHidden());
+  EXPECT_EQ(switchRowTop(), before);
+  SavePicture(*panel, "panel_stored_errors.png");
+  SetValue("RealEepromErrorsCount", 0);
+  panel->CheckErrorsWarning();
+  EXPECT_EQ(switchRowTop(), before);
 }
 
 TEST_F(ReadingsPanelTest, OnlyActiveCylindersShowRowsAndCanBeSwitched) {
