@@ -7,6 +7,21 @@
 #include "ui/Icons.h"
 
 namespace trel::ui {
+namespace {
+
+// A caption that names its own shortcut ("Connect [Ctrl+R]") would show it
+// twice in a menu, which prints the shortcut beside the text anyway. Only
+// the action's own shortcut goes: "[F7]" on an action that has lost F7 to
+// another layout stays, as the caption's translation wrote it.
+QString MenuText(const QString& Caption, const QKeySequence& Shortcut) {
+  const qsizetype open = Caption.lastIndexOf(" [");
+  if (Shortcut.isEmpty() || open < 0 || !Caption.endsWith(']')) return Caption;
+  const QString named = Caption.mid(open + 2, Caption.size() - open - 3);
+  if (QKeySequence::fromString(named, QKeySequence::PortableText) != Shortcut) return Caption;
+  return Caption.left(open);
+}
+
+}  // namespace
 
 TQtActions::TQtActions(TActionList& Actions, QObject* parent) : QObject(parent), FActions(Actions) {
   std::map<int, QActionGroup*> groups;
@@ -51,11 +66,14 @@ void TQtActions::Retranslate() {
 }
 
 void TQtActions::Sync(TAction& Action, QAction& Target) {
-  Target.setText(QString::fromStdString(Action.Caption()));
+  const QString caption = QString::fromStdString(Action.Caption());
+  const QKeySequence shortcut = QKeySequence::fromString(QString::fromStdString(Action.Shortcut()));
+  Target.setText(MenuText(caption, shortcut));
+  // A button's tip still names the key.
   const QString hint = QString::fromStdString(Action.Hint());
-  Target.setToolTip(hint.isEmpty() ? Target.text() : hint);
+  Target.setToolTip(hint.isEmpty() ? caption : hint);
   Target.setStatusTip(hint);
-  Target.setShortcut(QKeySequence::fromString(QString::fromStdString(Action.Shortcut())));
+  Target.setShortcut(shortcut);
   Target.setEnabled(Action.Enabled());
   Target.setVisible(Action.Visible());
   if (Action.Checked() && !Target.isCheckable()) Target.setCheckable(true);

@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/Common.h"
 
@@ -43,6 +45,20 @@ QMessageBox::ButtonRole RoleFor(TModalResult result) {
   }
 }
 
+// A small dialog is as wide as its contents; the window manager then cuts
+// a longer title ("Protect modi… ith password"). The title, in the bold face
+// most frames draw it in, sets the least width, with room on either side of
+// a centred title for the frame's icon and three buttons (each about a
+// title bar's height wide).
+void FitTitle(QDialog& Dialog) {
+  constexpr int kTitleBarSquares = 8;
+  QFont title = Dialog.font();
+  title.setBold(true);
+  const int text = QFontMetrics(title).horizontalAdvance(Dialog.windowTitle());
+  const int square = Dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  Dialog.setMinimumWidth(std::max(Dialog.minimumWidth(), text + kTitleBarSquares * square));
+}
+
 }  // namespace
 
 TModalResult TQtUserInterface::ShowMessageBox(const TMessageBoxRequest& request) {
@@ -68,10 +84,16 @@ TModalResult TQtUserInterface::ShowMessageBox(const TMessageBoxRequest& request)
 
 std::optional<std::string> TQtUserInterface::ShowInputBox(const TInputBoxRequest& request) {
   QDialog dialog(FParent);
+  dialog.setObjectName("DlgInputBox");
   dialog.setWindowTitle(FromUtf8(request.Title));
+  FitTitle(dialog);
   auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(new QLabel(FromUtf8(request.Prompt), &dialog));
+  auto* prompt = new QLabel(FromUtf8(request.Prompt), &dialog);
+  layout->addWidget(prompt);
   auto* edit = new QLineEdit(FromUtf8(request.Value), &dialog);
+  edit->setObjectName("EditInputBox");
+  edit->setAccessibleName(prompt->text());
+  prompt->setBuddy(edit);
   if (request.MaxLength > 0) edit->setMaxLength(request.MaxLength);
   layout->addWidget(edit);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
