@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,6 +33,9 @@ enum TRowRole : int {
 };
 
 const QColor kPickedBackground(255, 255, 0);
+constexpr int kPreferredWidth = 1100;
+constexpr int kPreferredHeight = 600;
+constexpr int kFrameRoom = 60;
 const QColor kGreyed(128, 128, 128);
 
 // Draws a row in two parts: the code in bold, the description in normal
@@ -95,8 +100,10 @@ void FillList(QListWidget& List, const std::vector<TOBDAutoClearRow>& Rows, bool
     item->setData(rrDescription, Q(row.Description));
     item->setData(rrGreyed, row.Selected);
     item->setData(rrSelectedList, SelectedList);
-    // What a screen reader and a copy see.
+    // What a screen reader and a copy see; the tip shows a description
+    // that runs past the list's edge.
     item->setText(Q(bold + row.Description));
+    item->setToolTip(item->text());
   }
   while (List.count() > static_cast<int>(Rows.size())) delete List.takeItem(List.count() - 1);
 }
@@ -138,7 +145,12 @@ TOBDAutoClearDialog::TOBDAutoClearDialog(TLogic& Logic, TOBDAutoClear& Model, TQ
   layout->addWidget(FUnavailablePanel);
   layout->addWidget(FContent, 1);
   layout->addWidget(CreateSettingsButtons(Actions));
-  resize(860, 560);
+  // Wide enough for most descriptions in both lists, within the screen
+  // with room for the frame.
+  QSize size(kPreferredWidth, kPreferredHeight);
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(kFrameRoom, kFrameRoom));
+  resize(size);
   RetranslateUI();
 }
 
@@ -163,10 +175,12 @@ QWidget* TOBDAutoClearDialog::CreateLists() {
   FAllowedList->setObjectName("ListOBDAllowedCodes");
   FSelectedList = new QListWidget(panel);
   FSelectedList->setObjectName("ListOBDSelectedCodes");
+  // Rows are measured one by one: sized like the first row, a longer
+  // description was cut at the list's edge with no way to scroll to it.
   for (QListWidget* list : {FAllowedList, FSelectedList}) {
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setItemDelegate(new TCodeRowDelegate(list));
-    list->setUniformItemSizes(true);
+    list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   }
   connect(FAllowedList, &QListWidget::itemDoubleClicked, this, [this] { Select(); });
   connect(FSelectedList, &QListWidget::itemDoubleClicked, this, [this] { RemoveSelected(); });
@@ -249,6 +263,12 @@ QWidget* TOBDAutoClearDialog::CreateSettingsButtons(TQtActions& Actions) {
       button->hide();
     }
   }
+  // The way out for a mouse user, through the same close query as Escape.
+  QPushButton* close = AddButton("ButtonOBDAutoClearClose", TrNoop("Close"), panel);
+  close->setAutoDefault(false);
+  connect(close, &QPushButton::clicked, this, &TOBDAutoClearDialog::reject);
+  row->addSpacing(16);
+  row->addWidget(close);
   return panel;
 }
 

@@ -3,8 +3,9 @@
 // indicators show the not-connected placeholders, its buttons carry the
 // controller's actions; the Auto-Clear action warns first and opens the
 // dialog as the active view, the codes picked in its lists reach the
-// selection and the client's user table, and closing it lets the logic
-// forget it.
+// selection and the client's user table, a long description can be read
+// whole, and closing it (Escape or its Close button) lets the logic forget
+// it.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +35,7 @@
 #include "app/TempDir.h"
 #include "devices/obd/ModuleOBD.h"
 #include "devices/obd/OBDTroubleCode.h"
+#include "model/Scramble.h"
 #include "ui/MainWindow.h"
 #include "ui/OBDAutoClearDialog.h"
 #include "ui/OBDTroubleCodesFrame.h"
@@ -97,6 +101,16 @@ class OBDTroubleCodesFrameTest : public ::testing::Test {
     for (int row : Rows) List.item(row)->setSelected(true);
   }
   static void Grab(QWidget& Widget, const std::string& Name) { SavePicture(Widget, Name); }
+  // The English code descriptions, as the program ships them (scrambled).
+  void WriteDescriptions(const std::string& Text) {
+    const std::filesystem::path dir = FProgram->Common().AppRelativeResourcesDir();
+    std::filesystem::create_directories(dir);
+    std::vector<std::uint8_t> bytes(Text.begin(), Text.end());
+    ScrambleCodeFile(bytes);
+    std::ofstream(dir / "OBD-Codes-en.lng", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    Logic().LoadOBDErrorCodes();
+  }
 
   TTempDir FDir;
   TScriptedUserInterface FUI;
@@ -178,6 +192,35 @@ TEST_F(OBDTroubleCodesFrameTest, AutoClearWarnsThenOpensTheDialogAsTheActiveView
   EXPECT_EQ(FPages->AutoClearDialog(), nullptr);
   EXPECT_EQ(Logic().GetActiveView(), nullptr);
   EXPECT_FALSE(FProgram->Controller().OnOBDAutoClearDialogOpen());
+}
+
+// A description wider than the list can be scrolled to and read in the
+// row's tip; the dialog closes from its own Close button, through the same
+// close query as Escape.
+TEST_F(OBDTroubleCodesFrameTest, AutoClearShowsWholeDescriptionsAndClosesFromItsButton) {
+  const std::string description =
+      "O2 sensor circuit slow response, heater resistance out of range, "
+      "signal stuck lean while the engine runs at part load (Bank 1 Sensor 1)";
+  WriteDescriptions("P0133 " + description + "\n");
+  bool closed = false;
+  WithDialog([&](TOBDAutoClearDialog& dialog) {
+    QListWidget& list = dialog.AllowedList();
+    QListWidgetItem* row = list.item(0);
+    ASSERT_TRUE(row->text().endsWith(QString::fromStdString(description)))
+        << row->text().toStdString();
+    EXPECT_GE(list.visualItemRect(row).width(),
+              QFontMetrics(list.font()).horizontalAdvance(row->text()))
+        << "the row ends where its text does";
+    EXPECT_EQ(row->toolTip(), row->text());
+    auto* close = dialog.findChild<QPushButton*>("ButtonOBDAutoClearClose");
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_EQ(close->text(), "Close");
+    close->click();
+    closed = !dialog.isVisible();
+  });
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(FPages->AutoClearDialog(), nullptr);
 }
 
 // What the fitter does in the open dialog, and the selection it leaves in
