@@ -5,6 +5,7 @@
 #include "app/ModuleSet.h"
 #include "app/Translator.h"
 #include "devices/DeviceInfo.h"
+#include "devices/FullInfo.h"
 #include "devices/adapter/ModuleAdapter.h"
 #include "devices/bootloader/ModuleBootloader.h"
 #include "devices/gas_ecu/ModuleTrel.h"
@@ -65,10 +66,28 @@ TIdentifyReport BuildIdentifyReport(TModuleSet& Set) {
       else
         entry.IdentityUnknown = true;
     }
+    // The bootloader reports through the gas ECU's record.
+    if (entry.Compatible && !entry.IdentityUnknown) {
+      if (module == &Set.ModuleTrel())
+        entry.FullInfo = Set.ModuleTrel().GetFullInfo(fitApplication);
+      else if (module == &Set.ModuleBootloader())
+        entry.FullInfo = Set.ModuleTrel().GetFullInfo(fitBootloader);
+    }
     report.Modules.push_back(std::move(entry));
   }
   report.SessionErrors = manager.SessionCommandErrors();
   return report;
+}
+
+std::string IdentitySummary(const TModuleIdentity& Module) {
+  std::string text =
+      Module.Name + ": " + (Module.Compatible ? Tr("answered") : Tr("not answering"));
+  if (Module.IdentityUnknown) text += ", " + Tr("identity unknown");
+  if (!Module.Firmware.empty()) text += ", " + Tr("firmware") + " " + Module.Firmware;
+  if (!Module.Bootloader.empty()) text += ", " + Tr("bootloader") + " " + Module.Bootloader;
+  if (!Module.Serial.empty()) text += ", " + Tr("serial") + " " + Module.Serial;
+  if (!Module.FullInfo.empty()) text += "\n  " + Tr("full information:") + " " + Module.FullInfo;
+  return text;
 }
 
 bool TIdentifyReport::IdentityUnknown() const {

@@ -20,6 +20,9 @@ struct TModuleIdentity {
   std::string Serial;      // full serial number ("34567-01-0319")
   // Identity variables by suffix ("AppMainVersion") with their shown values.
   std::map<std::string, std::string> Info;
+  // The device's own description of itself (product, hardware, options) for
+  // the gas ECU and its bootloader; empty for the others.
+  std::string FullInfo;
   // The module answered, but its identity record holds nothing: the device
   // refused or garbled its information. Versions, serial and Info stay empty.
   bool IdentityUnknown = false;
@@ -42,5 +45,11 @@ struct TIdentifyReport {
 // Reads the manager's state and the modules' identity records; call it with
 // the poll worker stopped.
 TIdentifyReport BuildIdentifyReport(TModuleSet& Set);
+
+// What a fitter reads of one module (translated): "Trel: answered, firmware
+// 4.0K r5, bootloader 1.2 r3, serial 34567-01-0319", and on a second line
+// its full information when there is one. The identity variables' own names
+// are left to the command line's detail.
+std::string IdentitySummary(const TModuleIdentity& Module);
 
 }  // namespace trel
