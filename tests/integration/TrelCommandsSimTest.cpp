@@ -412,7 +412,8 @@ std::vector<TCommandCase> TableCases() {
        0x0D,
        'A',
        {"store 0D 2 0 0176", "store 0D 2 2 05", "store 0D 2 3 07", "store 0D 2 4 0177"},
-       [](TModuleTrel& M) { SetDev(M, tvRealLastPetrolMapPointIdx, 1); },
+       // The ECU counts its points over the whole map: 41 fills block 2's first.
+       [](TModuleTrel& M) { SetDev(M, tvRealLastPetrolMapPointIdx, 41); },
        [](TModuleTrel& M) { return M.ReadMapPetrolBlock(2); },
        5,
        {2},
@@ -438,6 +439,7 @@ std::vector<TCommandCase> TableCases() {
            }
          SetUi(M, "AppMapPetrol:MapPetrolPoint_20_Tb", 1.0);
          SetUi(M, "AppMapPetrol:MapPetrolPoint_20_RpmClass", 3);
+         SetDev(M, tvRealLastPetrolMapPointIdx, 21);
        },
        [](TModuleTrel& M) { return M.WriteMapPetrolBlock(1); },
        86,
@@ -451,7 +453,7 @@ std::vector<TCommandCase> TableCases() {
        0x0F,
        'A',
        {"store 0F 3 76 0102"},
-       [](TModuleTrel& M) { SetDev(M, tvRealLastGasMapPointIdx, 20); },
+       [](TModuleTrel& M) { SetDev(M, tvRealLastGasMapPointIdx, 80); },
        [](TModuleTrel& M) { return M.GetMapGasBlock(3); },
        5,
        {3},
@@ -751,8 +753,8 @@ TEST(TrelCorrectionsMapRanges, ABreakpointBeyondItsAxisIsNotSent) {
   EXPECT_EQ(sim->Control("get 12"), before);
   EXPECT_EQ(rig.Manager.SessionCommandErrors(),
             std::vector<std::string>{"[Trel] WriteMapCorrsRanges: "
-                                     "ConfigMapCorrsBank1LocalRangeX_11 = 26 lies beyond its "
-                                     "axis (25)"});
+                                     "ConfigMapCorrsBank1LocalRangeX_11 = 26 does not fit its "
+                                     "axis"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, TrelCommandsTest,

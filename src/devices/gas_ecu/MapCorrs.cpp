@@ -316,4 +316,18 @@ std::optional<TAxisFault> TMapCorrs::AxisFault() const {
   return fault(tvConfigMapCorrsBank1LocalRangeY, CorrsRangeY());
 }
 
+const TVariable* TMapCorrs::OverflowingBreakpoint() const {
+  const double stepX = Var(tvConfigMapCorrsBank1MapRangeXStep).DoubleValue();
+  const double stepY = Var(tvConfigMapCorrsBank1MapRangeYStep).DoubleValue();
+  for (const auto& [axis, step] : {std::pair{tvConfigMapCorrsBank1LocalRangeX, stepX},
+                                   std::pair{tvConfigMapCorrsBank1LocalRangeY, stepY}}) {
+    if (step == 0) continue;
+    for (int i = 0; i < kSize; ++i) {
+      const double steps = RoundHalfEven(Var(axis, i).DoubleValue() / step);
+      if (steps < 0 || steps > 0xFF) return &Var(axis, i);
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace trel

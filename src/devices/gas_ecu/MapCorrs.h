@@ -103,6 +103,9 @@ class TMapCorrs {
   // The first breakpoint, rows first, that lies outside its axis or does
   // not rise above the one before it.
   std::optional<TAxisFault> AxisFault() const;
+  // The first breakpoint, rows first, whose steps do not fit the byte the
+  // ECU holds them in (it would go out as their low byte); null if none.
+  const TVariable* OverflowingBreakpoint() const;
 
  private:
   TVariable& Var(TTrelStateVar Field, std::size_t Element = 0) const;

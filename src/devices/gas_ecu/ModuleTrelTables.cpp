@@ -377,15 +377,13 @@ bool TModuleTrel::MapCorrsRanges(bool Write) {
     return true;
   };
   if (Write) {
-    // What the fitter edited are the breakpoints in axis units. One beyond
-    // its axis would go out as the low byte of its steps (26 ms as 0.4 ms)
-    // and leave the ECU a falling axis: nothing is sent then.
-    if (const auto fault = TMapCorrs(FUIState, 1).AxisFault();
-        fault && fault->Kind == TAxisFaultKind::Outside) {
-      RegisterSessionError(FormatPlain("%s WriteMapCorrsRanges: %s = %s lies beyond its axis (%s)",
-                                       SessionTag(), fault->Breakpoint->Name(),
-                                       FloatToText(fault->Breakpoint->DoubleValue()),
-                                       FloatToText(fault->Maximum)));
+    // What the fitter edited are the breakpoints in axis units. One whose
+    // steps do not fit their byte would go out as its low byte (26 ms as
+    // 260 steps: 0.4 ms) and leave the ECU a falling axis: nothing is sent.
+    if (const TVariable* beyond = TMapCorrs(FUIState, 1).OverflowingBreakpoint()) {
+      RegisterSessionError(FormatPlain("%s WriteMapCorrsRanges: %s = %s does not fit its axis",
+                                       SessionTag(), beyond->Name(),
+                                       FloatToText(beyond->DoubleValue())));
       return false;
     }
     for (const int bank : {1, 2}) TMapCorrs(FUIState, bank).UpdateRawValues();
