@@ -1,5 +1,7 @@
 #include "app/ModuleSet.h"
 
+#include <mutex>
+
 #include "app/MachineIdentity.h"
 #include "comm/MorloProtocol.h"
 #include "comm/TrelProtocol.h"
@@ -139,8 +141,24 @@ TModuleSet::~TModuleSet() {
 
 void TModuleSet::CopyFromDevState(TSectionName Section, TVariableCopyOptions Options) {
   FUIState.CopyFromDevState(SectionName(Section), Options);
-  // What the user-interface states derive from the values just copied.
-  FManager.CopyExtraFromDevState();
+  // What the user-interface states derive from the values just copied
+  // (total work time, the RPM-driven thresholds) belongs to the copy: it is
+  // no edit of the fitter's. Counted as one, every poll would mark the
+  // settings modified: the automatic write of a real edit would be put off
+  // again and again, and a save would find unsent changes that are none.
+  // Judged under the variables' section, like every change, so an edit made
+  // meanwhile on another thread still counts.
+  {
+    const std::lock_guard variables(TVariable::AtomicSection());
+    FUIState.SetPreventModifications(true);
+    try {
+      FManager.CopyExtraFromDevState();
+    } catch (...) {
+      FUIState.SetPreventModifications(false);
+      throw;
+    }
+    FUIState.SetPreventModifications(false);
+  }
   if (Options.Has(vcopyRefreshBindings) && OnRefreshBindings)
     OnRefreshBindings(SectionName(Section));
 }
