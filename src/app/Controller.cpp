@@ -72,6 +72,8 @@ void TController::WireActions() {
   });
   On("ActDeviceConnect", [this] { DeviceConnect(); });
   Action("ActDeviceOffLine").SetOnExecute([this](TAction& Sender) {
+    // Going off-line closes the link: an edit still queued goes first.
+    if (Sender.Checked()) FinishPendingSettingsWrite();
     if (!QuerySaveSettingsFile(false)) {
       Sender.SetChecked(!Sender.Checked());
       return;

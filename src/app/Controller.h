@@ -167,6 +167,9 @@ class TController : public IConnectionCheckHost {
   bool SettingsRead();
   bool SettingsStandard();
   bool SettingsWrite(bool ByUser);
+  // Edits queued for the automatic write go to the device now (the queue is
+  // waited for); true when nothing is left queued.
+  bool FinishPendingSettingsWrite();
   void SettingsAutoSave();
   bool FactorySettings();
   // The main window's close query; Main is false for a settings dialog.
@@ -261,6 +264,7 @@ class TController : public IConnectionCheckHost {
   void RefreshCyclicValues();
   std::string BootloaderQuestion() const;
   void SettlePendingOutputs();
+  void TakeFinishedSettingsWrite();
   void UpdateMonitorChanges(bool Connected, bool Bootloader);
   void AskAboutCommunicationErrors();
   void AskAboutBootloaderMode();
@@ -270,6 +274,7 @@ class TController : public IConnectionCheckHost {
   bool SearchForDevice();
   std::vector<std::string> PortsToSearch() const;
   bool FinishConnectionAttempt(const char* Caller);
+  bool GasEcuLockable() const;
   std::optional<int> AskLockCode(const std::string& Title, const std::string& Prompt);
   bool SendLockAction(int Code, std::uint8_t Action);
   bool DeviceSetRate(bool Fast, bool ReopenPort);
@@ -313,6 +318,8 @@ class TController : public IConnectionCheckHost {
   bool FWasBluetooth = false;
   bool FFixedPort = false;
   bool FAskForOBDConnection = false;
+  // The next connect leaves out the question about saving settings.
+  bool FSkipSaveQuestion = false;
   std::atomic<bool> FOBDConnectRequested{false};
   bool FOBDConnectPending = false;
   std::uint32_t FOBDConnectDue = 0;

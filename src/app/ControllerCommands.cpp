@@ -23,6 +23,10 @@ namespace trel {
 namespace {
 
 constexpr int kAfterResetWaitMs = 100;
+// The automatic write goes half a second after the last edit; waiting for it
+// gives up after this, and polls in steps that keep the window drawing.
+constexpr std::uint32_t kPendingWriteLimitMs = 2000;
+constexpr int kPendingWritePollMs = 20;
 constexpr std::uint32_t kReadingSettingsColour = 0x80FF80;  // light green
 
 }  // namespace
@@ -94,6 +98,26 @@ bool TController::SettingsWrite(bool ByUser) {
   if (!state.Modified()) state.SetModified(true);
   state.SetModified(false);
   return true;
+}
+
+// The automatic write runs on the worker half a second after the last edit.
+// What must not find an edit unsent (a save, a language change that shows
+// the device's values again, a page change, a new connection) waits for it
+// here, while the worker runs. True when nothing is left queued.
+bool TController::FinishPendingSettingsWrite() {
+  const std::uint32_t end = Now() + kPendingWriteLimitMs;
+  while (FManager.GetPendingSettingsWrite() && FManager.DeviceCompatible() &&
+         FManager.TimerThread().Enabled() && !TManager::Reached(Now(), end))
+    FCommon.Sleep(kPendingWritePollMs);
+  TakeFinishedSettingsWrite();
+  return !FManager.GetPendingSettingsWrite();
+}
+
+// A finished automatic write leaves nothing unsent.
+void TController::TakeFinishedSettingsWrite() {
+  if (!FManager.WritingSettingsFinished()) return;
+  FModules.ModuleTrel().SetWriteSettingsPerformed(true);
+  FLogic.UIState().SetModified(false);
 }
 
 void TController::SettingsAutoSave() {

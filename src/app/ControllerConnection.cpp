@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <utility>
 
 #include "app/Common.h"
 #include "app/Config.h"
@@ -13,6 +14,7 @@
 #include "app/Manager.h"
 #include "app/ModuleSet.h"
 #include "app/Translator.h"
+#include "app/WorkshopOutputs.h"
 #include "devices/TextFormat.h"
 #include "devices/adapter/ModuleAdapter.h"
 #include "devices/adapter/ModuleAdapterV1.h"
@@ -91,7 +93,13 @@ bool TController::FinishConnectionAttempt(const char* Caller) {
 }
 
 void TController::DeviceConnect() {
-  if (!QuerySaveSettingsFile(false)) return;
+  // A new connection starts from the device's values: an edit still queued
+  // for the device goes first.
+  FinishPendingSettingsWrite();
+  // After a reset out of the firmware updater nothing was read that could
+  // be saved, and off-line work was offered before the connection that
+  // found the updater.
+  if (!std::exchange(FSkipSaveQuestion, false) && !QuerySaveSettingsFile(false)) return;
   bool mainWasOn = false;
   bool threadWasOn = false;
   FLogic.StopTimers(mainWasOn, threadWasOn, "ActDeviceConnectExecute");
@@ -117,6 +125,7 @@ void TController::OfferRetry(const std::string& Text) {
 
 void TController::DeviceChangePort(const std::string& Path) {
   Repaint();
+  FinishPendingSettingsWrite();
   if (!QuerySaveSettingsFile(false)) return;
   bool mainWasOn = false;
   bool threadWasOn = false;
@@ -186,6 +195,7 @@ void TController::DeviceReset() {
   FManager.SetBootloaderMode(false);
   ShowStatusLabel();
   if (!error.empty()) FCommon.WarningMessage(error);
+  FSkipSaveQuestion = true;
   InvokeLater("ActDeviceConnect");
 }
 
@@ -234,8 +244,12 @@ bool TController::SendLockAction(int Code, std::uint8_t Action) {
   return ok;
 }
 
+// Only the gas ECU's application locks and unlocks: not off-line, not in
+// the firmware updater, not with the adapter alone.
+bool TController::GasEcuLockable() const { return FModules.ModuleTrel().ModuleCompatible(); }
+
 void TController::DeviceLock() {
-  if (!FLogic.AuthorizedAction()) return Beep();
+  if (!GasEcuLockable() || !FLogic.AuthorizedAction()) return Beep();
   const std::optional<int> code = AskLockCode(Tr("Protect modifications with password"),
                                               Tr("Enter password (4 digits) to lock the device:"));
   if (!code) return;
@@ -243,20 +257,25 @@ void TController::DeviceLock() {
 }
 
 void TController::DeviceUnlock() {
-  if (!FManager.DeviceCompatible() || !FLogic.GasEcuLocked()) return Beep();
+  if (!GasEcuLockable() || !FLogic.GasEcuLocked()) return Beep();
   const std::optional<int> code = AskLockCode(
       Tr("Remove modifications password"), Tr("Enter password (4 digits) to unlock the device:"));
   if (!code) return;
   if (SendLockAction(*code, doACT_APP_unLockDevice))
-    RestartUpgradeChecks(kUpgradeCheckAfterConnectMs);
+    return RestartUpgradeChecks(kUpgradeCheckAfterConnectMs);
+  // The ECU refuses a wrong code and stays locked; a beep alone would leave
+  // the fitter guessing whether the link or the code failed.
+  if (GasEcuLockedInReadings(FModules.ModuleTrel()))
+    FCommon.WarningMessage(Tr("Wrong password. The device stays locked."));
   else
     Beep();
 }
 
 void TController::UpdateHardwareLock() {
+  const bool lockable = GasEcuLockable();
   const bool locked = FLogic.GasEcuLocked();
-  Action("ActDeviceLock").SetEnabled(!locked);
-  Action("ActDeviceUnlock").SetEnabled(locked);
+  Action("ActDeviceLock").SetEnabled(lockable && !locked);
+  Action("ActDeviceUnlock").SetEnabled(lockable && locked);
 }
 
 // --- Link speed -----------------------------------------------------------------
@@ -414,6 +433,9 @@ void TController::UpdateFastCommunicationAction() {
 // --- Language -------------------------------------------------------------------
 
 void TController::LanguageChange(const std::string& Code, bool UpdateControls) {
+  // The controls are filled from the device again below: an edit still
+  // queued for it goes first, or it would be put back unsent.
+  if (UpdateControls) FinishPendingSettingsWrite();
   TLongOperation frame(FLogic, "LanguageChange");
   FLanguageChangeInProgress = true;
   struct TClear {

@@ -99,12 +99,12 @@ void TController::MainTick() {
   if (FOrvexReadingsPanel) FOrvexReadingsPanel->UpdateCyclicValues();
   HandleConnectionLoss();
   ShowStatusLabel();
+  // The lock commands follow the connection too: off-line and in the
+  // firmware updater there is no application to lock or unlock.
+  UpdateHardwareLock();
   UpdateMonitorChanges(connected, bootloader);
   if (FManager.InitCommunicationInProgress()) return;
-  if (FManager.WritingSettingsFinished()) {
-    FModules.ModuleTrel().SetWriteSettingsPerformed(true);
-    FLogic.UIState().SetModified(false);
-  }
+  TakeFinishedSettingsWrite();
   UpdateFastCommunicationAction();
   EnableOBDConnectionActions();
   AskOBDConnectionWhenDue();

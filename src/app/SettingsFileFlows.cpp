@@ -85,18 +85,28 @@ void TSettingsFileFlows::Remember(const std::filesystem::path& File) {
 
 bool TSettingsFileFlows::PerformSaveConfigFile() {
   if (!FLogic.AuthorizedStandardAction() || FLogic.SkipBecauseOfInjTestOrUpdate()) return Refuse();
+  // The automatic write runs on the worker: unsent edits go before it stops.
+  if (!ChangesWritten()) return false;
   const TLongOperation operation(FLogic, "PerformSaveConfigFile");
   FHost.SetSafeBaudRate();
   return SaveConfigFileDialog();
 }
 
+// A file must hold what the device holds: edits not yet written go first,
+// and if they cannot, nothing is saved and the fitter is told why.
+bool TSettingsFileFlows::ChangesWritten() {
+  const auto unsent = [this] {
+    return FLogic.UIState().Modified() || FLogic.Manager().GetPendingSettingsWrite();
+  };
+  if (!unsent()) return true;
+  FHost.WriteAllChangedSettingsToDevice();
+  if (!unsent()) return true;
+  FLogic.Common().WarningMessage(
+      Tr("The changed settings could not be written to the device. Nothing was saved."));
+  return false;
+}
+
 bool TSettingsFileFlows::SaveConfigFileDialog() {
-  // A file must hold what the device holds: edits not yet written go
-  // first, and if they cannot, nothing is saved.
-  if (FLogic.UIState().Modified()) {
-    FHost.WriteAllChangedSettingsToDevice();
-    if (FLogic.UIState().Modified()) return false;
-  }
   // The file saved before an update is the one offered after it: the
   // dialog must not suggest an older one, but a cancelled dialog keeps it.
   const bool restorePending = FRestoreConfigType != TRestoreConfigType::rctNone;

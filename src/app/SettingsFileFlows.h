@@ -39,8 +39,9 @@ class ISettingsFileHost {
   // empty. Nullopt when cancelled.
   virtual std::optional<std::filesystem::path> AskOpenFileName(
       const std::filesystem::path& InitialDir, const std::string& PresetName) = 0;
-  // Sends the edits the fitter has not written yet; the flow looks at the
-  // user-interface state's modified flag afterwards.
+  // Sends the edits the fitter has not written yet, those queued for the
+  // automatic write included; the flow looks at the user-interface state's
+  // modified flag and the manager's queue afterwards.
   virtual void WriteAllChangedSettingsToDevice() = 0;
   // The link at its safe speed before a long exchange.
   virtual void SetSafeBaudRate() = 0;
@@ -99,6 +100,7 @@ class TSettingsFileFlows {
 
  private:
   bool Refuse();
+  bool ChangesWritten();
   bool LoadAllowed(bool ByUser, bool DuringUpdate) const;
   bool RunLoadConfigFile(bool ByUser, bool DuringUpdate);
   bool SaveConfigFileDialog();

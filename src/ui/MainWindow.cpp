@@ -10,20 +10,21 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <ctime>
 
 #include "app/BaseView.h"
 #include "app/Config.h"
 #include "app/Controller.h"
-#include "app/IdentifyReport.h"
 #include "app/Logic.h"
 #include "app/Manager.h"
 #include "app/ModuleSet.h"
@@ -35,6 +36,7 @@
 #include "ui/CorrectionsGroup.h"
 #include "ui/Icons.h"
 #include "ui/PageTree.h"
+#include "ui/ProgramInformationDialog.h"
 #include "ui/QtActions.h"
 #include "ui/QtBindControls.h"
 #include "ui/ReadingsPanel.h"
@@ -50,20 +52,22 @@ double ThreadCpuMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// What each device that answered told about itself.
-std::string IdentityText(const TIdentifyReport& Report) {
-  std::string text;
-  for (const TModuleIdentity& module : Report.Modules) {
-    if (!module.Compatible) continue;
-    text += module.Name + "\n";
-    if (module.IdentityUnknown) {
-      text += "  " + Tr("identity unknown") + ": " + Report.IdentityProblem() + "\n";
-      continue;
-    }
-    for (const auto& [key, value] : module.Info) text += "  " + key + ": " + value + "\n";
+// Runs a handler when the watched control is double-clicked.
+class TDoubleClickFilter : public QObject {
+ public:
+  TDoubleClickFilter(QObject* Parent, std::function<void()> OnDoubleClick)
+      : QObject(Parent), FOnDoubleClick(std::move(OnDoubleClick)) {}
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() != QEvent::MouseButtonDblClick) return QObject::eventFilter(Watched, Event);
+    FOnDoubleClick();
+    return true;
   }
-  return text.empty() ? Tr("No device is connected.") : text;
-}
+
+ private:
+  std::function<void()> FOnDoubleClick;
+};
 
 // The captions of the hidden window menu's group headers.
 const char* const kWindowMenuHeaders[] = {
@@ -84,6 +88,7 @@ TFormMainTrelMorlo::TFormMainTrelMorlo(TLogic& Logic, TConfig& Config, TControll
       FCentral(new QWidget(this)),
       FCentralLayout(new QHBoxLayout(FCentral)),
       FStatusLabel(new QLabel(this)),
+      FLockedLabel(new QLabel(this)),
       FPortLabel(new QLabel(this)),
       FWaitPanel(new QLabel(FCentral)),
       FBindingErrorsButton(new QPushButton(this)) {
@@ -98,7 +103,15 @@ TFormMainTrelMorlo::TFormMainTrelMorlo(TLogic& Logic, TConfig& Config, TControll
   FWaitPanel->setAutoFillBackground(true);
   FWaitPanel->setFrameShape(QFrame::Box);
   FWaitPanel->hide();
-  statusBar()->addWidget(FStatusLabel, 1);
+  statusBar()->addWidget(FStatusLabel);
+  FLockedLabel->setObjectName("LabelDeviceLocked");
+  QFont bold = FLockedLabel->font();
+  bold.setBold(true);
+  FLockedLabel->setFont(bold);
+  FLockedLabel->hide();
+  FLockedLabel->installEventFilter(new TDoubleClickFilter(
+      FLockedLabel, [this] { FController.Action("ActDeviceUnlock").Execute(); }));
+  statusBar()->addWidget(FLockedLabel, 1);
   statusBar()->addPermanentWidget(FPortLabel);
   FWorkshopButton = new QToolButton(this);
   FWorkshopButton->setObjectName("ButtonWorkshop");
@@ -326,18 +339,52 @@ void TFormMainTrelMorlo::ShowWithPlacement() {
   TScreenArea area;
   int screenHeight = 0;
   if (screen) {
+    // The placement sizes the inside of the window; the frame around it has
+    // to fit the free area too, or a small screen (1024 x 600) loses the
+    // status line under its edge.
+    const QMargins frame = ExpectedFrame();
     const QRect free = screen->availableGeometry();
-    area = {free.x(), free.y(), free.width(), free.height()};
+    area = {free.x(), free.y(), free.width() - frame.left() - frame.right(),
+            free.height() - frame.top() - frame.bottom()};
     screenHeight = screen->geometry().height();
   }
   const TWindowPlacement placement =
       FConfig.WindowStartPlacement(area, screenHeight, width(), height());
   resize(placement.Width, placement.Height);
   move(placement.Left, placement.Top);
-  if (placement.Maximized)
-    showMaximized();
-  else
-    show();
+  if (placement.Maximized) return showMaximized();
+  show();
+  // Some window managers tell the frame only once the window is framed.
+  QTimer::singleShot(0, this, [this] { FitFrameIntoScreen(); });
+  QTimer::singleShot(kFrameSettleMs, this, [this] { FitFrameIntoScreen(); });
+}
+
+// The frame the window will get: the platform's own figure where it knows
+// it before the window shows, else a title bar and thin borders.
+QMargins TFormMainTrelMorlo::ExpectedFrame() {
+  winId();  // the platform window, which knows its frame on most systems
+  if (const QWindow* window = windowHandle(); window && !window->frameMargins().isNull())
+    return window->frameMargins();
+  const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2;
+  const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  return {border, title + border, border, border};
+}
+
+// After the start only: a window the fitter moves later stays where he put
+// it.
+void TFormMainTrelMorlo::FitFrameIntoScreen() {
+  if (isMaximized() || isFullScreen() || !screen()) return;
+  const QRect free = screen()->availableGeometry();
+  const QRect frame = frameGeometry();
+  if (free.contains(frame)) return;
+  const QSize border = frame.size() - size();
+  resize(std::min(width(), free.width() - border.width()),
+         std::min(height(), free.height() - border.height()));
+  const QRect fitted = frameGeometry();
+  move(
+      std::clamp(fitted.x(), free.left(), std::max(free.left(), free.right() + 1 - fitted.width())),
+      std::clamp(fitted.y(), free.top(),
+                 std::max(free.top(), free.bottom() + 1 - fitted.height())));
 }
 
 void TFormMainTrelMorlo::CreateReadingsPanel() {
@@ -443,25 +490,7 @@ void TFormMainTrelMorlo::ShowPreferences() {
 
 // The program information: what identified itself on the link.
 void TFormMainTrelMorlo::ShowProgramInformation() {
-  QDialog dialog(this);
-  dialog.setWindowTitle(Q(Tr("Program information")));
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* text = new QPlainTextEdit(&dialog);
-  text->setReadOnly(true);
-  std::string info = FLogic.Common().FormatProgramVersion(TProgramFormatOption::pfoAbout) + "\n\n";
-  if (FLogic.Manager().Connected()) {
-    const bool wasOn = FLogic.Manager().StopTimers();
-    info += IdentityText(BuildIdentifyReport(FLogic.Modules()));
-    FLogic.Manager().RestoreTimers(wasOn);
-  } else {
-    info += Tr("No device is connected.");
-  }
-  text->setPlainText(Q(info));
-  layout->addWidget(text);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  layout->addWidget(buttons);
-  dialog.resize(520, 360);
+  TProgramInformationDialog dialog(FLogic, this);
   dialog.exec();
 }
 
@@ -486,6 +515,9 @@ void TFormMainTrelMorlo::ChangePage(const std::string& PageName, TAction* /*Acti
 bool TFormMainTrelMorlo::CanChangePage() {
   bool allow = true;
   if (!FLogic.CanChangePage(allow) || !allow) return false;
+  // The page's edit still queued for the device goes with it, before the
+  // next page shows the device's values.
+  FController.FinishPendingSettingsWrite();
   return FLogic.CheckPageModifications();
 }
 
@@ -539,8 +571,16 @@ void TFormMainTrelMorlo::ShowStatusLabel() {
     text = FormatMessage("%s (%s)", {Tr("Device connected"), port});
   else
     text = FormatMessage(Tr("Not connected (%s)"), {port});
-  if (FLogic.GasEcuLocked()) text += "  -  " + Tr("Device locked");
   FStatusLabel->setText(Q(text));
+  const bool locked = FLogic.GasEcuLocked();
+  FLockedLabel->setVisible(locked);
+  if (locked) {
+    const std::string caption = Tr("Device locked");
+    FLockedLabel->setText(Q("  -  " + caption));
+    FLockedLabel->setAccessibleName(Q(caption));
+    FLockedLabel->setToolTip(
+        Q(FormatMessage("%s (%s) - %s", {caption, port, Tr("Double-click to unlock")})));
+  }
   FController.ShowWaitStatusPanel();
 }
 

@@ -101,6 +101,8 @@ class TFormMainTrelMorlo : public QMainWindow, public IOrvexMainForm {
   void CreateWindowMenu();
   void ShowWindowMenuHeader(int Index, bool Visible);
   void ShowWithPlacement();
+  QMargins ExpectedFrame();
+  void FitFrameIntoScreen();
   void CreateReadingsPanel();
   void WireLogic();
   void ApplyConfigLayout();
@@ -115,6 +117,9 @@ class TFormMainTrelMorlo : public QMainWindow, public IOrvexMainForm {
   void ShowBindingErrors();
   void PlaceWaitPanel();
 
+  // How long a window manager may take to frame the window after it shows.
+  static constexpr int kFrameSettleMs = 500;
+
   TLogic& FLogic;
   TConfig& FConfig;
   TController& FController;
@@ -127,6 +132,8 @@ class TFormMainTrelMorlo : public QMainWindow, public IOrvexMainForm {
   QHBoxLayout* FCentralLayout;
   TCtlReadingsPanel2* FReadingsPanel = nullptr;
   QLabel* FStatusLabel;
+  // "Device locked" while the gas ECU is locked; a double click unlocks.
+  QLabel* FLockedLabel;
   QLabel* FPortLabel;
   QLabel* FWaitPanel;
   QPushButton* FBindingErrorsButton;

@@ -46,9 +46,14 @@ std::optional<std::filesystem::path> TQtSettingsFileHost::AskOpenFileName(
   return Chosen(dialog.selectedFiles().front());
 }
 
-// Every change is written as it is made; what is still queued goes now.
+// With automatic saving what is still queued goes now, whatever page is
+// shown; without it the active page writes.
 void TQtSettingsFileHost::WriteAllChangedSettingsToDevice() {
-  if (FController.Logic().Manager().DeviceCompatible()) FController.SettingsWrite(false);
+  if (!FController.Logic().Manager().DeviceCompatible()) return;
+  if (FController.Logic().GetAutoSaveChanges())
+    FController.FinishPendingSettingsWrite();
+  else
+    FController.SettingsWrite(false);
 }
 
 void TQtSettingsFileHost::SetSafeBaudRate() {

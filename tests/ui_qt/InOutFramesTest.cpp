@@ -2,8 +2,9 @@
 // their leaves, the lists reach their variables, the curve chart shows the
 // channel's points and follows a drag, the threshold editor fills the
 // selected cells only; against the simulated gas ECU with the unit the
-// input's volts and rich mark show and a 12 V mode the release lacks is
-// refused with its warning.
+// input's volts and rich mark show, a 12 V mode the release lacks is
+// refused with its warning, and an edit reaches the ECU at once under
+// automatic saving, whatever the fitter does next.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,9 @@
 #include <QTableWidget>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "app/Config.h"
@@ -35,6 +38,7 @@
 #include "ui/Program.h"
 #include "ui/QtActions.h"
 #include "ui/QtBindControls.h"
+#include "ui_qt/ModalDialogs.h"
 #include "ui_qt/ProgramRig.h"
 #include "ui_qt/ScriptedUserInterface.h"
 
@@ -262,6 +266,69 @@ TEST_F(InOutFramesTest, OnTheLineTheInputsVoltsShowAndAGated12vModeIsRefused) {
   ASSERT_TRUE(QTest::qWaitFor([&frame] { return frame.InputSeries()->count() > 20; }, 5000));
   EXPECT_NEAR(frame.InputSeries()->points().back().y(), 0.72, 0.011);
   Grab("PageInOutEmulation1", "emulation1.png");
+}
+
+// The mode of input N as the simulated unit holds it (0 when unknown).
+int SimInputMode(sim::TSimulator& Sim, int Input) {
+  std::istringstream aio(Sim.Control("aio"));
+  std::string word, modes;
+  while (aio >> word)
+    if (word == "modes" && aio >> modes) break;
+  std::istringstream list(modes);
+  std::string mode;
+  for (int i = 1; std::getline(list, mode, ','); ++i)
+    if (i == Input) return std::stoi(mode);
+  return 0;
+}
+
+// With the engine running (readings change on every poll) an input mode
+// chosen on the page reaches the ECU within a second under automatic
+// saving, and nothing the fitter does next drops it unsent: waiting, a
+// language change (which fills the controls from the device again),
+// another page, a new connection, or a save (whose file holds it).
+TEST_F(InOutFramesTest, AnEditUnderAutoSaveReachesTheEcuWhateverComesNext) {
+  sim::TSimOptions options = sim::TSimLink::Quiet('K');
+  options.LinkPath = (FDir.Path() / "ecu").string();
+  options.EcuAio = true;
+  options.RealTime = true;
+  FSim = std::make_unique<sim::TSimulator>(options);
+  FSim->Start();
+  StartProgram(options.LinkPath);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] { return FProgram->Window().Caption().find(" - 4.0K ") != std::string::npos; }, 15000))
+      << FProgram->Window().Caption();
+  TQtActions& actions = FProgram->Window().QtActions();
+  const std::filesystem::path file = FDir.Path() / "car.xsf";
+  const struct {
+    const char* Name;
+    std::function<void()> Next;
+  } cases[] = {
+      {"nothing", [] {}},
+      {"a language change", [&actions] { actions["ActLanguageEnglish"]->trigger(); }},
+      {"another page", [this] { Pages().ChangePage("PageReadings"); }},
+      {"a new connection", [&actions] { actions["ActDeviceConnect"]->trigger(); }},
+      {"a save",
+       [&actions, &file] {
+         EXPECT_TRUE(ChooseFile([&actions] { actions["ActFileSaveConfig"]->trigger(); }, file));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Show("PageInOut");
+    auto* combo = Find<QComboBox>("PageInOut", "ComboAnalogInputType1");
+    const int item = (combo->currentIndex() + 1) % 3;
+    combo->setCurrentIndex(item);  // as the fitter picks it
+    c.Next();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SimInputMode(*FSim, 1) == item + 1; }, 1000))
+        << FSim->Control("aio") << FUI.AllShown();
+    Show("PageInOut");
+    Tick();
+    EXPECT_EQ(combo->currentIndex(), item) << "the page shows what the ECU holds";
+  }
+  const std::string text = std::filesystem::exists(file) ? trel::test::ReadText(file) : "";
+  EXPECT_NE(text.find("AnalogInputType1=" + std::to_string(SimInputMode(*FSim, 1))),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace

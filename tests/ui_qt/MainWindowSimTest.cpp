@@ -2,8 +2,12 @@
 // this process: it connects and shows the device, falls back to off-line
 // when the device goes and reconnects on the fitter's answer or from the
 // menu, follows a language change at once, and shows the engine's revs in
-// the readings panel. Boxes are answered by script; nothing waits for a
-// fixed time where a condition can be watched.
+// the readings panel (dashes once the device is gone). It saves the
+// connected ECU's settings, leaves no note of a cylinder switched back,
+// comes out of the firmware updater without questions about settings it
+// never read, locks and unlocks the ECU from the status line, and tells
+// what the devices said about themselves. Boxes are answered by script;
+// nothing waits for a fixed time where a condition can be watched.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +15,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/OutputJournal.h"
 #include "app/SystemShell.h"
 #include "app/TempDir.h"
 #include "app/Translator.h"
@@ -33,12 +40,15 @@
 #include "ui/Program.h"
 #include "ui/QtActions.h"
 #include "ui/ReadingsPanel.h"
+#include "ui_qt/ModalDialogs.h"
 #include "ui_qt/ProgramRig.h"
 #include "ui_qt/ScriptedUserInterface.h"
 
 namespace trel::ui::test {
 namespace {
 
+using trel::test::ReadText;
+using trel::test::SimOutput;
 using trel::test::StartSim;
 using trel::test::TTempDir;
 
@@ -127,6 +137,12 @@ class MainWindowSimTest : public ::testing::Test {
     return group->FindInfo("RealRPM")->ValueLabel()->text().toStdString();
   }
   QString FileMenuTitle() const { return Window().menuBar()->actions().front()->menu()->title(); }
+  QAction* MenuItem(const QString& Text) const {
+    for (QAction* item : Window().menuBar()->actions())
+      if (item->text() == Text) return item;
+    return nullptr;
+  }
+  QAction* Act(const char* Name) const { return Window().QtActions()[Name]; }
 
   TTempDir FDir;
   TScriptedUserInterface FUI;
@@ -174,6 +190,7 @@ TEST_F(MainWindowSimTest, LostDeviceGoesOffLineAndReconnects) {
         << FUI.AllShown();
     if (!retry) {
       EXPECT_TRUE(OffLine());
+      EXPECT_EQ(RpmText(), "-----") << "no live revs off-line";
       // Nothing reconnects by itself while off-line, though the device is
       // back.
       QTest::qWait(1500);
@@ -228,6 +245,141 @@ TEST_F(MainWindowSimTest, ReadingsPanelShowsEngineRpm) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return RpmText() == expected; }, 3000))
         << c.Control << ": the panel shows " << RpmText() << ", the engine " << expected;
   }
+}
+
+// A fitter backs up a connected ECU with its engine running: the readings
+// that change on every poll are no edit of his, so nothing holds the save
+// back and the file holds the ECU's settings.
+TEST_F(MainWindowSimTest, SaveSettingsWhileConnectedWritesTheFile) {
+  FSim = StartRunningSim(Link());
+  StartProgram();
+  ASSERT_TRUE(WaitForGasEcu()) << Window().Caption() << "\n" << FUI.AllShown();
+  const std::string first = RpmText();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return RpmText() != first; }, 3000)) << "no live readings";
+  const std::filesystem::path file = FDir / "car.xsf";
+  EXPECT_TRUE(ChooseFile([this] { Act("ActFileSaveConfig")->trigger(); }, file))
+      << "no save dialog; " << FUI.AllShown();
+  const std::string text = std::filesystem::exists(file) ? ReadText(file) : std::string();
+  EXPECT_NE(text.find("[Info]"), std::string::npos);
+  EXPECT_NE(text.find("[AppBasic]"), std::string::npos);
+  EXPECT_EQ(FUI.AllShown(), "");
+}
+
+// A cylinder switched to petrol and back is at rest: no note is left for a
+// killed program's successor, and the next connection has nothing to put
+// back.
+TEST_F(MainWindowSimTest, ACylinderSwitchedBackLeavesNothingToPutBack) {
+  FSim = StartSim('K', Link());
+  StartProgram();
+  ASSERT_TRUE(WaitForGasEcu()) << Window().Caption() << "\n" << FUI.AllShown();
+  const std::filesystem::path journal = FDir / "state" / TOutputJournal::kFileName;
+  QToolButton* cylinder = Window().ReadingsPanel()->CylinderSwitch(1);
+  ASSERT_TRUE(QTest::qWaitFor([cylinder] { return cylinder->isEnabled(); }, 3000));
+  const std::string rest = SimOutput(*FSim, "emulators");
+  QTest::mouseClick(cylinder, Qt::LeftButton);
+  ASSERT_NE(SimOutput(*FSim, "emulators"), rest);
+  EXPECT_TRUE(std::filesystem::exists(journal)) << "noted while switched";
+  QTest::mouseClick(cylinder, Qt::LeftButton);
+  ASSERT_EQ(SimOutput(*FSim, "emulators"), rest);
+  EXPECT_FALSE(std::filesystem::exists(journal)) << ReadText(journal);
+
+  Act("ActDeviceConnect")->trigger();
+  ASSERT_TRUE(WaitForGasEcu()) << Window().Caption() << "\n" << FUI.AllShown();
+  // The checks after a connection run on the next ticks.
+  EXPECT_FALSE(QTest::qWaitFor(
+      [this] { return FUI.AllShown().find("Outputs left switched") != std::string::npos; }, 1500))
+      << FUI.AllShown();
+}
+
+// In the firmware updater nothing can be locked, and "No - reset device"
+// brings the application back without asking to save settings that were
+// never read.
+TEST_F(MainWindowSimTest, ResetOutOfTheFirmwareUpdaterConnectsWithoutTheSaveQuestion) {
+  sim::TSimOptions options = sim::TSimLink::Quiet('K');
+  options.LinkPath = Link();
+  options.StartInBootloader = true;
+  FSim = std::make_unique<sim::TSimulator>(options);
+  FSim->Start();
+  bool lockOffered = true, unlockOffered = true;
+  FUI.Answer("Firmware updater mode", [&] {
+    lockOffered = Act("ActDeviceLock")->isEnabled();
+    unlockOffered = Act("ActDeviceUnlock")->isEnabled();
+    return mrNo;
+  });
+  StartProgram();
+  EXPECT_TRUE(WaitForGasEcu()) << Window().Caption() << "\n" << FUI.AllShown();
+  EXPECT_NE(FUI.AllShown().find("NO - reset device"), std::string::npos) << FUI.AllShown();
+  EXPECT_FALSE(lockOffered);
+  EXPECT_FALSE(unlockOffered);
+  EXPECT_FALSE(FUI.Asked("Do you want to save settings to file?")) << FUI.AllShown();
+}
+
+// Locked, the status line says so; a double click there asks for the code,
+// a wrong one is told and the device stays locked, the right one unlocks.
+// The menu offers only what applies.
+TEST_F(MainWindowSimTest, ALockedDeviceIsUnlockedFromTheStatusLineWithItsCode) {
+  FSim = StartSim('K', Link());
+  StartProgram();
+  ASSERT_TRUE(WaitForGasEcu()) << Window().Caption() << "\n" << FUI.AllShown();
+  QAction* lock = Act("ActDeviceLock");
+  QAction* unlock = Act("ActDeviceUnlock");
+  auto* locked = Window().findChild<QLabel*>("LabelDeviceLocked");
+  ASSERT_NE(locked, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([lock] { return lock->isEnabled(); }, 2000));
+  EXPECT_FALSE(unlock->isEnabled());
+  EXPECT_FALSE(locked->isVisible());
+
+  FUI.AnswerInput("Protect modifications with password", "1234");
+  lock->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([locked] { return locked->isVisible(); }, 3000)) << FUI.AllShown();
+  EXPECT_FALSE(lock->isEnabled());
+  EXPECT_TRUE(unlock->isEnabled());
+  EXPECT_TRUE(locked->toolTip().endsWith(" - Double-click to unlock"))
+      << locked->toolTip().toStdString();
+  EXPECT_EQ(locked->accessibleName(), "Device locked");
+  SavePicture(Window(), "locked.png");
+
+  const char* const wrong = "Wrong password. The device stays locked.";
+  const struct {
+    const char* Code;
+    bool Unlocked;
+  } tries[] = {{"9999", false}, {"1234", true}};
+  for (const auto& attempt : tries) {
+    SCOPED_TRACE(attempt.Code);
+    FUI.Clear();
+    FUI.AnswerInput("Remove modifications password", attempt.Code);
+    QTest::mouseDClick(locked, Qt::LeftButton);
+    ASSERT_EQ(FUI.InputTitles().size(), 1u) << "the double click asks for the code";
+    EXPECT_EQ(FUI.Asked(wrong), !attempt.Unlocked) << FUI.AllShown();
+    EXPECT_EQ(QTest::qWaitFor([locked] { return !locked->isVisible(); }, 2000), attempt.Unlocked);
+  }
+  EXPECT_TRUE(lock->isEnabled());
+  EXPECT_FALSE(unlock->isEnabled());
+}
+
+// "Program information..." tells firmware, bootloader, serial number and the
+// device's full information, as the command line's identify does, and not
+// the identity variables' own names.
+TEST_F(MainWindowSimTest, ProgramInformationTellsWhatTheDevicesSaid) {
+  FSim = StartSim('K', Link());
+  StartProgram();
+  ASSERT_TRUE(WaitForGasEcu()) << Window().Caption() << "\n" << FUI.AllShown();
+  QAction* item = MenuItem("Program information...");
+  ASSERT_NE(item, nullptr);
+  std::string text;
+  EXPECT_TRUE(
+      WithModal<QDialog>([item] { item->trigger(); },
+                         [&text](QDialog& Dialog) {
+                           text = Dialog.findChild<QPlainTextEdit*>()->toPlainText().toStdString();
+                           SavePicture(Dialog, "program_information.png");
+                           Dialog.reject();
+                         }));
+  static const std::regex summary(
+      "\nTrel: answered, firmware 4\\.[0-9]K r[0-9]+, bootloader [^,]+, serial [0-9-]+\n"
+      "  full information: \\S");
+  EXPECT_TRUE(std::regex_search(text, summary)) << text;
+  for (const char* internal : {"AppCompatBootVersion", "MinSoftVer_Build", "AppMainVersion"})
+    EXPECT_EQ(text.find(internal), std::string::npos) << internal << " in\n" << text;
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // The main window off-line: pages found by name, tabs that refuse to
 // change, the configuration layouts with their shortcuts, the port caption,
-// the tabs the view allows, and where the readings panel sits.
+// the tabs the view allows, where the readings panel sits, the menu texts
+// beside their shortcuts, the lock commands, and a window that fits the
+// screen with its frame.
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
 #include <memory>
@@ -167,6 +171,76 @@ TEST_F(MainWindowTest, TheReadingsPanelSitsOnTheChosenSide) {
   FProgram->Config().FReadingsPanelLayout = READPNL_LAYOUT_LEFT;
   Window().ApplyPreferences();
   EXPECT_EQ(layout->indexOf(panel), 0);
+}
+
+// A menu prints an action's shortcut beside its text: a caption that names
+// the same key ("Connect [Ctrl+R]") leaves it to the menu; a button's tip
+// still names it. A key the caption names but another action holds stays.
+TEST_F(MainWindowTest, AMenuShowsEachShortcutOnce) {
+  const struct {
+    const char* Action;
+    const char* Text;
+    const char* Shortcut;
+  } cases[] = {
+      {"ActDeviceConnect", "Connect", "Ctrl+R"},
+      {"ActDeviceStatus", "Status", "F1"},
+      {"ActDiagnosticWorkshop", "Workshop info", "F5"},
+      {"ActDiagnosticCodesWarning", "Diagnostic errors [F2]", ""},
+  };
+  for (const auto& c : cases) {
+    QAction* action = Window().QtActions()[c.Action];
+    EXPECT_EQ(action->text().toStdString(), c.Text) << c.Action;
+    EXPECT_EQ(Shortcut(c.Action).toStdString(), c.Shortcut) << c.Action;
+  }
+  EXPECT_EQ(Window().QtActions()["ActDeviceConnect"]->toolTip(), "Connect [Ctrl+R]");
+}
+
+// Off-line there is no application to lock or unlock.
+TEST_F(MainWindowTest, OffLineNeitherLockNorUnlockIsOffered) {
+  QAction* lock = Window().QtActions()["ActDeviceLock"];
+  QAction* unlock = Window().QtActions()["ActDeviceUnlock"];
+  EXPECT_TRUE(QTest::qWaitFor([=] { return !lock->isEnabled() && !unlock->isEnabled(); }, 1000))
+      << "lock " << lock->isEnabled() << ", unlock " << unlock->isEnabled();
+}
+
+// The window comes up with its frame inside the screen's free area, the
+// status line included: taller than the screen, or stored lower than the
+// screen now allows. (The test screen is narrower than the window's least
+// width, so only the height is judged.)
+TEST(MainWindowPlacement, TheWindowWithItsFrameStaysOnTheScreen) {
+  const struct {
+    const char* Name;
+    bool Centred;
+    int Top;
+    int Height;
+  } cases[] = {
+      {"taller than the screen", true, 0, 5000},
+      {"stored low on the screen", false, 5000, 700},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    TScriptedUserInterface ui;
+    TNullSystemShell shell;
+    std::unique_ptr<TProgram> program = MakeProgram(ui, shell, dir.Path());
+    program->Config().FPosCenter = c.Centred;
+    program->Config().FPosTop = c.Top;
+    TFormMainTrelMorlo& window = program->Window();
+    window.resize(window.width(), c.Height);
+    program->Start();
+    const QRect free = window.screen()->availableGeometry();
+    const auto fits = [&window, free] {
+      const QRect frame = window.frameGeometry();
+      const QPoint statusBottom =
+          window.statusBar()->mapToGlobal(QPoint(0, window.statusBar()->height() - 1));
+      return frame.top() >= free.top() && frame.bottom() <= free.bottom() &&
+             statusBottom.y() <= free.bottom();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(fits, 1000))
+        << "frame " << window.frameGeometry().top() << ".." << window.frameGeometry().bottom()
+        << " on " << free.top() << ".." << free.bottom();
+    program->Finish();
+  }
 }
 
 }  // namespace
