@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "app/Common.h"
 #include "app/Translator.h"
@@ -252,6 +253,7 @@ void TManager::InitCommunication(bool ClearValues) {
   FInitCommunicationThread = std::this_thread::get_id();
   UpdateMainThreadStatus();
 
+  HoldUnsentEdits(ClearValues);
   {
     std::lock_guard vars(TVariable::AtomicSection());
     FPendingSettingsWriteList.clear();
@@ -302,6 +304,7 @@ void TManager::InitCommunication(bool ClearValues) {
       if (FLogic) FLogic->ReconfigureModules(name.empty() ? "default" : name, true);
     }
     if (!FLogic || !FLogic->AdapterStandalone()) SetDefaultModuleName({});
+    PutBackHeldEdits();
   } else {
     // Counted in every build: the pause before the next attempt and the
     // offer to work off-line depend on it.
@@ -410,6 +413,42 @@ void TManager::RestoreTimers(bool WasEnabled) {
 }
 
 // --- Queued settings writes --------------------------------------------------
+
+void TManager::HoldUnsentEdits(bool ClearValues) {
+  // A connection that starts afresh takes nothing over.
+  if (ClearValues) {
+    FHeldEdits = {};
+    return;
+  }
+  // Held since an earlier attempt that found nothing: the unit's identity
+  // is gone by now, the edits' marks too.
+  if (!FHeldEdits.Identity.empty() || !FLogic) return;
+  TGlobalUIState* ui = FLogic->UIState();
+  THeldEdits held{FLogic->UnitsIdentity(), {}, {}};
+  if (held.Identity.empty() || !ui) return;
+  std::lock_guard vars(TVariable::AtomicSection());
+  for (TVariable* variable : *ui)
+    if (variable->Dirty())
+      held.Values.emplace_back(variable,
+                               TRawData(variable->RawData().begin(), variable->RawData().end()));
+  held.Writes.assign(FPendingSettingsWriteList.begin() + FPendingSettingsWriteHead,
+                     FPendingSettingsWriteList.end());
+  if (!held.Values.empty() || !held.Writes.empty()) FHeldEdits = std::move(held);
+}
+
+void TManager::PutBackHeldEdits() {
+  const THeldEdits held = std::exchange(FHeldEdits, {});
+  if (held.Identity.empty() || !FLogic || FLogic->UnitsIdentity() != held.Identity) return;
+  {
+    std::lock_guard vars(TVariable::AtomicSection());
+    for (const auto& [variable, bytes] : held.Values) {
+      variable->SetRawData(bytes, true);
+      variable->SetDirty(true);
+    }
+    if (TGlobalUIState* ui = FLogic->UIState(); ui && !held.Values.empty()) ui->SetModified(true);
+  }
+  for (const std::shared_ptr<IBaseSettings>& target : held.Writes) AddPendingSettingsWrite(target);
+}
 
 void TManager::AddPendingSettingsWrite(std::shared_ptr<IBaseSettings> Target) {
   if (!Target) return;

@@ -100,6 +100,8 @@ class IManagerLogic {
   virtual void ApplyAdapterStandalone() {}
   // A connection attempt on Port is about to start (not during a search).
   virtual void OnInitPort(const std::string& Port) { (void)Port; }
+  // The serial numbers of the units that answered; empty until one did.
+  virtual std::string UnitsIdentity() { return {}; }
 };
 
 // Where a port search stands, for a progress display.
@@ -348,6 +350,13 @@ class TManager : public IModuleManager, public ISessionStatistics {
   std::uint32_t Now() const { return FClock(); }
   void PollModules();
   void RunPendingWrites();
+  // The fitter's edits not yet sent when a connection sequence starts are
+  // held with the identity of the unit they were meant for, across failed
+  // attempts, and put back, still to be sent, once the same unit answers
+  // again: a link lost for a moment loses no edit, and another car behind
+  // the cable gets none of them.
+  void HoldUnsentEdits(bool ClearValues);
+  void PutBackHeldEdits();
   bool ReconnectDue() const;
   void FailedAttempt();
   void EndSearch();
@@ -372,6 +381,12 @@ class TManager : public IModuleManager, public ISessionStatistics {
       FPendingSettingsWriteList;  // under the variables' section
   int FPendingSettingsWriteHead = 0;
   std::atomic<std::uint32_t> FPendingSettingsWriteTime{0};
+  struct THeldEdits {
+    std::string Identity;
+    std::vector<std::pair<TVariable*, TRawData>> Values;
+    std::vector<std::shared_ptr<IBaseSettings>> Writes;
+  };
+  THeldEdits FHeldEdits;  // on the thread of the connection sequence
 
   std::atomic<TThreadOptions> FThreadOptions{ThreadOption(optRealVariables) |
                                              ThreadOption(optOBDRealVariables) |

@@ -312,4 +312,15 @@ void TModuleSet::ResetIdentityForConnection() {
   }
 }
 
+std::string TModuleSet::UnitsIdentity() {
+  std::lock_guard vars(TVariable::AtomicSection());
+  std::string identity;
+  const auto add = [&identity](const std::string& Name, const TDeviceInfo& Info) {
+    if (Info.HasInfoData()) identity += Name + ":" + Info.FullSN(false) + ";";
+  };
+  add("Trel", ModuleTrel().DeviceInfo());
+  add("Adapter", ModuleAdapter().DeviceInfo());
+  return identity;
+}
+
 }  // namespace trel

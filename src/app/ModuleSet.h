@@ -137,6 +137,7 @@ class TModuleSet : public IModuleLogic, public IManagerLogic {
   void MarkUIStateVariablesClean() override;
   void ResetValuesForConnection() override;
   void ResetIdentityForConnection() override;
+  std::string UnitsIdentity() override;
   TGlobalUIState* UIState() override { return &FUIState; }
   bool AdapterStandalone() const override { return FAdapterStandalone; }
   // The adapter alone: no gas ECU module, the adapters without a parent,

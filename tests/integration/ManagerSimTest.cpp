@@ -214,6 +214,47 @@ TEST(Reconnect, AnotherUnitDoesNotInheritTheIdentityOfTheFirst) {
   EXPECT_EQ(info.FullSN(true), "00000-00-0000");
 }
 
+// An edit that had not reached the unit when the link went is put back,
+// still to be sent, once the same unit answers again; another unit behind
+// the cable gets none of it.
+TEST(Reconnect, AnEditNotYetSentSurvivesALostLinkToTheSameUnitOnly) {
+  struct TWrite : IBaseSettings {
+    void WriteSettings() override {}
+  };
+  for (const bool sameUnit : {true, false}) {
+    SCOPED_TRACE(sameUnit ? "the same unit" : "another unit");
+    TTempDir dir;
+    const std::string link = (dir / "ecu").string();
+    auto first = StartSim('K', link);
+    TRig rig;
+    rig.Manager.InitPort(link, true, true);
+    ASSERT_TRUE(rig.Manager.DeviceCompatible());
+    TVariable& cylinders = rig.Set.ModuleTrel().UIStateTrel().Var(tvConfigCylindersCount);
+    {
+      const std::lock_guard vars(TVariable::AtomicSection());
+      cylinders.SetIntValue(6);
+      cylinders.SetDirty(true);
+    }
+    rig.Manager.AddPendingSettingsWrite(std::make_shared<TWrite>());
+
+    first->Stop();
+    rig.Manager.Port().Close();
+    rig.Manager.InitPort(link, true, false);  // the poll worker's attempt: nothing answers
+    ASSERT_FALSE(rig.Manager.DeviceCompatible());
+    auto back = StartSim('K', link);
+    if (!sameUnit) {
+      ASSERT_EQ(back->Control("store 02 0 53 0000D432"), "OK\n");  // serial 54322
+    }
+    rig.Manager.Port().Close();
+    rig.Manager.InitPort(link, true, false);
+    ASSERT_TRUE(rig.Manager.DeviceCompatible());
+
+    EXPECT_EQ(cylinders.IntValue(), sameUnit ? 6 : 4);
+    EXPECT_EQ(cylinders.Dirty(), sameUnit);
+    EXPECT_EQ(rig.Manager.GetPendingSettingsWrite(), sameUnit);
+  }
+}
+
 // -------------------------------------------------------------- port search
 
 TEST(Search, OnlyOneOfSeveralPortsAnswers) {
