@@ -346,7 +346,12 @@ bool TLogic::GasEcuLocked() const {
          const_cast<TModuleTrel&>(trel).UIStateTrel().UIVar(tuRealDeviceIsLocked).IntValue() != 0;
 }
 
-bool TLogic::AuthorizedAction() const { return FManager.Connected() && !GasEcuLocked(); }
+// Only the bootloader answering is no device a settings or service action
+// can reach: its modules send nothing, and what a save would write was never
+// read.
+bool TLogic::AuthorizedAction() const {
+  return FManager.Connected() && !FManager.BootloaderMode() && !GasEcuLocked();
+}
 
 bool TLogic::AuthorizedStandardAction() const {
   return AuthorizedAction() || FManager.OffLineMode();

@@ -116,6 +116,21 @@ TEST(ModuleSelection, BootloaderModeTiesTheBootloaderToTheGasEcu) {
   EXPECT_EQ(set.ModuleTrel().DeviceInfo().UpgraderFileExtension(), "*.ux4");
 }
 
+// Actions on the device's settings need its application: in the
+// bootloader nothing of them can be read or sent.
+TEST(Authorization, TheBootloaderAloneAuthorisesNoSettingsAction) {
+  for (const bool boot : {false, true}) {
+    SCOPED_TRACE(boot ? "bootloader" : "application");
+    auto sim = StartSim('K');
+    if (boot) sim->Control("mode boot");
+    TLogicRig rig;
+    rig.Logic.InitPort(sim->PortPath(), true, true);
+    ASSERT_TRUE(rig.Manager.Connected());
+    EXPECT_EQ(rig.Logic.AuthorizedAction(), !boot);
+    EXPECT_EQ(rig.Logic.AuthorizedStandardAction(), !boot);
+  }
+}
+
 TEST(LogicStart, AdapterOnlyArgumentInAnyCaseSwitchesStandAloneMode) {
   for (const char* argument : {"-ADAPTERONLY", "-adapteronly", "-AdapterOnly"}) {
     TLogicRig rig;
