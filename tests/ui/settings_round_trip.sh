@@ -41,13 +41,13 @@ key() { sed -n "s/^$1=//p" "$ini"; }
 expect_key() { [ "$(key "$1")" = "$2" ] || fail "$3: $1=$(key "$1"), expected $2"; }
 expect_window() { grep -qx "window: $2" "$work/$1.out" || fail "$1: $(grep window: "$work/$1.out")"; }
 
-# 1. No settings yet: the 1024 x 700 window centred on the screen, then stored
-#    where it was.
+# 1. No settings yet: the 1024 x 700 window centred on the screen with its
+#    frame, then stored where it was.
 run "$big" first
-expect_window first "448,190 1028x704"
+expect_window first "446,188 1028x704"
 expect_key PosCenter 0 first
-expect_key PosLeft 448 first
-expect_key PosTop 190 first
+expect_key PosLeft 446 first
+expect_key PosTop 188 first
 expect_key AutoSave 1 first
 
 # 2. A stored place, auto-save off and the fitter's port: the window comes
@@ -78,11 +78,11 @@ grep -q '^window: .* maximized$' "$work/maximised.out" || fail "maximised: $(cat
 expect_key Maximized 1 maximised
 expect_key PosCenter 1 maximised
 
-# 4. A screen 600 pixels high: centred across, at the top, no higher than
-#    the screen.
+# 4. A screen 600 pixels high: the window with its frame fits it, so the
+#    status line stays in sight.
 rm -f "$ini"
 run "$small" small
-expect_window small "0,0 1028x604"
+expect_window small "0,0 1024x600"
 
 # 5. A folder where the settings file belongs: the defaults and a message,
 #    and the folder is left as it was.
