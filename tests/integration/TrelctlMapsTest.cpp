@@ -223,6 +223,18 @@ TEST(TrelctlMaps, AFileAnImportRefusesNamesItsFirstBadCellAndSendsNothing) {
       {"a model point's value out of range", "model",
        [](const std::string& t) { return WithLine(t, "ModelPoint_2", "ModelPoint_2,400,5.0"); }, 5,
        2, "from -175.23 to 175.22, not 400"},
+      // The ECU looks a value up between the breakpoints around it: a table
+      // whose axis would leave its range or stop rising is refused whole.
+      // 26 ms would go out as the low byte of 260 steps: 0.4 ms.
+      {"a row breakpoint beyond the axis", "corrs-map-b1",
+       [](const std::string& t) { return WithLine(t, "22.0", "26.0,0,0,0,0,0,0,0,0,0,0,0,0"); }, 13,
+       1, "26.0 lies outside the axis (0 to 25.0)"},
+      {"a correction range below the one before it", "corr-rpm",
+       [](const std::string& t) { return WithLine(t, "CorrRpm_5", "CorrRpm_5,2000,0"); }, 6, 2,
+       "CorrRpm_5_Range = 2000 is not above the breakpoint before it (2500)"},
+      {"a model point below the one before it", "model",
+       [](const std::string& t) { return WithLine(t, "ModelPoint_3", "ModelPoint_3,3.0,9.0"); }, 6,
+       2, "ModelPoint_3_Tb = 3.0 is not above the breakpoint before it (4)"},
   };
   auto sim = StartSim('K');
   for (const TCase& c : cases) {
@@ -241,53 +253,15 @@ TEST(TrelctlMaps, AFileAnImportRefusesNamesItsFirstBadCellAndSendsNothing) {
   EXPECT_EQ(DeviceWrites(*sim), 0);
 }
 
-// The ECU looks a value up between the breakpoints around it: a table
-// whose axis would leave its range or stop rising is refused whole.
-TEST(TrelctlMaps, AnAxisTheEcuCannotTakeIsRefusedWhole) {
-  struct TCase {
-    const char* What;
-    const char* Table;
-    std::string (*Edit)(const std::string&);
-    int Row, Column;
-    const char* Told;
-  };
-  const TCase cases[] = {
-      // 26 ms would go out as the low byte of 260 steps: 0.4 ms.
-      {"a row breakpoint beyond the axis", "corrs-map-b1",
-       [](const std::string& t) { return WithLine(t, "22.0", "26.0,0,0,0,0,0,0,0,0,0,0,0,0"); },
-       13, 1, "26.0 lies outside the axis (0 to 25.0)"},
-      {"a correction range below the one before it", "corr-rpm",
-       [](const std::string& t) { return WithLine(t, "CorrRpm_5", "CorrRpm_5,2000,0"); }, 6, 2,
-       "CorrRpm_5_Range = 2000 is not above the breakpoint before it (2500)"},
-      {"a model point below the one before it", "model",
-       [](const std::string& t) { return WithLine(t, "ModelPoint_3", "ModelPoint_3,3.0,9.0"); },
-       6, 2, "ModelPoint_3_Tb = 3.0 is not above the breakpoint before it (4)"},
-  };
-  auto sim = StartSim('K');
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.What);
-    const TExported exported(*sim, c.Table);
-    const std::string file = exported.Write(c.Edit(exported.Text));
-    const TRun run =
-        Trelctl(Maps(*sim, std::string("import ") + c.Table + " " + file + " --yes --json"));
-    EXPECT_EQ(run.Code, 1) << run.Err;
-    const nlohmann::json report = nlohmann::json::parse(run.Out);
-    EXPECT_EQ(report.value("row", -1), c.Row) << run.Out;
-    EXPECT_EQ(report.value("column", -1), c.Column) << run.Out;
-    EXPECT_TRUE(Contains(run.Err, c.Told)) << run.Err;
-  }
-  EXPECT_EQ(DeviceWrites(*sim), 0);
-}
-
 // A breakpoint goes to the nearest step of its axis, and bank 2's axes,
 // which travel as bank 1's, show bank 1's change as well.
 TEST(TrelctlMaps, BreakpointsGoToTheirStepAndBothBanksShowTheirChange) {
   auto sim = StartSim('K');
   const TExported b1(*sim, "corrs-map-b1");
-  const TRun rounded = Trelctl(Maps(
-      *sim, "import corrs-map-b1 " +
-                b1.Write(WithLine(b1.Text, "4.0", "4.06,0,0,0,0,0,0,0,0,0,0,0,0")) +
-                " --dry-run --json"));
+  const TRun rounded =
+      Trelctl(Maps(*sim, "import corrs-map-b1 " +
+                             b1.Write(WithLine(b1.Text, "4.0", "4.06,0,0,0,0,0,0,0,0,0,0,0,0")) +
+                             " --dry-run --json"));
   ASSERT_EQ(rounded.Code, 0) << rounded.Err;
   const nlohmann::json one = nlohmann::json::parse(rounded.Out)["changes"];
   ASSERT_EQ(one.size(), 1u) << one.dump();
@@ -296,10 +270,10 @@ TEST(TrelctlMaps, BreakpointsGoToTheirStepAndBothBanksShowTheirChange) {
   EXPECT_EQ(one[0]["unit"], "ms");
 
   const TExported b2(*sim, "corrs-map-b2");
-  const TRun both = Trelctl(Maps(
-      *sim, "import corrs-map-b2 " +
-                b2.Write(WithLine(b2.Text, "4.0", "4.5,0,0,0,0,0,0,0,0,0,0,0,0")) +
-                " --dry-run --json"));
+  const TRun both =
+      Trelctl(Maps(*sim, "import corrs-map-b2 " +
+                             b2.Write(WithLine(b2.Text, "4.0", "4.5,0,0,0,0,0,0,0,0,0,0,0,0")) +
+                             " --dry-run --json"));
   ASSERT_EQ(both.Code, 0) << both.Err;
   const nlohmann::json changes = nlohmann::json::parse(both.Out)["changes"];
   std::vector<std::string> names;
