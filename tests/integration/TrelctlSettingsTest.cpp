@@ -274,6 +274,11 @@ TEST(TrelctlSettings, CheckListsWhatALoadWouldNotTake) {
       {"clean", header + "[AppBasic]\r\nConfigCylindersCount=4\r\n", "", nullptr, nullptr},
       {"unknown key", header + "[AppBasic]\r\nConfigCylindersCount=4\r\nGone=1\r\n", "",
        "unknown_keys", "Gone"},
+      // A key in a code page of its own: its bytes that are no UTF-8 come
+      // out as U+FFFD, the output never fails.
+      {"a key in another code page",
+       header + "[AppBasic]\r\nConfigCylindersCount=4\r\nGr\xF6\xDF=1\r\n", "", "unknown_keys",
+       "Gr\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"not a number", header + "[AppBasic]\r\nConfigCylindersCount=four\r\n", "", "invalid_values",
        "ConfigCylindersCount=four (not a value)"},
       {"out of range", header + "[AppBasic]\r\nConfigCylindersCount=300\r\n", "", "invalid_values",

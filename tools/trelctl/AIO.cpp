@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "Output.h"
 #include "app/ModuleSet.h"
 #include "app/Translator.h"
 #include "devices/TextFormat.h"
@@ -159,7 +160,8 @@ int RunAIOShow(const TOptions& Options, const std::vector<std::string>& Words) {
                            !problem.empty())
                          return Fail(Options, kExitDeviceRefused, "device-error", problem);
                        const json report = ShowJson(manager, modules, aio.UIStateAIO());
-                       std::cout << (Options.Json ? report.dump(2) + "\n" : ShowText(report));
+                       std::cout << (Options.Json ? report.dump(2, ' ', false, kInvalidUtf8) + "\n"
+                                                  : ShowText(report));
                        return kExitDone;
                      });
 }

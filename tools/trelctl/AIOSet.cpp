@@ -284,7 +284,7 @@ int WriteChanges(const TOptions& Options, TManager& Manager, TModuleSet& Modules
                     Tr("the analog in/out unit reports other values than were written"));
   }
   if (Options.Json)
-    std::cout << withChanges(true).dump(2) << "\n";
+    std::cout << withChanges(true).dump(2, ' ', false, kInvalidUtf8) << "\n";
   else
     std::cout << ChangeLines(Changes) << Tr("written and read back") << "\n";
   return kExitDone;
@@ -317,7 +317,7 @@ int RunAIOSet(const TOptions& Options, const std::vector<std::string>& Words) {
                               {"host", AIOHostKey(modules)},
                               {"changes", json::array()},
                               {"written", false}}
-                             .dump(2)
+                             .dump(2, ' ', false, kInvalidUtf8)
                       << "\n";
           return kExitDone;
         }

@@ -341,7 +341,7 @@ int Export(const TOptions& Options, const TTableRequest& Request, TManager& Mana
                       {"file", Absolute(Request.File)},
                       {"port", Manager.Port().ComDevice()},
                       {"host", AIOHostKey(Modules)}}
-                     .dump(2)
+                     .dump(2, ' ', false, kInvalidUtf8)
               << "\n";
   else
     std::cout << FormatMessage(Tr("threshold table %s exported to %s"),
@@ -388,7 +388,8 @@ int Import(const TOptions& Options, const TTableRequest& Request, TManager& Mana
   if (changes.empty() || Options.DryRun) {
     if (changes.empty())
       std::cerr << Tr("nothing to import: the unit holds the file's values already") << "\n";
-    std::cout << (Options.Json ? report(false).dump(2) + "\n" : ChangeLines(changes));
+    std::cout << (Options.Json ? report(false).dump(2, ' ', false, kInvalidUtf8) + "\n"
+                               : ChangeLines(changes));
     return kExitDone;
   }
   if (!ConfirmChange(
@@ -410,7 +411,7 @@ int Import(const TOptions& Options, const TTableRequest& Request, TManager& Mana
     return FailWith(Options, report(true), kExitDifference, "not-taken",
                     Tr("the analog in/out unit reports other values than were written"));
   }
-  std::cout << (Options.Json ? report(true).dump(2) + "\n"
+  std::cout << (Options.Json ? report(true).dump(2, ' ', false, kInvalidUtf8) + "\n"
                              : ChangeLines(changes) + Tr("written and read back") + "\n");
   return kExitDone;
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include "Output.h"
 #include "app/ModuleSet.h"
 #include "app/Translator.h"
 #include "devices/adapter/AdapterCommands.h"
@@ -56,7 +57,7 @@ int SwitchInternal(const TOptions& Options, TManager& Manager, TModuleAdapter& A
     return FailWith(Options, object, kExitDifference, "read-back",
                     Tr("the adapter reports another state than the one it confirmed"));
   if (Options.Json)
-    std::cout << object.dump(2) << "\n";
+    std::cout << object.dump(2, ' ', false, kInvalidUtf8) << "\n";
   else
     std::cout << Tr("internal communication with the gas ECU") << ": " << StateText(Allow) << "\n";
   return kExitDone;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Config.h"
+#include "Output.h"
 #include "StopSignals.h"
 #include "app/AutoSetup.h"
 #include "app/Translator.h"
@@ -124,7 +125,7 @@ std::optional<std::pair<std::string, std::string>> Follow(TRun& Run) {
     const std::string line = ProgressText(view);
     if (line != last) {
       if (Run.Options.Json)
-        std::cout << ProgressJson(view).dump() << std::endl;
+        std::cout << ProgressJson(view).dump(-1, ' ', false, kInvalidUtf8) << std::endl;
       else
         std::cerr << line << "\n";
       last = line;
@@ -163,7 +164,7 @@ int Report(TRun& Run, const TSnapshot& Before) {
                       {"error", view.StatusRed},
                       {"cancelled", Run.Procedure.Cancelled()},
                       {"changes", list}}
-                     .dump()
+                     .dump(-1, ' ', false, kInvalidUtf8)
               << std::endl;
   } else {
     std::cout << OneLine(view.Status) << "\n";
@@ -284,7 +285,8 @@ int RunVerification(const TOptions& Options, TManager& Manager, TModuleTrel& Mod
     json list = json::array();
     for (const TChange& change : changes)
       list.push_back({{"name", change.Name}, {"old", change.Old}, {"new", change.New}});
-    std::cout << json{{"event", "end"}, {"verification", true}, {"changes", list}}.dump()
+    std::cout << json{{"event", "end"}, {"verification", true}, {"changes", list}}.dump(
+                     -1, ' ', false, kInvalidUtf8)
               << std::endl;
   } else {
     std::cout << Tr("Auto-Verification ended") << "\n";

@@ -34,7 +34,8 @@ int Fail(const TOptions& Options, int Code, const std::string& Reason, std::stri
   for (std::size_t at; (at = Text.find_first_of("\r\n")) != std::string::npos;)
     Text.replace(at, Text.find_first_not_of("\r\n", at) - at, " ");
   std::cerr << "trelctl: " << Text << "\n";
-  if (Options.Json) std::cout << FailureJson(Code, Reason, Text).dump(2) << "\n";
+  if (Options.Json)
+    std::cout << FailureJson(Code, Reason, Text).dump(2, ' ', false, kInvalidUtf8) << "\n";
   return Code;
 }
 
@@ -121,7 +122,7 @@ int FailWith(const TOptions& Options, nlohmann::ordered_json Object, int Code,
              const std::string& Reason, const std::string& Text) {
   if (Options.Json) {
     AddFailure(Object, Code, Reason, Text);
-    std::cout << Object.dump(2) << "\n";
+    std::cout << Object.dump(2, ' ', false, kInvalidUtf8) << "\n";
   }
   TOptions quiet = Options;
   quiet.Json = false;  // the object above carries the failure

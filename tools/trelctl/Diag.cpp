@@ -122,7 +122,7 @@ int ShowErrors(const TOptions& Options, TManager& Manager, TModuleTrel& Module) 
                       {"errors", ErrorsJson(list)},
                       {"reducer_temperature_warning", list.ReducerTemperatureWarning},
                       {"freeze_frames", FramesJson(Module)}}
-                     .dump(2)
+                     .dump(2, ' ', false, kInvalidUtf8)
               << "\n";
   else
     std::cout << ErrorsText(list, Module);
@@ -163,7 +163,7 @@ int ClearErrors(const TOptions& Options, TManager& Manager, TModuleTrel& Module,
                     FormatMessage(Tr("the ECU still holds %s errors after clearing"),
                                   {std::to_string(after.Rows.size())}));
   if (Options.Json)
-    std::cout << report(true, after).dump(2) << "\n";
+    std::cout << report(true, after).dump(2, ' ', false, kInvalidUtf8) << "\n";
   else
     std::cout << FormatMessage(Tr("%s errors cleared"), {std::to_string(before.Rows.size())})
               << "\n";
@@ -307,7 +307,7 @@ int SetReactions(const TOptions& Options, const std::vector<std::string>& Words,
   };
   if (changes.empty()) {
     std::cerr << Tr("nothing to write: the ECU holds these reactions already") << "\n";
-    if (Options.Json) std::cout << report(false).dump(2) << "\n";
+    if (Options.Json) std::cout << report(false).dump(2, ' ', false, kInvalidUtf8) << "\n";
     return kExitDone;
   }
   if (!ConfirmChange(Manager, UI,
@@ -340,7 +340,7 @@ int SetReactions(const TOptions& Options, const std::vector<std::string>& Words,
     return FailWith(Options, report(true), kExitDeviceRefused, "not-taken",
                     Tr("some reactions were written but the ECU holds others"));
   if (Options.Json)
-    std::cout << report(true).dump(2) << "\n";
+    std::cout << report(true).dump(2, ' ', false, kInvalidUtf8) << "\n";
   else
     std::cout << lines;
   return kExitDone;
@@ -358,7 +358,7 @@ int Reactions(const TOptions& Options, const std::vector<std::string>& Words) {
         std::cout << json{{"port", manager.Port().ComDevice()},
                           {"release", ReleaseOf(trel)},
                           {"reactions", ReactionsJson(trel.UIStateTrel())}}
-                         .dump(2)
+                         .dump(2, ' ', false, kInvalidUtf8)
                   << "\n";
       else
         std::cout << ReactionsText(trel.UIStateTrel());

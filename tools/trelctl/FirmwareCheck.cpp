@@ -4,6 +4,7 @@
 #include <iostream>
 #include <optional>
 
+#include "Output.h"
 #include "app/Translator.h"
 #include "devices/Versions.h"
 #include "devices/bootloader/UpdateFile.h"
@@ -123,7 +124,7 @@ int RunFirmwareCheck(const TOptions& Options, const std::vector<std::string>& Fi
     TChecked c{path, TUpdateFile(path), {}};
     check.Check(c.File, c.Error, true);
     if (Options.Json)
-      std::cout << FileJson(c, code).dump() << "\n";
+      std::cout << FileJson(c, code).dump(-1, ' ', false, kInvalidUtf8) << "\n";
     else
       std::cout << FileText(c, code);
     if (const std::string problem = Problem(c, code); !problem.empty()) {

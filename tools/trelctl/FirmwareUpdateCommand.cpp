@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "FirmwareCheck.h"
+#include "Output.h"
 #include "Settings.h"
 #include "StopSignals.h"
 #include "app/Config.h"
@@ -292,7 +293,7 @@ int TFirmwareUpdateCommand::Report(const TFirmwareUpdate& Update) {
                  {"settings_restored", FRun.SettingsRestored}};
   if (done) {
     if (FOptions.Json)
-      std::cout << object.dump() << "\n";
+      std::cout << object.dump(-1, ' ', false, kInvalidUtf8) << "\n";
     else
       std::cout << FormatMessage(Tr("firmware %s (was %s)"),
                                  {FRun.After, FRun.Before.empty() ? "-" : FRun.Before})

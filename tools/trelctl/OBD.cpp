@@ -12,6 +12,7 @@
 #include "Names.h"
 #include "OBDAutoClearCommand.h"
 #include "OBDCodes.h"
+#include "Output.h"
 #include "app/ModuleSet.h"
 #include "app/Translator.h"
 #include "devices/TextFormat.h"
@@ -170,7 +171,7 @@ int RunOBDStatus(const TOptions& Options, const std::vector<std::string>& Words)
     if (!problem.empty()) return Fail(Options, kExitDeviceRefused, "device-error", problem);
     const TOBDStatusReport report = StatusReport(manager, obd);
     if (Options.Json)
-      std::cout << StatusJson(report).dump(2) << "\n";
+      std::cout << StatusJson(report).dump(2, ' ', false, kInvalidUtf8) << "\n";
     else
       std::cout << StatusText(report);
     return kExitDone;

@@ -150,7 +150,9 @@ int WriteSettings(const TOptions& Options, TManager& Manager, TModuleOBD& Module
     return Fail(Options, kExitDifference, "not-taken",
                 Tr("the OBD client reports other settings than were written"));
   if (Options.Json)
-    std::cout << json{{"port", Manager.Port().ComDevice()}, {"written", true}}.dump(2) << "\n";
+    std::cout << json{{"port", Manager.Port().ComDevice()}, {"written", true}}.dump(2, ' ', false,
+                                                                                    kInvalidUtf8)
+              << "\n";
   else
     std::cout << Tr("written and read back") << "\n";
   return kExitDone;
@@ -213,7 +215,9 @@ int Reset(const TOptions& Options, TManager& Manager, TModuleOBD& Module, IUserI
     return Fail(Options, kExitDifference, "not-taken",
                 Tr("the OBD client still reports its counters after the reset"));
   if (Options.Json)
-    std::cout << json{{"port", Manager.Port().ComDevice()}, {"reset", true}}.dump(2) << "\n";
+    std::cout << json{{"port", Manager.Port().ComDevice()}, {"reset", true}}.dump(2, ' ', false,
+                                                                                  kInvalidUtf8)
+              << "\n";
   else
     std::cout << Tr("the saved codes and counters were cleared") << "\n";
   return kExitDone;
@@ -244,7 +248,8 @@ int RunOBDAutoClear(const TOptions& Options, const std::vector<std::string>& Wor
         if (what == "show") {
           const json report =
               ShowJson(obd.UIStateOBD(), LoadOBDCodeTexts(Options), manager.Port().ComDevice());
-          std::cout << (Options.Json ? report.dump(2) + "\n" : ShowText(report));
+          std::cout << (Options.Json ? report.dump(2, ' ', false, kInvalidUtf8) + "\n"
+                                     : ShowText(report));
           return kExitDone;
         }
         if (what == "set") return SetCodes(Options, manager, obd, ui, rest);

@@ -208,7 +208,7 @@ int RunOBDCodes(const TOptions& Options, const std::vector<std::string>& Words) 
       return Fail(Options, kExitDeviceRefused, "device-error", problem);
     const TCodesReport report = CodesReport(manager, obd, texts);
     if (Options.Json)
-      std::cout << ReportJson(report, obd.UIStateOBD()).dump(2) << "\n";
+      std::cout << ReportJson(report, obd.UIStateOBD()).dump(2, ' ', false, kInvalidUtf8) << "\n";
     else
       std::cout << ReportText(report, obd.UIStateOBD());
     const bool failed = report.StoredState == 5 || report.StoredState == 6 ||
@@ -270,7 +270,7 @@ int RunOBDClear(const TOptions& Options, const std::vector<std::string>& Words) 
               FormatMessage(Tr("the car still reports %s trouble codes after clearing"),
                             {std::to_string(after.Stored.size() + after.Pending.size())}));
         if (Options.Json)
-          std::cout << result.dump(2) << "\n";
+          std::cout << result.dump(2, ' ', false, kInvalidUtf8) << "\n";
         else
           std::cout << Tr("All errors have been cleared") << "\n";
         return kExitDone;

@@ -14,6 +14,11 @@
 
 namespace trel::ctl {
 
+// JSON goes out whatever a file or a device gave: a byte that is no UTF-8
+// (a file of an older program in its code page) is printed as U+FFFD, never
+// a failure of the output. Every dump of the tool passes it.
+inline constexpr auto kInvalidUtf8 = nlohmann::json::error_handler_t::replace;
+
 struct TPortEntry {
   std::string Path;
   std::string Name;

@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "Output.h"
 #include "StopSignals.h"
 #include "app/IniFile.h"
 #include "app/Translator.h"
@@ -147,7 +148,7 @@ int Record(const TOptions& Options, TManager& Manager, TModuleTrel& /*Module*/) 
                       {"port", Manager.Port().ComDevice()},
                       {"samples", samples},
                       {"seconds", elapsed()}}
-                     .dump(2)
+                     .dump(2, ' ', false, kInvalidUtf8)
               << "\n";
   else
     std::cout << FormatMessage(Tr("%s samples saved to %s"),
@@ -237,7 +238,7 @@ int RecInfo(const TOptions& Options, const std::filesystem::path& File) {
                       {"samples", total},
                       {"seconds", seconds},
                       {"warning", loaded->Load.Warning}}
-                     .dump(2)
+                     .dump(2, ' ', false, kInvalidUtf8)
               << "\n";
   else
     std::cout << text

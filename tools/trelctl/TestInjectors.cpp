@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "DeviceCommands.h"
+#include "Output.h"
 #include "StopSignals.h"
 #include "app/AppFolders.h"
 #include "app/GasInjectorsTest.h"
@@ -207,7 +208,7 @@ int RunTest(const TOptions& Options, std::uint8_t Mask, TManager& Manager, TModu
   if (Options.Json) {
     json object = {{"port", Manager.Port().ComDevice()}, {"release", ReleaseOf(Module)}};
     object.update(ResultJson(view, Module, results));
-    std::cout << object.dump(2) << "\n";
+    std::cout << object.dump(2, ' ', false, kInvalidUtf8) << "\n";
   } else {
     std::cout << ResultText(view, Module, results);
   }

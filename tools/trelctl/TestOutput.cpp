@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "Output.h"
 #include "StopSignals.h"
 #include "app/AppFolders.h"
 #include "app/OutputJournal.h"
@@ -229,7 +230,7 @@ int RunTestOutput(const TOptions& Options, const std::vector<std::string>& Words
           std::cerr << Tr("the link to the gas ECU failed during the test; it answered again")
                     << "\n";
         if (Options.Json)
-          std::cout << report.dump(2) << "\n";
+          std::cout << report.dump(2, ' ', false, kInvalidUtf8) << "\n";
         else
           std::cout << FormatMessage(Tr("%s: %s -> %s, put back to %s"),
                                      {OutputTitle(*output), ValueText(*output, rest),

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "Names.h"
+#include "Output.h"
 #include "StopSignals.h"
 #include "app/Manager.h"
 #include "app/Translator.h"
@@ -182,7 +183,7 @@ class TWatchPrinter {
   void Print(const TWatchSample& Sample) {
     std::string text;
     if (FJson) {
-      text = WatchJson(Sample).dump() + "\n";
+      text = WatchJson(Sample).dump(-1, ' ', false, kInvalidUtf8) + "\n";
     } else if (!FTerminal) {
       text = WatchLine(Sample) + "\n";
     } else {

@@ -327,7 +327,7 @@ int RunPorts(const TOptions& Options) {
   for (std::size_t i = 0; i < paths.size(); ++i)
     ports.push_back({paths[i], i < names.size() ? names[i] : std::string()});
   if (Options.Json)
-    std::cout << PortsJson(ports).dump(2) << "\n";
+    std::cout << PortsJson(ports).dump(2, ' ', false, kInvalidUtf8) << "\n";
   else
     std::cout << PortsText(ports);
   return kExitDone;
@@ -368,7 +368,7 @@ int RunIdentify(const TOptions& Options) {
   if (Options.Json) {
     nlohmann::ordered_json object = IdentifyJson(report, fullInfo);
     if (code != kExitDone) AddFailure(object, code, "identity-unknown", problem);
-    std::cout << object.dump(2) << "\n";
+    std::cout << object.dump(2, ' ', false, kInvalidUtf8) << "\n";
   } else {
     std::cout << IdentifyText(report, fullInfo);
   }
@@ -397,7 +397,8 @@ int RunHistory(const TOptions& Options) {
   }
   const THistory history = HistoryOf(trel);
   if (Options.Json)
-    std::cout << HistoryJson(manager.Port().ComDevice(), history).dump(2) << "\n";
+    std::cout << HistoryJson(manager.Port().ComDevice(), history).dump(2, ' ', false, kInvalidUtf8)
+              << "\n";
   else
     std::cout << HistoryText(history);
   return kExitDone;
@@ -450,7 +451,7 @@ int RunAction(const TOptions& Options) {
     if (Options.Json) {
       nlohmann::ordered_json object = ActionJson(report);
       AddFailure(object, Code, Reason, Text);
-      std::cout << object.dump(2) << "\n";
+      std::cout << object.dump(2, ' ', false, kInvalidUtf8) << "\n";
     }
     TOptions quiet = Options;
     quiet.Json = false;  // the object above carries the failure
@@ -471,7 +472,7 @@ int RunAction(const TOptions& Options) {
   if (failure) return fail(kExitDeviceRefused, failure->Reason, failure->Text);
   report.Result = runner.Result();
   if (Options.Json)
-    std::cout << ActionJson(report).dump(2) << "\n";
+    std::cout << ActionJson(report).dump(2, ' ', false, kInvalidUtf8) << "\n";
   else
     std::cout << ActionText(report);
   return kExitDone;
@@ -507,7 +508,8 @@ int RunWatch(const TOptions& Options) {
 int PrintSettings(const TOptions& Options, TManager& Manager, TModuleTrel& Module,
                   const std::vector<TVariable*>& Variables) {
   if (Options.Json)
-    std::cout << ConfigJson(Manager.Port().ComDevice(), ReleaseOf(Module), Variables).dump(2)
+    std::cout << ConfigJson(Manager.Port().ComDevice(), ReleaseOf(Module), Variables)
+                     .dump(2, ' ', false, kInvalidUtf8)
               << "\n";
   else
     std::cout << ConfigText(Variables);
@@ -549,7 +551,7 @@ int FinishEdit(const TOptions& Options, TManager& Manager, TModuleTrel& Module, 
   auto report = [&](bool Written) { return ConfigChangesJson(port, release, Edit, Written); };
   if (Edit.Changes().empty() && !Factory) {
     std::cerr << Tr("nothing to write: the ECU holds these values already") << "\n";
-    if (Options.Json) std::cout << report(false).dump(2) << "\n";
+    if (Options.Json) std::cout << report(false).dump(2, ' ', false, kInvalidUtf8) << "\n";
     return kExitDone;
   }
   const std::string question =
@@ -579,7 +581,7 @@ int FinishEdit(const TOptions& Options, TManager& Manager, TModuleTrel& Module, 
                     Tr("some values were written but the ECU holds others"));
   }
   if (Options.Json)
-    std::cout << report(true).dump(2) << "\n";
+    std::cout << report(true).dump(2, ' ', false, kInvalidUtf8) << "\n";
   else
     std::cout << ConfigChangesText(Edit.Changes());
   return kExitDone;
@@ -758,7 +760,7 @@ int RunSettingsSave(const TOptions& Options, const std::vector<std::string>& Fil
                                        {"port", core.Manager.Port().ComDevice()},
                                        {"release", ReleaseOf(logic.Modules().ModuleTrel())},
                                        {"sections", names}};
-      std::cout << object.dump(2) << "\n";
+      std::cout << object.dump(2, ' ', false, kInvalidUtf8) << "\n";
     } else {
       std::cout << FormatMessage(Tr("settings saved to %s (sections: %s)"),
                                  {path, JoinTexts(names)})
@@ -789,7 +791,7 @@ int RunSettingsCheck(const TOptions& Options, const std::vector<std::string>& Fi
   const TSettingsCheck check = CheckSettingsFile(scratch, Files.front(), text, release);
   if (check.Clean()) {
     if (Options.Json)
-      std::cout << CheckJson(check).dump(2) << "\n";
+      std::cout << CheckJson(check).dump(2, ' ', false, kInvalidUtf8) << "\n";
     else
       std::cout << CheckText(check);
     return kExitDone;
@@ -835,12 +837,12 @@ int RunSettingsLoad(const TOptions& Options, const std::vector<std::string>& Fil
     }
     if (load.Changes().empty()) {
       std::cerr << Tr("nothing to load: the ECU holds the file's values already") << "\n";
-      if (Options.Json) std::cout << report(false).dump(2) << "\n";
+      if (Options.Json) std::cout << report(false).dump(2, ' ', false, kInvalidUtf8) << "\n";
       return kExitDone;
     }
     if (Options.DryRun) {
       if (Options.Json)
-        std::cout << report(false).dump(2) << "\n";
+        std::cout << report(false).dump(2, ' ', false, kInvalidUtf8) << "\n";
       else
         std::cout << LoadChangeLines(load.Changes());
       return kExitDone;
@@ -868,7 +870,7 @@ int RunSettingsLoad(const TOptions& Options, const std::vector<std::string>& Fil
                       Tr("some settings were written but the ECU holds others"));
     }
     if (Options.Json)
-      std::cout << report(true).dump(2) << "\n";
+      std::cout << report(true).dump(2, ' ', false, kInvalidUtf8) << "\n";
     else
       std::cout << LoadChangeLines(load.Changes());
     return kExitDone;
@@ -897,7 +899,8 @@ int RunSettingsDiff(const TOptions& Options, const std::vector<std::string>& Fil
   auto print = [&](const std::string& B, const std::optional<std::string>& Port,
                    const std::vector<TSettingDifference>& Differences) {
     if (Options.Json)
-      std::cout << DiffJson(Files[0], B, Port, Differences).dump(2) << "\n";
+      std::cout << DiffJson(Files[0], B, Port, Differences).dump(2, ' ', false, kInvalidUtf8)
+                << "\n";
     else
       std::cout << DiffText(Differences);
     return Differences.empty() ? kExitDone : kExitDifference;
@@ -1003,7 +1006,7 @@ int RunMaps(const TOptions& Options) {
     const TMapGrid grid = MapGrid(trel, *table);
     if (what == "show") {
       if (Options.Json)
-        std::cout << MapJson(name, port, release, grid).dump(2) << "\n";
+        std::cout << MapJson(name, port, release, grid).dump(2, ' ', false, kInvalidUtf8) << "\n";
       else
         std::cout << MapText(grid);
       return kExitDone;
@@ -1021,7 +1024,7 @@ int RunMaps(const TOptions& Options) {
                                             {"port", port},
                                             {"release", release},
                                             {"rows", grid.Rows.size()}}
-                         .dump(2)
+                         .dump(2, ' ', false, kInvalidUtf8)
                   << "\n";
       else
         std::cout << FormatMessage(Tr("table %s exported to %s"), {name, Absolute(file)}) << "\n";
@@ -1042,12 +1045,12 @@ int RunMaps(const TOptions& Options) {
     }
     if (import.Changes.empty()) {
       std::cerr << Tr("nothing to import: the ECU holds the file's values already") << "\n";
-      if (Options.Json) std::cout << report(false).dump(2) << "\n";
+      if (Options.Json) std::cout << report(false).dump(2, ' ', false, kInvalidUtf8) << "\n";
       return kExitDone;
     }
     if (Options.DryRun) {
       if (Options.Json)
-        std::cout << report(false).dump(2) << "\n";
+        std::cout << report(false).dump(2, ' ', false, kInvalidUtf8) << "\n";
       else
         std::cout << MapChangeLines(import.Changes);
       return kExitDone;
@@ -1071,7 +1074,7 @@ int RunMaps(const TOptions& Options) {
                       Tr("some cells were written but the ECU holds others"));
     }
     if (Options.Json)
-      std::cout << report(true).dump(2) << "\n";
+      std::cout << report(true).dump(2, ' ', false, kInvalidUtf8) << "\n";
     else
       std::cout << MapChangeLines(import.Changes);
     return kExitDone;
