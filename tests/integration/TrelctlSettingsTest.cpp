@@ -160,6 +160,36 @@ TEST(TrelctlSettings, AnEditedValueIsTheOneDifferenceAndTheOneChange) {
   EXPECT_EQ(Trelctl(OnPort(*device.Sim, "diff " + edited)).Code, 0);
 }
 
+// An ECU that falls silent in the middle of a load: the load fails, and
+// says what the ECU took once it answers again, or that nobody knows.
+TEST(TrelctlSettings, AnEcuFallingSilentMidLoadIsAFailure) {
+  TSavedDevice device('K');
+  std::string text = WithValue(device.Text, "AppBasic", "ConfigSwitchingRpm", "500");
+  text = WithValue(text, "AppAdaptCorrsB1", "AdaptCorrsB1_12", "3");
+  const std::string file = device.Write("edited.xsf", text).string();
+  struct TCase {
+    const char* Fault;  // on the second correction block written
+    std::vector<nlohmann::json> Taken;
+  };
+  const TCase cases[] = {
+      // Back after 1.5 s: the configuration went first (the file's six
+      // cylinders, its switching speed), the adaptation table never came.
+      {"disconnect=1500@11#2", {true, true, false}},
+      {"disconnect=60000@11#2", {nullptr, nullptr, nullptr}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Fault);
+    auto sim = StartSim('K', {}, c.Fault);
+    const TRun load = Trelctl(OnPort(*sim, "load " + file + " --yes --json"));
+    EXPECT_EQ(load.Code, 6) << load.Err;
+    EXPECT_TRUE(Contains(load.Err, "trelctl: the settings were not written whole: ")) << load.Err;
+    const auto report = nlohmann::json::parse(load.Out);
+    ASSERT_EQ(report["changes"].size(), c.Taken.size()) << load.Out;
+    for (std::size_t i = 0; i < c.Taken.size(); ++i)
+      EXPECT_EQ(report["changes"][i]["taken"], c.Taken[i]) << report["changes"][i].dump();
+  }
+}
+
 // Without a device the fuel type has no text of its own ("?"): a diff of
 // files reads it from the list of fuels.
 TEST(TrelctlSettings, ADiffNamesTheFuel) {

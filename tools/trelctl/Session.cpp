@@ -59,6 +59,17 @@ TConnectOutcome ConnectPort(TManager& Manager, IUserInterface& UI, const std::st
   return NoDevice(FormatMessage(Tr("no device answered on %s"), {Port}));
 }
 
+bool Reconnect(TManager& Manager, const std::string& Port) {
+  constexpr int kAttempts = 6;  // three seconds at the worker's pace
+  for (int attempt = 0; attempt < kAttempts && !Manager.DeviceCompatible(); ++attempt) {
+    std::this_thread::sleep_for(TManager::kReconnectBackOff);
+    Manager.Port().Close();
+    Manager.InitPort(Port, true, false);
+  }
+  Manager.StopTimers();
+  return Manager.DeviceCompatible();
+}
+
 TConnectOutcome SearchPorts(TManager& Manager,
                             const std::function<void(const TSearchPortProgress&)>& Progress) {
   Manager.SearchPortStart();

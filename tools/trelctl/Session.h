@@ -26,6 +26,11 @@ struct TConnectOutcome {
 // Opens Port and identifies what answers there.
 TConnectOutcome ConnectPort(TManager& Manager, IUserInterface& UI, const std::string& Port);
 
+// After the device stopped answering in the middle of a command: tries the
+// port again for a few seconds, keeping the values the command set; true
+// when the device answers again.
+bool Reconnect(TManager& Manager, const std::string& Port);
+
 // Tries every serial port; Progress is called whenever the search moves on.
 TConnectOutcome SearchPorts(TManager& Manager,
                             const std::function<void(const TSearchPortProgress&)>& Progress);

@@ -379,6 +379,14 @@ std::string DiffText(const std::vector<TSettingDifference>& Differences) {
 
 // --- Once connected ---------------------------------------------------------------
 
+std::string StoppedAnswering(TSettingsCore& Core) {
+  // A module that lost its device sends nothing and registers nothing: a
+  // read or write that ran into a silent ECU shows only here.
+  if (Core.Manager.DeviceCompatible() && Core.Logic.Modules().ModuleTrel().ModuleCompatible())
+    return {};
+  return Tr("the ECU stopped answering");
+}
+
 std::string ReadEverything(TSettingsCore& Core) {
   TManager& manager = Core.Manager;
   const std::size_t before = static_cast<std::size_t>(manager.GetSessionCommandErrorsCount());
@@ -391,6 +399,8 @@ std::string ReadEverything(TSettingsCore& Core) {
   const std::vector<std::string> errors = manager.SessionCommandErrors();
   if (errors.size() > before)
     return Tr("the settings could not be read whole") + ": " + OneLine(errors[before]);
+  if (std::string lost = StoppedAnswering(Core); !lost.empty())
+    return Tr("the settings could not be read whole") + ": " + lost;
   return {};
 }
 
@@ -474,9 +484,14 @@ bool TSettingsLoad::Run(bool& Reached) {
 std::string TSettingsLoad::ReadBack() {
   if (std::string problem = ReadEverything(FCore); !problem.empty()) return problem;
   const std::lock_guard variables(TVariable::AtomicSection());
+  // What the device holds: the user-interface state keeps an edit the device
+  // did not take, marked unsent, and would show it as taken.
+  const TVariableList* device = FCore.Logic.UIState().DevState();
   for (TSettingChange& change : FChanges) {
-    change.ReadBack = change.Variable->Formatted();
-    change.Taken = Bytes(*change.Variable) == change.Sent;
+    const TVariable* held = device ? device->VariableByName(change.Variable->Name()) : nullptr;
+    const TVariable& shown = held ? *held : *change.Variable;
+    change.ReadBack = shown.Formatted();
+    change.Taken = Bytes(shown) == change.Sent;
   }
   return {};
 }
@@ -506,7 +521,9 @@ nlohmann::ordered_json LoadJson(const std::string& File, const std::string& Port
                        {"new", change.New},
                        {"unit", change.Unit},
                        {"read_back", OrNull(change.ReadBack)},
-                       {"taken", change.Taken}});
+                       // Unknown until read back.
+                       {"taken", change.ReadBack ? nlohmann::ordered_json(change.Taken)
+                                                 : nlohmann::ordered_json(nullptr)}});
   return {{"file", File},
           {"port", Port},
           {"release", Release},

@@ -175,6 +175,9 @@ std::string DiffText(const std::vector<TSettingDifference>& Differences);
 // without it) and puts it into the user-interface state; an error text when
 // the device left a session error.
 std::string ReadEverything(TSettingsCore& Core);
+// "the ECU stopped answering" when the gas ECU was lost (its module then
+// sends nothing and registers no error), or nothing.
+std::string StoppedAnswering(TSettingsCore& Core);
 
 // One setting a load changes.
 struct TSettingChange {

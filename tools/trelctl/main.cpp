@@ -859,9 +859,21 @@ int RunSettingsLoad(const TOptions& Options, const std::vector<std::string>& Fil
                          "(--yes accepts them)"));
     }
     const std::vector<std::string> errors = manager.SessionCommandErrors();
-    if (errors.size() > before)
+    const std::string lost = StoppedAnswering(core);
+    if (errors.size() > before || !lost.empty()) {
+      // Whatever went wrong, what the ECU took is read back, once it answers
+      // again if it fell silent; otherwise it stays unknown.
+      std::string problem = errors.size() > before ? errors[before] : lost;
+      const std::string unread = lost.empty() || Reconnect(manager, port)
+                                     ? load.ReadBack()
+                                     : Tr("it does not answer again");
+      if (unread.empty())
+        PrintNotTaken(load.Changes());
+      else
+        problem += "; " + unread;
       return FailWith(Options, report(true), kExitDeviceRefused, "device-error",
-                      Tr("the settings were not written whole") + ": " + errors[before]);
+                      Tr("the settings were not written whole") + ": " + problem);
+    }
     if (const std::string problem = load.ReadBack(); !problem.empty())
       return FailWith(Options, report(true), kExitDeviceRefused, "read-back", problem);
     if (!load.AllTaken()) {
