@@ -160,6 +160,18 @@ TEST(TrelctlSettings, AnEditedValueIsTheOneDifferenceAndTheOneChange) {
   EXPECT_EQ(Trelctl(OnPort(*device.Sim, "diff " + edited)).Code, 0);
 }
 
+// A save that could not read the device writes no file: a header without
+// settings would pass for a backup.
+TEST(TrelctlSettings, ASaveThatCannotReadTheEcuWritesNothing) {
+  TTempDir dir;
+  auto sim = StartSim('K', {}, "disconnect=60000@0B#1");  // silent from the model on
+  const std::filesystem::path file = dir / "car.xsf";
+  const TRun save = Trelctl(OnPort(*sim, "save " + file.string() + " --json"));
+  EXPECT_EQ(save.Code, 6) << save.Err;
+  EXPECT_TRUE(Contains(save.Err, "the ECU stopped answering")) << save.Err;
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 // An ECU that falls silent in the middle of a load: the load fails, and
 // says what the ECU took once it answers again, or that nobody knows.
 TEST(TrelctlSettings, AnEcuFallingSilentMidLoadIsAFailure) {
@@ -339,6 +351,12 @@ TEST(TrelctlSettings, CheckListsWhatALoadWouldNotTake) {
       return e.dump().find(c.Entry) != std::string::npos;
     })) << run.Out;
   }
+
+  // A header alone is no settings file.
+  WriteText(dir / "h.xsf", header);
+  const TRun headerOnly = Trelctl("settings check " + (dir / "h.xsf").string() + " --json");
+  EXPECT_EQ(headerOnly.Code, 1) << headerOnly.Out;
+  EXPECT_EQ(nlohmann::json::parse(headerOnly.Out)["clean"], false);
 
   // For people: the header, the sections as found and the findings.
   WriteText(dir / "p.xsf", header + "[appbasic]\r\nGone=1\r\n[Frob]\r\nA=1\r\n");

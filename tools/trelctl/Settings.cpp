@@ -199,8 +199,10 @@ TLoadedFile ReadSettingsFile(const std::filesystem::path& File) {
 // --- check -----------------------------------------------------------------------
 
 bool TSettingsCheck::Clean() const {
-  const bool sectionsKnown = std::all_of(Sections.begin(), Sections.end(),
-                                         [](const TFileSectionFound& s) { return s.Known; });
+  // A file without settings is no settings file, whatever its header says.
+  const bool sectionsKnown =
+      !Sections.empty() && std::all_of(Sections.begin(), Sections.end(),
+                                       [](const TFileSectionFound& s) { return s.Known; });
   return sectionsKnown && HeaderProblems.empty() && LineProblems.empty() && UnknownKeys.empty() &&
          InvalidValues.empty() && NotInRelease.empty();
 }
@@ -271,6 +273,7 @@ std::string CheckText(const TSettingsCheck& Check) {
   for (const auto& [key, value] : Check.Header)
     text += key + ": " + value.value_or(Tr("(missing)")) + "\n";
   text += Tr("Sections:") + "\n";
+  if (Check.Sections.empty()) text += "  " + Tr("(none: the file holds no settings)") + "\n";
   for (const TFileSectionFound& section : Check.Sections)
     text += "  " + section.Name + " (" +
             FormatMessage(section.Known ? Tr("keys: %s") : Tr("keys: %s; unknown to the program"),

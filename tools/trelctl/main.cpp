@@ -747,6 +747,10 @@ int RunSettingsSave(const TOptions& Options, const std::vector<std::string>& Fil
                                     {name, JoinTexts(SectionTexts(present))}));
       sections = selection.Sections;
     }
+    // A file of nothing but its header would pass for a backup.
+    if (sections.Empty())
+      return Fail(Options, kExitDeviceRefused, "device-error",
+                  Tr("nothing to save: no module of the device answered"));
     try {
       logic.SaveConfig(file, sections, logic.ReleaseVersions());
     } catch (const std::exception& e) {
