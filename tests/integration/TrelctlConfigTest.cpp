@@ -301,15 +301,33 @@ TEST(TrelctlConfig, AChangeIsStampedWithThisPc) {
   EXPECT_TRUE(Contains(history.Out, code)) << code << "\n" << history.Out;
 }
 
-// A write the ECU refuses is a failure.
+// A write the ECU refuses is a failure; the report names the blocks that
+// reached the ECU and, read back, what it holds (the simulated ECU takes a
+// block before it answers with the error).
 TEST(TrelctlConfig, RefusedWrites) {
-  {
-    auto sim = StartSim('K', {}, "error@08#1");
-    const TRun run = Trelctl(Config(*sim, "set ConfigCylindersCount=6 --yes --json"));
+  struct TCase {
+    const char* Fault;
+    const char* Told;
+    std::vector<std::string> Written;
+  };
+  const TCase cases[] = {
+      {"error@08#1", "\ntrelctl: the configuration could not be written: ErrorFrame", {}},
+      {"error@0A#1", "\ntrelctl: the calibration parameters could not be written: ErrorFrame",
+       {"configuration"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Fault);
+    auto sim = StartSim('K', {}, c.Fault);
+    const TRun run =
+        Trelctl(Config(*sim, "set ConfigCylindersCount=6 MinRpmForMap=1500 --yes --json"));
     EXPECT_EQ(run.Code, 6) << run.Err;
-    EXPECT_TRUE(Contains(run.Err, "\ntrelctl: the configuration could not be written: ErrorFrame"))
-        << run.Err;
-    EXPECT_EQ(nlohmann::json::parse(run.Out)["reason"], "device-error");
+    EXPECT_TRUE(Contains(run.Err, c.Told)) << run.Err;
+    const auto report = nlohmann::json::parse(run.Out);
+    EXPECT_EQ(report["reason"], "device-error");
+    EXPECT_EQ(report["written"], c.Written);
+    ASSERT_EQ(report["changes"].size(), 2u) << run.Out;
+    EXPECT_EQ(report["changes"][0]["read_back"], "6");
+    EXPECT_EQ(report["changes"][1]["read_back"], c.Written.empty() ? "1200" : "1500");
   }
 }
 

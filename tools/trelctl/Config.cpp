@@ -446,16 +446,22 @@ bool TConfigEdit::WritesCalibration() const {
 
 std::string TConfigEdit::Write(TManager& Manager) {
   // Each block goes once, whole: the ECU takes a block only as a whole.
-  if (WritesConfiguration())
+  if (WritesConfiguration()) {
     if (std::string problem = Exchange(
             Manager, [&] { return FModule.WriteConfiguration(kTrelConfigurationSections); },
             Tr("the configuration could not be written"));
         !problem.empty())
       return problem;
-  if (WritesCalibration())
-    return Exchange(
-        Manager, [&] { return FModule.WriteCalibrationParams(kTrelCalibrationSections); },
-        Tr("the calibration parameters could not be written"));
+    NoteWritten("configuration");
+  }
+  if (WritesCalibration()) {
+    if (std::string problem = Exchange(
+            Manager, [&] { return FModule.WriteCalibrationParams(kTrelCalibrationSections); },
+            Tr("the calibration parameters could not be written"));
+        !problem.empty())
+      return problem;
+    NoteWritten("calibration");
+  }
   return {};
 }
 
@@ -499,7 +505,7 @@ std::string ConfigChangesText(const std::vector<TConfigChange>& Changes) {
 }
 
 nlohmann::ordered_json ConfigChangesJson(const std::string& Port, const std::string& Release,
-                                         const TConfigEdit& Edit, bool Written) {
+                                         const TConfigEdit& Edit) {
   nlohmann::ordered_json changes = nlohmann::ordered_json::array();
   for (const TConfigChange& change : Edit.Changes())
     changes.push_back({{"name", change.Name},
@@ -510,13 +516,10 @@ nlohmann::ordered_json ConfigChangesJson(const std::string& Port, const std::str
                                                      : nlohmann::ordered_json(nullptr)},
                        {"taken", change.ReadBack ? nlohmann::ordered_json(change.Taken)
                                                  : nlohmann::ordered_json(nullptr)}});
-  nlohmann::ordered_json written = nlohmann::ordered_json::array();
-  if (Written && Edit.WritesConfiguration()) written.push_back("configuration");
-  if (Written && Edit.WritesCalibration()) written.push_back("calibration");
   return {{"port", Port},
           {"release", Release},
           {"changes", std::move(changes)},
-          {"written", std::move(written)}};
+          {"written", Edit.Written()}};
 }
 
 }  // namespace trel::ctl

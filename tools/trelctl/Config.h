@@ -135,6 +135,10 @@ class TConfigEdit {
   // Writes the blocks the changes lie in, each once; an error text when a
   // write failed or left a session error.
   std::string Write(TManager& Manager);
+  // The blocks a write reached the ECU with ("configuration",
+  // "calibration"), in order; the factory settings note theirs.
+  const std::vector<std::string>& Written() const { return FWritten; }
+  void NoteWritten(std::string Block) { FWritten.push_back(std::move(Block)); }
   // Reads both blocks again and compares each change with what the ECU now
   // holds; an error text when the read failed. The changes not taken are
   // marked.
@@ -151,6 +155,7 @@ class TConfigEdit {
   std::vector<TStart> FStart;
   std::vector<std::string> FAsked;
   std::vector<TConfigChange> FChanges;
+  std::vector<std::string> FWritten;
 };
 
 // "  name: old -> new" lines for the question.
@@ -160,6 +165,6 @@ std::string ConfigChangesText(const std::vector<TConfigChange>& Changes);
 // {"port", "release", "changes": [{"name", "old", "new", "asked", "read_back",
 // "taken"}], "written": ["configuration", "calibration"]}
 nlohmann::ordered_json ConfigChangesJson(const std::string& Port, const std::string& Release,
-                                         const TConfigEdit& Edit, bool Written);
+                                         const TConfigEdit& Edit);
 
 }  // namespace trel::ctl

@@ -548,10 +548,10 @@ int FinishEdit(const TOptions& Options, TManager& Manager, TModuleTrel& Module, 
                TConfigEdit& Edit, bool Factory) {
   const std::string port = Manager.Port().ComDevice();
   const std::string release = ReleaseOf(Module);
-  auto report = [&](bool Written) { return ConfigChangesJson(port, release, Edit, Written); };
+  auto report = [&] { return ConfigChangesJson(port, release, Edit); };
   if (Edit.Changes().empty() && !Factory) {
     std::cerr << Tr("nothing to write: the ECU holds these values already") << "\n";
-    if (Options.Json) std::cout << report(false).dump(2, ' ', false, kInvalidUtf8) << "\n";
+    if (Options.Json) std::cout << report().dump(2, ' ', false, kInvalidUtf8) << "\n";
     return kExitDone;
   }
   const std::string question =
@@ -560,28 +560,33 @@ int FinishEdit(const TOptions& Options, TManager& Manager, TModuleTrel& Module, 
               : FormatMessage(Tr("Write %s changed settings to the ECU? It changes the device."),
                               {std::to_string(Edit.Changes().size())});
   if (!ConfirmChange(Manager, UI, question, ConfigChangeLines(Edit.Changes())))
-    return FailWith(Options, report(false), kExitNotConfirmed, "not-confirmed",
+    return FailWith(Options, report(), kExitNotConfirmed, "not-confirmed",
                     Tr("the settings were not written: not confirmed (--yes writes them)"));
   if (Factory) {
     const std::size_t before = static_cast<std::size_t>(Manager.GetSessionCommandErrorsCount());
     Module.SetFactorySettings();
     const std::vector<std::string> errors = Manager.SessionCommandErrors();
     if (errors.size() > before)
-      return FailWith(Options, report(false), kExitDeviceRefused, "device-error",
+      return FailWith(Options, report(), kExitDeviceRefused, "device-error",
                       Tr("the factory settings were not written whole") + ": " + errors[before]);
+    if (Edit.WritesConfiguration()) Edit.NoteWritten("configuration");
+    if (Edit.WritesCalibration()) Edit.NoteWritten("calibration");
   } else if (const std::string problem = Edit.Write(Manager); !problem.empty()) {
-    return FailWith(Options, report(false), kExitDeviceRefused, "device-error", problem);
+    // What reached the ECU before the failure, and what it holds now: an
+    // answer lost on the way back leaves a block written all the same.
+    if (Edit.ReadBack(Manager).empty()) PrintNotTaken(Edit.Changes());
+    return FailWith(Options, report(), kExitDeviceRefused, "device-error", problem);
   }
   if (const std::string problem = Edit.ReadBack(Manager); !problem.empty())
-    return FailWith(Options, report(true), kExitDeviceRefused, "read-back", problem);
+    return FailWith(Options, report(), kExitDeviceRefused, "read-back", problem);
   if (Factory) std::cerr << Tr("factory settings written, the collected maps cleared") << "\n";
   if (!Edit.AllTaken()) {
     PrintNotTaken(Edit.Changes());
-    return FailWith(Options, report(true), kExitDifference, "not-taken",
+    return FailWith(Options, report(), kExitDifference, "not-taken",
                     Tr("some values were written but the ECU holds others"));
   }
   if (Options.Json)
-    std::cout << report(true).dump(2, ' ', false, kInvalidUtf8) << "\n";
+    std::cout << report().dump(2, ' ', false, kInvalidUtf8) << "\n";
   else
     std::cout << ConfigChangesText(Edit.Changes());
   return kExitDone;
