@@ -8,9 +8,11 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 
+#include "model/Formatting.h"
 #include "model/WholeFile.h"
 
 namespace trel {
@@ -45,6 +47,30 @@ struct TTempFile {
   }
 };
 
+// A writer killed between writing its temporary file and renaming it leaves
+// the file behind ("." + name + ".XXXXXX", hidden): the next write of the
+// same file removes such leftovers. One younger than a minute may belong to
+// a writer still at work and stays.
+void RemoveStaleTemporaries(const std::filesystem::path& Folder, const std::string& Name) {
+  constexpr std::size_t kSuffix = 6;  // what mkstemp puts in
+  constexpr auto kStale = std::chrono::minutes(1);
+  const std::string prefix = "." + Name + ".";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != prefix.size() + kSuffix || !name.starts_with(prefix) ||
+        !std::all_of(name.end() - kSuffix, name.end(),
+                     [](unsigned char c) { return std::isalnum(c) != 0; }))
+      continue;
+    std::error_code ignored;
+    const auto written = entry.last_write_time(ignored);
+    if (ignored || !entry.is_regular_file(ignored) ||
+        std::filesystem::file_time_type::clock::now() - written < kStale)
+      continue;
+    std::filesystem::remove(entry.path(), ignored);
+  }
+}
+
 }  // namespace
 
 TIniFile TIniFile::LoadFromFile(const std::filesystem::path& file) {
@@ -58,14 +84,12 @@ TIniFile TIniFile::LoadFromFile(const std::filesystem::path& file) {
 TIniFile TIniFile::Parse(std::string_view text) {
   TIniFile ini;
   ini.FSections.push_back({});
-  // Editors on Windows may start the file with a UTF-8 byte-order mark; left
-  // in place it would hide the first section.
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  while (!text.empty()) {
-    const auto end = text.find('\n');
-    std::string_view raw = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+  // Editors on Windows may start the file with a UTF-8 byte-order mark (one
+  // that went through two of them with two); a mark left in place would hide
+  // the first section, and once written back, move its keys on the next read.
+  while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  // Any line end: a file saved with lone CRs is as many lines, not one.
+  for (const std::string_view raw : SplitTextLines(text)) {
     const std::string_view line = Trim(raw);
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
       ini.FSections.push_back({std::string(Trim(line.substr(1, line.size() - 2))), {}});
@@ -161,8 +185,10 @@ void TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
 
 std::string TIniFile::ToText() const {
   std::string out;
+  // Every section but the lines before the first has its header line, an
+  // empty name ("[]") too: dropped, its keys would join the section before.
   for (const auto& s : FSections) {
-    if (!s.name.empty()) out += "[" + s.name + "]\n";
+    if (&s != &FSections.front()) out += "[" + s.name + "]\n";
     for (const auto& line : s.lines)
       out += line.key.empty() || !line.text.empty() ? line.text + "\n"
                                                     : line.key + "=" + line.value + "\n";
@@ -186,6 +212,7 @@ void WriteFileAtomically(const std::filesystem::path& link, std::string_view con
                           ec.message());
   }
   const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  RemoveStaleTemporaries(folder, file.filename().string());
   TTempFile temp;
   temp.path = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
   temp.fd = ::mkstemp(temp.path.data());

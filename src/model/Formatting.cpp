@@ -352,4 +352,31 @@ bool TryParseInt(std::string_view Text, std::int64_t& Value) {
   return true;
 }
 
+std::vector<std::string_view> SplitTextLines(std::string_view Text) {
+  std::vector<std::string_view> lines;
+  while (!Text.empty()) {
+    const std::size_t end = Text.find_first_of("\r\n");
+    lines.push_back(Text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    const std::size_t next = Text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
+    Text.remove_prefix(next);
+  }
+  return lines;
+}
+
+std::string FoldLineBreaks(std::string_view Text) {
+  std::string folded;
+  folded.reserve(Text.size());
+  bool inBreak = false;
+  for (const char c : Text) {
+    const bool lineBreak = c == '\r' || c == '\n';
+    if (!lineBreak)
+      folded += c;
+    else if (!inBreak)
+      folded += ' ';
+    inBreak = lineBreak;
+  }
+  return folded;
+}
+
 }  // namespace trel

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace trel {
 
@@ -321,6 +322,14 @@ double RoundHalfEven(double Value);
 
 // Shortest text that reads back to the same double, with the given separator.
 std::string FloatToText(double Value, char DecimalSeparator = '.');
+
+// The lines of a text, whichever ends they have: CR LF (Windows), LF, or a
+// lone CR (what some spreadsheet programs save). The views point into
+// Text; a last line without an end counts, an empty end does not.
+std::vector<std::string_view> SplitTextLines(std::string_view Text);
+
+// Text on one line: every run of line breaks becomes one blank.
+std::string FoldLineBreaks(std::string_view Text);
 
 // Parses a whole text (surrounding blanks allowed) as a finite number that
 // uses DecimalSeparator; any other separator makes the text invalid.

@@ -415,6 +415,12 @@ TEST_F(ConfigTest, DamagedContentKeepsWhatCanBeRead) {
       {"binary rubbish", std::string("\xff\xfe[\0=\x01\n\x80]]==\n\0\0Maximized=1\n", 24), false,
        false},
       {"rubbish around good lines", "\x01\x02\n[Settings]\nMaximized=1\n\xff\xff\n", false, true},
+      // Lone CRs end lines too: one line would leave every setting at its
+      // default.
+      {"lone CRs", "[Settings]\rOfflineMode=1\rMaximized=1\r", true, true},
+      // The keys under an empty section name stay there when rewritten,
+      // never joining the section before.
+      {"an empty section name", "[Settings]\nMaximized=1\n[]\nOfflineMode=1\n", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -434,6 +440,33 @@ TEST_F(ConfigTest, DamagedContentKeepsWhatCanBeRead) {
     EXPECT_EQ(config->FPosLeft, 77);
     EXPECT_EQ(config->FOfflineMode, c.offline);
   }
+}
+
+// A writer killed before its rename leaves its hidden temporary file: the
+// next write of the same file removes what is old, and nothing else.
+TEST_F(ConfigTest, AWriteRemovesTheLeftoversOfAKilledWriter) {
+  const std::filesystem::path folder = IniPath().parent_path();
+  std::filesystem::create_directories(folder);
+  const std::string name = IniPath().filename().string();
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  struct TLeftover {
+    std::string Name;
+    bool Old, Gone;
+  };
+  const TLeftover leftovers[] = {
+      {"." + name + ".a1B2c3", true, true},    // a killed write of this file
+      {"." + name + ".d4E5f6", false, false},  // perhaps a write at work
+      {"." + name + ".x", true, false},        // not one of its temporaries
+      {".other.ini.a1B2c3", true, false},      // another file's
+  };
+  for (const TLeftover& l : leftovers) {
+    WriteText(folder / l.Name, "partial");
+    if (l.Old) std::filesystem::last_write_time(folder / l.Name, old);
+  }
+  WriteFileAtomically(IniPath(), "[Settings]\n");
+  for (const TLeftover& l : leftovers)
+    EXPECT_EQ(std::filesystem::exists(folder / l.Name), !l.Gone) << l.Name;
+  EXPECT_EQ(ReadText(IniPath()), "[Settings]\n");
 }
 
 // The stored language names a folder of catalogues: only the program's own

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -267,6 +268,13 @@ TEST_F(TrelctlAIO, SemicolonFileWithDecimalCommasReadsTheSame) {
   const TRun run = Aio("table 2 import " + file + " --dry-run");
   EXPECT_EQ(run.Code, 0) << run.Err;
   EXPECT_TRUE(Contains(run.Err, "nothing to import")) << run.Err;
+
+  // Lone CRs, as some spreadsheet programs save: the same table.
+  std::replace(text.begin(), text.end(), '\n', '\r');
+  WriteText(file, text);
+  const TRun cr = Aio("table 2 import " + file + " --dry-run");
+  EXPECT_EQ(cr.Code, 0) << cr.Err;
+  EXPECT_TRUE(Contains(cr.Err, "nothing to import")) << cr.Err;
 }
 
 // --- Files an import refuses, before the port is opened ------------------

@@ -146,17 +146,10 @@ std::vector<std::string> SplitLine(const std::string& Line, char Separator) {
   return cells;
 }
 
-std::vector<std::string> TextLines(std::string Text) {
-  if (Text.starts_with("\xEF\xBB\xBF")) Text.erase(0, 3);  // the byte order mark editors add
+std::vector<std::string> TextLines(std::string_view Text) {
+  if (Text.starts_with("\xEF\xBB\xBF")) Text.remove_prefix(3);  // the byte order mark editors add
   std::vector<std::string> lines;
-  for (std::size_t start = 0; start < Text.size();) {
-    std::size_t end = Text.find('\n', start);
-    if (end == std::string::npos) end = Text.size();
-    std::string line = Text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
+  for (const std::string_view line : SplitTextLines(Text)) lines.emplace_back(line);
   while (!lines.empty() && lines.back().find_first_not_of(" \t,;\"") == std::string::npos)
     lines.pop_back();
   return lines;

@@ -10,6 +10,7 @@
 #include "app/OutputJournal.h"
 #include "app/Translator.h"
 #include "app/WorkshopOutputs.h"
+#include "model/Formatting.h"
 
 namespace trel::ctl {
 
@@ -31,8 +32,7 @@ void RestorePendingOutputs(TManager& Manager) {
 }  // namespace
 
 int Fail(const TOptions& Options, int Code, const std::string& Reason, std::string Text) {
-  for (std::size_t at; (at = Text.find_first_of("\r\n")) != std::string::npos;)
-    Text.replace(at, Text.find_first_not_of("\r\n", at) - at, " ");
+  Text = FoldLineBreaks(Text);
   std::cerr << "trelctl: " << Text << "\n";
   if (Options.Json)
     std::cout << FailureJson(Code, Reason, Text).dump(2, ' ', false, kInvalidUtf8) << "\n";
