@@ -171,10 +171,32 @@ TEST(TrelctlMaps, OneEditedCellIsTheOneChangeAndNothingIsSentUnconfirmed) {
   EXPECT_EQ(change["unit"], "%");
   const TRun text = Trelctl(Maps(*sim, "import corr-rpm " + file + " --dry-run"));
   EXPECT_EQ(text.Out, "CorrRpm_7_Value: 2 -> 6 % (row 8, column 3)\n");
+  // Saved with lone CRs, as some spreadsheet programs do: the same file.
+  std::string crOnly = ReadText(file);
+  for (std::size_t at; (at = crOnly.find("\r\n")) != std::string::npos;) crOnly.erase(at + 1, 1);
+  const TRun cr = Trelctl(Maps(*sim, "import corr-rpm " + exported.Write(crOnly) + " --dry-run"));
+  EXPECT_EQ(cr.Out, text.Out) << cr.Err;
 
   const TRun refused = Trelctl(Maps(*sim, "import corr-rpm " + file + " --no"));
   EXPECT_EQ(refused.Code, 7) << refused.Err;
   EXPECT_EQ(DeviceWrites(*sim), 0);
+}
+
+// A file named in an older code page (Windows-1250 here): the table is
+// written and the report names the file, a byte it cannot show as U+FFFD.
+TEST(TrelctlMaps, AFileNameInAnOlderCodePageIsWrittenAndReported) {
+  auto sim = StartSim('K');
+  const TExported exported(*sim, "corr-rpm");
+  const std::filesystem::path file = exported.Dir /
+                                     "mapa-\xb3\xf3"
+                                     "d\xbc.csv";
+  WriteText(file, WithLine(exported.Text, "CorrRpm_7", "CorrRpm_7,4000,6"));
+  const TRun run = Trelctl(Maps(*sim, "import corr-rpm '" + file.string() + "' --yes --json"));
+  ASSERT_EQ(run.Code, 0) << run.Err << run.Out;
+  const nlohmann::json report = nlohmann::json::parse(run.Out);
+  EXPECT_EQ(report["written"], true);
+  EXPECT_EQ(report["file"], (exported.Dir / "mapa-\uFFFD\uFFFDd\uFFFD.csv").string());
+  EXPECT_EQ(report["changes"].size(), 1u);
 }
 
 TEST(TrelctlMaps, AFileAnImportRefusesNamesItsFirstBadCellAndSendsNothing) {
@@ -281,6 +303,24 @@ TEST(TrelctlMaps, BreakpointsGoToTheirStepAndBothBanksShowTheirChange) {
   EXPECT_EQ(names, (std::vector<std::string>{"ConfigMapCorrsBank2LocalRangeX_2",
                                              "ConfigMapCorrsBank1LocalRangeX_2"}));
   EXPECT_EQ(DeviceWrites(*sim), 0);
+}
+
+// A table written in parts: when one is refused, the report names those
+// that reached the ECU and, read back, what it holds.
+TEST(TrelctlMaps, APartlyWrittenTableSaysWhatReachedTheEcu) {
+  auto sim = StartSim('K', {}, "error@16#2");  // the second block of values refused
+  const TExported exported(*sim, "corrs-map-b1");
+  std::string text = WithLine(exported.Text, "4.0", "4.5,1,0,0,0,0,0,0,0,0,0,0,0");
+  text = WithLine(text, "20.0", "20.0,0,0,0,0,0,0,0,0,0,0,0,2");
+  const TRun run =
+      Trelctl(Maps(*sim, "import corrs-map-b1 " + exported.Write(text) + " --yes --json"));
+  EXPECT_EQ(run.Code, 6) << run.Err;
+  const nlohmann::json report = nlohmann::json::parse(run.Out);
+  EXPECT_EQ(report["written"], false);
+  EXPECT_EQ(report["written_parts"], nlohmann::json({"breakpoints", "rows 1-6"}));
+  ASSERT_EQ(report["changes"].size(), 3u) << run.Out;
+  for (const auto& change : report["changes"])
+    EXPECT_FALSE(change["read_back"].is_null()) << change.dump();
 }
 
 // A vacuum axis in 0.02 bar steps: shown with two decimals and its unit,

@@ -37,7 +37,9 @@ struct TMapTable {
   TTrelStateVar First;
   std::size_t Rows, Columns;
   std::vector<TMapStep> Read, Write;  // Write empty: the ECU's own
-  bool EmptyMark = false;             // a cell of only 0xFF bytes is an empty point
+  // What each write step sends, as a report names it; none: the table.
+  std::vector<const char*> WriteParts = {};
+  bool EmptyMark = false;  // a cell of only 0xFF bytes is an empty point
   // CorrsMap: the breakpoints of this bank and of the other.
   TTrelStateVar RowAxis = First, ColumnAxis = First, TwinRowAxis = First, TwinColumnAxis = First;
   int Bank = 0;  // CorrsMap: 1 or 2
@@ -89,10 +91,17 @@ TMapTable CorrsMap(int Bank) {
                      return first ? m.ReadMapCorrsValuesB1() : m.ReadMapCorrsValuesB2();
                    }},
                   // The ranges go first: the values are meant for the new breakpoints.
+                  // The values go by block, so that a report can say which did.
                   {[](TModuleTrel& m) { return m.WriteMapCorrsRanges(); },
                    [first](TModuleTrel& m) {
-                     return first ? m.WriteMapCorrsValuesB1() : m.WriteMapCorrsValuesB2();
+                     return first ? m.WriteMapCorrsValuesB1Block(CORRS_MAP_BLOCK_0)
+                                  : m.WriteMapCorrsValuesB2Block(CORRS_MAP_BLOCK_0);
+                   },
+                   [first](TModuleTrel& m) {
+                     return first ? m.WriteMapCorrsValuesB1Block(CORRS_MAP_BLOCK_1)
+                                  : m.WriteMapCorrsValuesB2Block(CORRS_MAP_BLOCK_1);
                    }}};
+  table.WriteParts = {"breakpoints", "rows 1-6", "rows 7-12"};
   table.RowAxis = first ? tvConfigMapCorrsBank1LocalRangeX : tvConfigMapCorrsBank2LocalRangeX;
   table.ColumnAxis = first ? tvConfigMapCorrsBank1LocalRangeY : tvConfigMapCorrsBank2LocalRangeY;
   table.TwinRowAxis = first ? tvConfigMapCorrsBank2LocalRangeX : tvConfigMapCorrsBank1LocalRangeX;
@@ -243,15 +252,7 @@ std::vector<std::string> SplitCsvLine(const std::string& Line) {
 
 std::vector<std::string> CsvLines(const std::string& Csv) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < Csv.size()) {
-    std::size_t end = Csv.find('\n', start);
-    if (end == std::string::npos) end = Csv.size();
-    std::string line = Csv.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
+  for (const std::string_view line : SplitTextLines(Csv)) lines.emplace_back(line);
   // Blank lines at the end are what editors leave; they are no rows.
   while (!lines.empty() && lines.back().find_first_not_of(" \t,") == std::string::npos)
     lines.pop_back();
@@ -335,9 +336,18 @@ std::string ReadMapTable(TManager& Manager, TModuleTrel& Module, const TMapTable
                   FormatMessage(Tr("the table %s could not be read"), {Table.Name}));
 }
 
-std::string WriteMapTable(TManager& Manager, TModuleTrel& Module, const TMapTable& Table) {
-  return RunSteps(Manager, Module, Table.Write,
-                  FormatMessage(Tr("the table %s could not be written"), {Table.Name}));
+std::string WriteMapTable(TManager& Manager, TModuleTrel& Module, const TMapTable& Table,
+                          std::vector<std::string>& Written) {
+  Written.clear();
+  for (std::size_t i = 0; i < Table.Write.size(); ++i) {
+    if (std::string problem =
+            RunSteps(Manager, Module, {Table.Write[i]},
+                     FormatMessage(Tr("the table %s could not be written"), {Table.Name}));
+        !problem.empty())
+      return problem;
+    Written.push_back(i < Table.WriteParts.size() ? Table.WriteParts[i] : Table.Name);
+  }
+  return {};
 }
 
 TMapGrid MapGrid(TModuleTrel& Module, const TMapTable& Table) {
@@ -658,15 +668,19 @@ TMapImport ImportMapCsv(const TMapGrid& Grid, const std::string& Csv) {
   return result;
 }
 
-void MarkTaken(std::vector<TMapChange>& Changes) {
+void MarkTaken(std::vector<TMapChange>& Changes, const TDevStateTrel& Device) {
   const std::lock_guard variables(TVariable::AtomicSection());
   for (TMapChange& change : Changes) {
-    const std::string now = CellText(change.Cell);
+    // What the ECU holds: the user-interface state keeps an edit a failed
+    // write did not deliver, marked unsent, and would show it as taken.
+    TMapCell held = change.Cell;
+    if (TVariable* device = Device.VariableByName(change.Cell.Variable->Name()))
+      held.Variable = device;
+    const std::string now = CellText(held);
     change.ReadBack = now;
-    change.Taken =
-        now == change.New || (!std::isnan(change.Wanted) &&
-                              std::fabs(change.Cell.Variable->DoubleValue() - change.Wanted) <=
-                                  HalfLastDigit(change.New) * (1 + 1e-9));
+    change.Taken = now == change.New || (!std::isnan(change.Wanted) &&
+                                         std::fabs(held.Variable->DoubleValue() - change.Wanted) <=
+                                             HalfLastDigit(change.New) * (1 + 1e-9));
   }
 }
 
@@ -693,7 +707,8 @@ std::string MapChangeLines(const std::vector<TMapChange>& Changes) {
 nlohmann::ordered_json MapImportJson(const std::string& Table, const std::string& File,
                                      const std::string& Port, const std::string& Release,
                                      bool DryRun, bool Written,
-                                     const std::vector<TMapChange>& Changes) {
+                                     const std::vector<TMapChange>& Changes,
+                                     const std::vector<std::string>& WrittenParts) {
   nlohmann::ordered_json changes = nlohmann::ordered_json::array();
   for (const TMapChange& change : Changes)
     changes.push_back({{"name", change.Name},
@@ -711,6 +726,7 @@ nlohmann::ordered_json MapImportJson(const std::string& Table, const std::string
           {"release", Release},
           {"dry_run", DryRun},
           {"written", Written},
+          {"written_parts", WrittenParts},
           {"changes", std::move(changes)}};
 }
 

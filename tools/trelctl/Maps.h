@@ -41,8 +41,11 @@ bool MapTableWritable(const TMapTable& Table);
 // Reads Table from the ECU into the user-interface state; an error text
 // when the device refused or left a session error.
 std::string ReadMapTable(TManager& Manager, TModuleTrel& Module, const TMapTable& Table);
-// Writes Table from the user-interface state; an error text on failure.
-std::string WriteMapTable(TManager& Manager, TModuleTrel& Module, const TMapTable& Table);
+// Writes Table from the user-interface state, step by step; an error text
+// at the first step that failed. Written names the parts that reached the
+// ECU ("breakpoints", "rows 1-6"; the table's name for a table of one).
+std::string WriteMapTable(TManager& Manager, TModuleTrel& Module, const TMapTable& Table,
+                          std::vector<std::string>& Written);
 
 // One cell of the grid: a fixed label, or a variable. A breakpoint of a
 // corrections map also has its twin, the same breakpoint of the other bank:
@@ -125,16 +128,18 @@ TMapImport ImportMapCsv(const TMapGrid& Grid, const std::string& Csv);
 
 // Compares what the ECU holds after a read-back with what was written and
 // marks the cells it did not take.
-void MarkTaken(std::vector<TMapChange>& Changes);
+void MarkTaken(std::vector<TMapChange>& Changes, const TDevStateTrel& Device);
 bool AllTaken(const std::vector<TMapChange>& Changes);
 
 // "name: old -> new unit (row R, column C)" lines.
 std::string MapChangeLines(const std::vector<TMapChange>& Changes);
-// {"table", "file", "port", "release", "dry_run", "written", "changes":
-// [{"name", "row", "column", "old", "new", "unit", "read_back" | null, "taken"}]}
+// {"table", "file", "port", "release", "dry_run", "written" (the whole
+// table), "written_parts" (what reached the ECU), "changes": [{"name",
+// "row", "column", "old", "new", "unit", "read_back" | null, "taken"}]}
 nlohmann::ordered_json MapImportJson(const std::string& Table, const std::string& File,
                                      const std::string& Port, const std::string& Release,
                                      bool DryRun, bool Written,
-                                     const std::vector<TMapChange>& Changes);
+                                     const std::vector<TMapChange>& Changes,
+                                     const std::vector<std::string>& WrittenParts);
 
 }  // namespace trel::ctl

@@ -1052,9 +1052,10 @@ int RunMaps(const TOptions& Options) {
       return kExitDone;
     }
     TMapImport import = ImportMapCsv(grid, csv);
+    std::vector<std::string> parts;  // what reached the ECU
     auto report = [&](bool Written) {
       return MapImportJson(name, Absolute(file), port, release, Options.DryRun, Written,
-                           import.Changes);
+                           import.Changes, parts);
     };
     if (import.Problem) {
       nlohmann::ordered_json object = report(false);
@@ -1083,12 +1084,19 @@ int RunMaps(const TOptions& Options) {
                        MapChangeLines(import.Changes)))
       return FailWith(Options, report(false), kExitNotConfirmed, "not-confirmed",
                       Tr("the table was not written: not confirmed (--yes writes it)"));
-    if (const std::string problem = WriteMapTable(manager, trel, *table); !problem.empty())
+    if (const std::string problem = WriteMapTable(manager, trel, *table, parts); !problem.empty()) {
+      // The parts sent before the failure are in the ECU: read back, the
+      // changes say which cells it holds.
+      if (ReadMapTable(manager, trel, *table).empty()) {
+        MarkTaken(import.Changes, trel.DevStateTrel());
+        PrintNotTaken(import.Changes);
+      }
       return FailWith(Options, report(false), kExitDeviceRefused, "device-error", problem);
+    }
     if (const std::string problem = ReadMapTable(manager, trel, *table); !problem.empty())
       return FailWith(Options, report(true), kExitDeviceRefused, "read-back",
                       FormatMessage(Tr("written, but not read back: %s"), {problem}));
-    MarkTaken(import.Changes);
+    MarkTaken(import.Changes, trel.DevStateTrel());
     if (!AllTaken(import.Changes)) {
       PrintNotTaken(import.Changes);
       return FailWith(Options, report(true), kExitDeviceRefused, "not-taken",
