@@ -266,6 +266,11 @@ class TLogic : public TBaseLogic, public ITranslatable {
   void ShowError(const std::string& Text);
   std::vector<std::string> ProductInfoLines() const;
   bool TakeFileValues(const TSettingsFileText& File, const TSectionNames& Sections);
+  // The sections of Sections a full load would set to standard values that
+  // the file lacks (of those the device has settings of), and the question.
+  std::vector<std::string> MissingSections(const TSettingsFileText& File,
+                                           const TSectionNames& Sections);
+  bool AcceptMissingSections(const std::vector<std::string>& Missing);
 
   TManager& FManager;
   TCommon& FCommon;

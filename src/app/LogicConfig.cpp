@@ -317,6 +317,26 @@ void TLogic::SaveConfig(const std::filesystem::path& FileName, const TSectionNam
 
 // --- Loading.
 
+std::vector<std::string> TLogic::MissingSections(const TSettingsFileText& File,
+                                                 const TSectionNames& Sections) {
+  const TReleaseVersions versions = ReleaseVersions();
+  const std::lock_guard variables(TVariable::AtomicSection());
+  // Only what the device has: its standard values would go to the device.
+  return MissingSettingsSections(File, UIState(), Sections, [&](const TVariable& Variable) {
+    return !SkipVariableWhileSaving(versions, Variable);
+  });
+}
+
+bool TLogic::AcceptMissingSections(const std::vector<std::string>& Missing) {
+  // A file cut short, or written for other firmware, lacks sections: a full
+  // load would put the standard values there, never unasked.
+  if (Missing.empty()) return true;
+  return FCommon.YesNoQuestion(
+      Tr("The file holds no settings for:") + kCrLf + EntryList(Missing) + kCrLf + kCrLf +
+          Tr("A load sets them to their standard values.") + kCrLf + Tr("Continue?"),
+      {}, true, false);
+}
+
 bool TLogic::TakeFileValues(const TSettingsFileText& File, const TSectionNames& Sections) {
   {
     const std::lock_guard variables(TVariable::AtomicSection());
@@ -385,6 +405,11 @@ bool TLogic::LoadConfig(const std::filesystem::path& FileName, const TSectionNam
     if (result) {
       const bool partial = Options == TDataTransferOptions{dtoModel} ||
                            Options == TDataTransferOptions{dtoPetrolMaps};
+      // The program's own files (those that skip the device question) are
+      // partial on purpose: what they lack is meant to be standard.
+      const std::vector<std::string> missing = !partial && !offLine && !SkipQuestion
+                                                   ? MissingSections(file, Sections)
+                                                   : std::vector<std::string>{};
       if (!partial) {
         SetStandardSettings(FullLoadResetSections());
         const std::lock_guard variables(TVariable::AtomicSection());
@@ -392,7 +417,14 @@ bool TLogic::LoadConfig(const std::filesystem::path& FileName, const TSectionNam
       }
       (void)Versions;  // the load takes every value the file has
       result = TakeFileValues(file, Sections);
-      if (!partial) {
+      FLastLoadReport.Missing = missing;
+      // Asked once the file's own faults were told; nothing has reached
+      // the device yet, and a No shows the device's values again.
+      if (result && !AcceptMissingSections(missing)) {
+        result = false;
+        told = true;
+      }
+      if (result && !partial) {
         const TReleaseVersions versions = ReleaseVersions();
         const std::lock_guard variables(TVariable::AtomicSection());
         FLastLoadReport.Kept =
@@ -400,7 +432,7 @@ bool TLogic::LoadConfig(const std::filesystem::path& FileName, const TSectionNam
               return !SkipVariableWhileSaving(versions, Variable);
             });
       }
-      told = !FLastLoadReport.Unrecognized.empty() || !FLastLoadReport.Invalid.empty() ||
+      told = told || !FLastLoadReport.Unrecognized.empty() || !FLastLoadReport.Invalid.empty() ||
              !file.Problems().empty();
     }
     if (result) {

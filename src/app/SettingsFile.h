@@ -103,6 +103,9 @@ struct TSettingsLoadReport {
   // Settings the file lacks that have no standard value: they keep what the
   // device holds.
   std::vector<std::string> Kept;
+  // Sections of the device the file holds nothing for (a full load sets
+  // them to their standard values).
+  std::vector<std::string> Missing;
 };
 
 // Takes the values of the selected sections (in the order of the section

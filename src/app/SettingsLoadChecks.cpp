@@ -118,6 +118,22 @@ std::vector<std::string> SettingsKeptWithoutStandard(
   return kept;
 }
 
+std::vector<std::string> MissingSettingsSections(
+    const TSettingsFileText& File, const TGlobalUIState& State, const TSectionNames& Sections,
+    const std::function<bool(const TVariable&)>& HasPlace) {
+  const TSectionNames reset = FullLoadResetSections();
+  std::vector<std::string> missing;
+  Sections.ForEach([&](TSectionName Section) {
+    const std::string name(SectionName(Section));
+    if (!reset.Contains(Section) || File.Find(name)) return;
+    const bool standard = std::any_of(State.begin(), State.end(), [&](const TVariable* v) {
+      return v->Section() == name && SettableFromFile(*v) && v->HasStandardValue() && HasPlace(*v);
+    });
+    if (standard) missing.push_back(name);
+  });
+  return missing;
+}
+
 std::string AxisFaultText(const TAxisFault& Fault, const std::string& Value) {
   const std::string& name = Fault.Breakpoint->Name();
   if (Fault.Kind == TAxisFaultKind::Outside)

@@ -34,6 +34,12 @@ std::vector<std::string> SettingsKeptWithoutStandard(
     const TGlobalUIState& State, const TSectionNames& Sections,
     const std::function<bool(const TVariable&)>& HasPlace);
 
+// The sections of Sections a full load sets to standard values (those with
+// a setting that has one and HasPlace) that File holds nothing for.
+std::vector<std::string> MissingSettingsSections(
+    const TSettingsFileText& File, const TGlobalUIState& State, const TSectionNames& Sections,
+    const std::function<bool(const TVariable&)>& HasPlace);
+
 // "ModelPoint_3_Tb = 2.0 is not above the breakpoint before it (4.0)".
 std::string AxisFaultText(const TAxisFault& Fault, const std::string& Value);
 

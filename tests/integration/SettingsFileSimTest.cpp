@@ -61,6 +61,14 @@ struct TConfigRig {
     return Logic.LoadConfig(File, Logic.ConfigSections(true), Options, Logic.ReleaseVersions());
   }
   TVariable& Var(std::string_view Name) const { return *Logic.UIState().VariableByName(Name); }
+  // Yes to the question a file without some sections asks before a full
+  // load; every other question keeps its default answer.
+  void AcceptMissingSections() {
+    UI.Answer = [](const TMessageBoxRequest& Request) {
+      if (Request.Text.starts_with("The file holds no settings for:")) return mrYes;
+      return Request.Buttons == TMsgDlgButtons::mbOK ? mrOk : Request.DefaultButton;
+    };
+  }
 
   TTempDir dir;
   TAppFolderRoots roots = ProgramRootsIn(dir.Path());
@@ -213,6 +221,14 @@ TEST(SettingsFileSim, AModelLoadLeavesTheRestAndAFullLoadResetsWhatTheFileLacks)
                                    "Save model to device?"));
   EXPECT_TRUE(rig.UI.Shown("Save model to device?"));
   EXPECT_EQ(cylinders.IntValue(), changed);
+  EXPECT_FALSE(rig.UI.Shown("The file holds no settings for:"));
+  // The full load asks first (the standard answer is No), then resets.
+  EXPECT_FALSE(rig.Load(file));
+  EXPECT_TRUE(rig.UI.Shown("The file holds no settings for:"));
+  const std::vector<std::string>& missing = rig.Logic.LastLoadReport().Missing;
+  EXPECT_NE(std::find(missing.begin(), missing.end(), "AppBasic"), missing.end());
+  EXPECT_EQ(cylinders.IntValue(), changed);
+  rig.AcceptMissingSections();
   ASSERT_TRUE(rig.Load(file));
   EXPECT_EQ(cylinders.IntValue(), standard);
 }
@@ -298,6 +314,7 @@ TEST(SettingsFileSim, CorrectionsMapBreakpointsOutOfOrderGetTheDefaults) {
     ranges += FormatPlain("ConfigMapCorrsBank1LocalRangeX_%d=%d\r\n", i, i == 2 ? 2 : 2 * i);
   const auto file =
       rig.Write("c.xsf", "[Info]\r\nDevice=VESK Workshop 4.0E r3\r\nProduct=X\r\n" + ranges);
+  rig.AcceptMissingSections();
   ASSERT_TRUE(rig.Load(file));
   EXPECT_TRUE(
       rig.UI.Shown("Invalid corrections map ranges detected:\r\n\r\nBank1:\r\n  Corrections "

@@ -160,6 +160,28 @@ TEST(TrelctlSettings, AnEditedValueIsTheOneDifferenceAndTheOneChange) {
   EXPECT_EQ(Trelctl(OnPort(*device.Sim, "diff " + edited)).Code, 0);
 }
 
+// A file cut short would leave every section it lacks at the standard
+// values: named, and loaded only when the fitter agrees.
+TEST(TrelctlSettings, AFileCutShortIsNotLoadedUnasked) {
+  TSavedDevice device('K');
+  const std::string file =
+      device.Write("cut.xsf", device.Text.substr(0, device.Text.find("[AppCorrPcol]"))).string();
+  // A correction of its own in a section the file lacks: the load would
+  // set it back to standard.
+  ASSERT_EQ(device.Sim->Control("store 10 3 20 F0"), "OK\n");
+  const TRun dry = Trelctl(OnPort(*device.Sim, "load " + file + " --dry-run --json"));
+  EXPECT_EQ(dry.Code, 0) << dry.Err;
+  EXPECT_TRUE(Contains(nlohmann::json::parse(dry.Out)["problems"].dump(),
+                       "no settings for section AppCorrPcol: a load sets it to its standard "
+                       "values"))
+      << dry.Out;
+  const TRun load = Trelctl(OnPort(*device.Sim, "load " + file + " --json"));
+  EXPECT_EQ(load.Code, 1) << load.Err;
+  EXPECT_TRUE(Contains(load.Err, "The file holds no settings for:")) << load.Err;
+  EXPECT_TRUE(Contains(load.Err, "AppCorrPcol")) << load.Err;
+  EXPECT_EQ(DeviceWrites(*device.Sim), 0);
+}
+
 // A save that could not read the device writes no file: a header without
 // settings would pass for a backup.
 TEST(TrelctlSettings, ASaveThatCannotReadTheEcuWritesNothing) {
@@ -303,6 +325,7 @@ TEST(TrelctlSettings, AFileOfAnotherReleaseLoadsWhatItMeans) {
 
 TEST(TrelctlSettings, CheckListsWhatALoadWouldNotTake) {
   const std::string header = "[Info]\r\nDevice=VESK Workshop 4.4K r3\r\nProduct=X\r\n";
+  const std::string whole = TSavedDevice('K').Text;  // every section of release K
   std::string garbage(3000, '\0');
   for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>(i * 131 % 256);
   struct TCase {
@@ -313,7 +336,13 @@ TEST(TrelctlSettings, CheckListsWhatALoadWouldNotTake) {
     const char* Entry;  // the start of one of its entries
   };
   const TCase cases[] = {
-      {"clean", header + "[AppBasic]\r\nConfigCylindersCount=4\r\n", "", nullptr, nullptr},
+      {"clean", whole, "", nullptr, nullptr},
+      // Cut short, or saved in part: the sections a load would set to their
+      // standard values are named.
+      {"cut short", whole.substr(0, whole.find("[AppCorrPcol]")), "", "missing_sections",
+       "AppCorrPcol"},
+      {"one section alone", header + "[AppBasic]\r\nConfigCylindersCount=4\r\n", "",
+       "missing_sections", "AppStrategies"},
       {"unknown key", header + "[AppBasic]\r\nConfigCylindersCount=4\r\nGone=1\r\n", "",
        "unknown_keys", "Gone"},
       // A key in a code page of its own: its bytes that are no UTF-8 come
@@ -328,10 +357,9 @@ TEST(TrelctlSettings, CheckListsWhatALoadWouldNotTake) {
       {"repeated key",
        header + "[AppBasic]\r\nConfigCylindersCount=4\r\nConfigCylindersCount=5\r\n", "",
        "line_problems", "line 6: "},
-      {"release K key for release A", header + "[AppBasic]\r\nConfigHotStartTemp=40\r\n",
-       "--release a", "not_in_release", "AppBasic:ConfigHotStartTemp"},
-      {"the same for release K", header + "[AppBasic]\r\nConfigHotStartTemp=40\r\n", "--release K",
-       nullptr, nullptr},
+      {"release K key for release A", whole, "--release a", "not_in_release",
+       "AppBasic:ConfigHotStartTemp"},
+      {"the same for release K", whole, "--release K", nullptr, nullptr},
       {"no header", "[AppBasic]\r\nConfigCylindersCount=4\r\n", "", "header_problems",
        "Invalid configuration file format: Missing product and device info."},
       {"binary garbage", garbage, "", "header_problems", "Invalid configuration file format"},

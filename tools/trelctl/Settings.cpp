@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "Names.h"
+#include "app/SettingsLoadChecks.h"
 #include "app/SettingsValueText.h"
 #include "app/Translator.h"
 #include "devices/gas_ecu/ModuleTrel.h"
@@ -204,7 +205,7 @@ bool TSettingsCheck::Clean() const {
       !Sections.empty() && std::all_of(Sections.begin(), Sections.end(),
                                        [](const TFileSectionFound& s) { return s.Known; });
   return sectionsKnown && HeaderProblems.empty() && LineProblems.empty() && UnknownKeys.empty() &&
-         InvalidValues.empty() && NotInRelease.empty();
+         InvalidValues.empty() && NotInRelease.empty() && MissingSections.empty();
 }
 
 TSettingsCheck CheckSettingsFile(TSettingsCore& Scratch, const std::string& File,
@@ -241,6 +242,20 @@ TSettingsCheck CheckSettingsFile(TSettingsCore& Scratch, const std::string& File
     for (const TVariable* variable : report.Loaded)
       if (const std::string first = FirstRelease(*variable); !first.empty() && first > Release)
         check.NotInRelease.push_back({InSection(*variable), first});
+  // The release the file was saved for: given, or its header's firmware word
+  // ("4.4K"); unknown, every section counts.
+  std::string release = Release;
+  if (const std::string word = device.size() >= 2 ? device[device.size() - 2] : std::string();
+      release.empty() && word.size() >= 2 && std::isdigit(static_cast<unsigned char>(word[0])))
+    release = ReleaseLetter(word.substr(word.size() - 1));
+  {
+    const std::lock_guard variables(TVariable::AtomicSection());
+    check.MissingSections = MissingSettingsSections(
+        Text, Scratch.Logic.UIState(), TrelSettingsSections(), [&](const TVariable& Variable) {
+          const std::string first = FirstRelease(Variable);
+          return release.empty() || first.empty() || first <= release;
+        });
+  }
   return check;
 }
 
@@ -262,6 +277,7 @@ nlohmann::ordered_json CheckJson(const TSettingsCheck& Check) {
           {"line_problems", Strings(Check.LineProblems)},
           {"unknown_keys", Strings(Check.UnknownKeys)},
           {"invalid_values", Strings(Check.InvalidValues)},
+          {"missing_sections", Strings(Check.MissingSections)},
           {"values_taken", Check.Taken},
           {"release", Check.Release.empty() ? nlohmann::ordered_json(nullptr)
                                             : nlohmann::ordered_json(Check.Release)},
@@ -289,6 +305,8 @@ std::string CheckText(const TSettingsCheck& Check) {
   list(Tr("Lines that cannot be used:"), Check.LineProblems);
   list(Tr("Unknown or obsolete keys:"), Check.UnknownKeys);
   list(Tr("Values that cannot be used:"), Check.InvalidValues);
+  list(Tr("Sections the file holds nothing for (a load sets them to their standard values):"),
+       Check.MissingSections);
   if (!Check.Release.empty()) {
     std::vector<std::string> lacks;
     for (const TReleaseLack& lack : Check.NotInRelease)
@@ -443,6 +461,9 @@ void TSettingsLoad::CollectChanges() {
   for (const std::string& key : report.Unrecognized)
     FProblems.push_back(FormatMessage(Tr("unknown or obsolete key %s"), {key}));
   FKept = report.Kept;
+  for (const std::string& section : report.Missing)
+    FProblems.push_back(FormatMessage(
+        Tr("no settings for section %s: a load sets it to its standard values"), {section}));
 }
 
 bool TSettingsLoad::Rehearse() {

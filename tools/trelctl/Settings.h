@@ -114,6 +114,9 @@ struct TSettingsCheck {
   std::vector<std::string> InvalidValues;  // "Key=Value (why)"
   std::string Release;                     // empty: not asked
   std::vector<TReleaseLack> NotInRelease;
+  // Gas ECU sections a file of its release holds that this one lacks (cut
+  // short, or saved in part): a full load sets them to standard values.
+  std::vector<std::string> MissingSections;
   std::size_t Taken = 0;  // values a load would take
 
   bool Clean() const;
@@ -127,7 +130,8 @@ TSettingsCheck CheckSettingsFile(TSettingsCore& Scratch, const std::string& File
 // {"file", "clean", "header": {"Device", "Product", "SoftVersion", "SaveDate"}
 // (null when missing), "sections": [{"name", "known", "keys"}],
 // "header_problems": [text], "header_notes": [text], "line_problems": [text],
-// "unknown_keys": [key], "invalid_values": [text], "values_taken",
+// "unknown_keys": [key], "invalid_values": [text], "missing_sections": [name],
+// "values_taken",
 // "release": letter | null, "not_in_release": [{"name", "release"}]}
 nlohmann::ordered_json CheckJson(const TSettingsCheck& Check);
 std::string CheckText(const TSettingsCheck& Check);
