@@ -55,6 +55,7 @@ class TDataRecorder {
   TVariableRecList& AllVariables() { return FAllVariables; }
   TVariableRecList& CurrentVariables() { return FBuffer.CurrentVariables(); }
   TRecorderBuffer& Buffer() { return FBuffer; }
+  const TRecorderBuffer& Buffer() const { return FBuffer; }
   bool Clearing() const { return FClearing; }
   bool Recording() const { return FRecording; }
   bool Replaying() const { return FReplaying; }

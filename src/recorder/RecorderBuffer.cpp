@@ -8,6 +8,11 @@ TRecDataArray& TRecorderBlock::Append() {
   return sample;
 }
 
+TRecDataArray& TRecorderBlock::Append(TRecTime When, std::vector<double> Values) {
+  if (Values.size() > FOwner.RecList().Count()) Values.resize(FOwner.RecList().Count());
+  return FData.emplace_back(TRecDataArray{When, std::move(Values)});
+}
+
 std::size_t TRecorderBlock::RecordValues(std::size_t Position,
                                          const std::function<void(TRecDataArray&)>& Fill) {
   const bool inside = Contains(Position);

@@ -25,8 +25,16 @@ using TRecTime = std::chrono::system_clock::time_point;
 
 struct TRecDataArray {
   TRecTime When{};
-  // One per variable of the set, in its list's order.
+  // One per variable of the set, in its list's order. A sample read from a
+  // file ends after the last value its line gave: a line holds only a few
+  // values of a wide set, and a value per variable for every such line would
+  // take far more memory than the file.
   std::vector<double> Values;
+
+  // The value of the set's Index-th variable; missing past the end.
+  double Value(std::size_t Index) const {
+    return Index < Values.size() ? Values[Index] : kRecMissing;
+  }
 };
 
 class TRecorderSet;
@@ -48,6 +56,11 @@ class TRecorderBlock {
   const std::vector<TRecDataArray>& Samples() const { return FData; }
   // An empty sample (every value 0) at the end.
   TRecDataArray& Append();
+  // A sample with these values (at most one per variable of the set) at
+  // the end.
+  TRecDataArray& Append(TRecTime When, std::vector<double> Values);
+  // Room for Count more samples, for a reader that knows how many follow.
+  void Reserve(std::size_t Count) { FData.reserve(FData.size() + Count); }
   // The sample at Position: the one there, overwritten, or a new one at
   // the end; Fill gives it its time and values. Returns the next position.
   std::size_t RecordValues(std::size_t Position, const std::function<void(TRecDataArray&)>& Fill);

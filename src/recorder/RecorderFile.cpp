@@ -1,37 +1,29 @@
 #include "recorder/RecorderFile.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <ctime>
 #include <fstream>
-#include <iterator>
-#include <memory>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
-#include <vector>
 
 #include "model/Formatting.h"
 #include "model/Translator.h"
+#include "recorder/RecorderFileFormat.h"
 
 namespace trel {
 namespace {
 
 using namespace std::string_view_literals;
 
-constexpr std::string_view kFileTag = "RECDATA";
-constexpr std::string_view kSeparatorKey = "DecimalSeparator;";
-constexpr std::string_view kHeaderStart = "Date/Time|";
-constexpr std::string_view kTimeColumn = "Date/Time|yyyy-mm-dd hh:mm:ss.zzz";
-constexpr std::string_view kRecordingTime = "RecordingTime";
-constexpr std::string_view kBlockTag = "RECBLOCK";
-constexpr std::string_view kEol = "\r\n";
-// Names listed one by one in a warning before the rest is only counted.
-constexpr std::size_t kListedNames = 10;
+using namespace recfile;
+
 // Text gathered before it goes to the file.
 constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
 
@@ -133,12 +125,38 @@ std::string WriteFailure(const std::filesystem::path& Path, const std::string& R
                      Path.string(), Reason);
 }
 
+// A writer killed before its rename leaves its temporary file beside the
+// target (NAME.tmp-PID, as large as the recording). The next save into the
+// folder removes those of the same target whose process is gone; one whose
+// process still runs may be a save at work and stays.
+void RemoveStaleTemporaries(const std::filesystem::path& Path) {
+  const std::string prefix = Path.filename().string() + ".tmp-";
+  const std::filesystem::path folder =
+      Path.has_parent_path() ? Path.parent_path() : std::filesystem::path(".");
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
+    const std::string_view digits = std::string_view(name).substr(prefix.size());
+    if (!std::all_of(digits.begin(), digits.end(),
+                     [](unsigned char c) { return std::isdigit(c) != 0; }))
+      continue;
+    pid_t pid = 0;
+    const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (res.ec != std::errc() || pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    if (entry.is_regular_file(ignored)) std::filesystem::remove(entry.path(), ignored);
+  }
+}
+
 // The file's text is gathered in chunks and written to a temporary file
 // beside the target, which replaces the target once everything is out.
 class TSafeWriter {
  public:
   explicit TSafeWriter(const std::filesystem::path& Path)
       : FPath(Path), FTemp(Path.string() + ".tmp-" + std::to_string(::getpid())) {
+    RemoveStaleTemporaries(Path);
     FText.reserve(kWriteChunk + 4096);
     errno = 0;
     FOut.open(FTemp, std::ios::binary | std::ios::trunc);
@@ -191,291 +209,6 @@ class TSafeWriter {
   bool FOpen = false;
 };
 
-// ---------------------------------------------------------------- reading
-
-std::string_view NextLine(std::string_view Text, std::size_t& Pos) {
-  const std::size_t end = Text.find('\n', Pos);
-  std::string_view line =
-      Text.substr(Pos, end == std::string_view::npos ? std::string_view::npos : end - Pos);
-  Pos = end == std::string_view::npos ? Text.size() : end + 1;
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}
-
-// The next ';'-separated field; Rest loses it and its separator.
-std::string_view NextField(std::string_view& Rest, char Delimiter = ';') {
-  const std::size_t end = Rest.find(Delimiter);
-  const std::string_view field = Rest.substr(0, end);
-  Rest = end == std::string_view::npos ? std::string_view{} : Rest.substr(end + 1);
-  return field;
-}
-
-bool ParseUnsigned(std::string_view Text, int& Value) {
-  if (Text.empty()) return false;
-  auto res = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-  return res.ec == std::errc{} && res.ptr == Text.data() + Text.size() && Value >= 0;
-}
-
-// A value written with the file's decimal separator; false when it is not
-// a finite number.
-bool ParseValue(std::string_view Text, char Separator, double& Value) {
-  if (!Text.empty() && Text.front() == '+') Text.remove_prefix(1);
-  if (Text.empty()) return false;
-  char copy[64];
-  if (Separator != '.') {
-    if (Text.size() > sizeof copy) return false;
-    for (std::size_t i = 0; i < Text.size(); ++i) {
-      if (Text[i] == '.') return false;
-      copy[i] = Text[i] == Separator ? '.' : Text[i];
-    }
-    Text = std::string_view(copy, Text.size());
-  }
-  const char* end = Text.data() + Text.size();
-  auto res = std::from_chars(Text.data(), end, Value, std::chars_format::general);
-  return res.ec == std::errc{} && res.ptr == end && std::isfinite(Value);
-}
-
-// "yyyy-mm-dd hh:mm:ss.zzz" in local time. The start of each minute is
-// looked up once: consecutive samples mostly share it.
-class TTimeReader {
- public:
-  bool Read(std::string_view Text, TRecTime& When) {
-    int ms = 0;
-    if (Text.size() == 23) {
-      if (Text[19] != '.' || !ParseUnsigned(Text.substr(20, 3), ms)) return false;
-    } else if (Text.size() != 19) {
-      return false;
-    }
-    if (Text[4] != '-' || Text[7] != '-' || Text[10] != ' ' || Text[13] != ':' || Text[16] != ':')
-      return false;
-    int sec = 0;
-    if (!ParseUnsigned(Text.substr(17, 2), sec) || sec > 59) return false;
-    const std::string_view minute = Text.substr(0, 16);
-    if (minute != std::string_view(FMinuteText, FMinuteLength)) {
-      std::tm tm{};
-      if (!ParseUnsigned(minute.substr(0, 4), tm.tm_year) ||
-          !ParseUnsigned(minute.substr(5, 2), tm.tm_mon) ||
-          !ParseUnsigned(minute.substr(8, 2), tm.tm_mday) ||
-          !ParseUnsigned(minute.substr(11, 2), tm.tm_hour) ||
-          !ParseUnsigned(minute.substr(14, 2), tm.tm_min))
-        return false;
-      if (tm.tm_mon < 1 || tm.tm_mon > 12 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 ||
-          tm.tm_min > 59)
-        return false;
-      tm.tm_year -= 1900;
-      tm.tm_mon -= 1;
-      tm.tm_isdst = -1;
-      const std::time_t start = std::mktime(&tm);
-      if (start == static_cast<std::time_t>(-1)) return false;
-      FMinuteStart = std::chrono::system_clock::from_time_t(start);
-      minute.copy(FMinuteText, minute.size());
-      FMinuteLength = minute.size();
-    }
-    When = FMinuteStart + std::chrono::seconds(sec) + std::chrono::milliseconds(ms);
-    return true;
-  }
-
- private:
-  char FMinuteText[16] = {};
-  std::size_t FMinuteLength = 0;
-  TRecTime FMinuteStart{};
-};
-
-std::string Invalid(std::string_view Reason) {
-  return TranslateText(TrNoop("Invalid recorder file")) + ": \r\n\r\n" + " * " +
-         std::string(Reason);
-}
-
-// "(2 more...)" after the first names or line numbers of a list.
-std::string MoreCount(std::size_t Remaining) {
-  return FormatPlain(RuntimeFormat(TranslateText(TrNoop("(%d %s)"))), Remaining,
-                     TranslateText(TrNoop("more...")));
-}
-
-std::string UnknownNamesWarning(const std::vector<std::string>& Names) {
-  std::string text = TranslateText(TrNoop("Invalid recorder file")) + ".\r\n\r\n" + " * ";
-  if (Names.size() == 1) {
-    text += TranslateText(TrNoop("[B5] - Unrecognized name of recorder variable:"));
-    text += ' ';
-    text += Names.front();
-    return text;
-  }
-  text += TranslateText(TrNoop("[B5] - Unrecognized names of recorder variables:"));
-  for (std::size_t i = 0; i < Names.size() && i < kListedNames; ++i) text += "\r\n" + Names[i];
-  if (Names.size() > kListedNames) text += "\r\n" + MoreCount(Names.size() - kListedNames);
-  return text;
-}
-
-std::string DamagedLinesWarning(const std::vector<std::size_t>& Lines) {
-  std::string numbers;
-  for (std::size_t i = 0; i < Lines.size() && i < kListedNames; ++i) {
-    if (i > 0) numbers += ", ";
-    numbers += std::to_string(Lines[i]);
-  }
-  if (Lines.size() > kListedNames) numbers += ' ' + MoreCount(Lines.size() - kListedNames);
-  return FormatPlain(
-      RuntimeFormat(TranslateText(TrNoop("Lines with missing or unreadable values: %s"))), numbers);
-}
-
-class TRecorderFileReader {
- public:
-  TRecorderFileReader(TRecorderBuffer& Buffer, const TVariableRecList& Catalogue,
-                      const std::function<void(TVariableRecList&)>& DefaultSelection,
-                      TChannelOrder& Order, std::size_t& Position)
-      : FBuffer(Buffer),
-        FCatalogue(Catalogue),
-        FDefaultSelection(DefaultSelection),
-        FOrder(Order),
-        FPosition(Position) {
-    for (std::size_t i = 0; i < Catalogue.Count(); ++i)
-      if (Catalogue[i].Source) FCatalogueIndex.emplace(Catalogue[i].Source->Name(), i);
-  }
-
-  // The reason reading stopped, or empty.
-  std::string Read(std::string_view Text) {
-    std::size_t pos = 0;
-    if (pos >= Text.size() || NextLine(Text, pos) != kFileTag)
-      return Invalid(TranslateText(TrNoop("[A1] - Unrecognized file header")));
-    const std::string_view separator = pos < Text.size() ? NextLine(Text, pos) : ""sv;
-    if (separator.size() != kSeparatorKey.size() + 3 || !separator.starts_with(kSeparatorKey) ||
-        separator[kSeparatorKey.size()] != '"' || separator[kSeparatorKey.size() + 2] != '"')
-      return Invalid(TranslateText(TrNoop("[A2] - Invalid element in file header")) +
-                     " (DecimalSeparator)");
-    FSeparator = separator[kSeparatorKey.size() + 1];
-    FLine = 2;
-
-    bool inBlock = false;
-    while (pos < Text.size()) {
-      const std::string_view line = NextLine(Text, pos);
-      ++FLine;
-      if (line.starts_with(kHeaderStart)) {
-        inBlock = false;
-        if (std::string error = ReadHeader(line); !error.empty()) return error;
-      } else if (line == kBlockTag) {
-        if (!FSet)
-          return Invalid(TranslateText(TrNoop("[B3] - Missing header of variables block")));
-        FBlock = &FSet->AddBlock(FPosition);
-        inBlock = true;
-      } else if (line.empty()) {
-        inBlock = false;
-      } else if (inBlock) {
-        ReadSample(line);
-      }
-    }
-    return {};
-  }
-
-  std::string Warning() const {
-    std::string text;
-    if (!FUnknown.empty()) text = UnknownNamesWarning(FUnknown);
-    if (!FDamaged.empty()) {
-      text += text.empty() ? TranslateText(TrNoop("Invalid recorder file")) + ".\r\n\r\n" : "\r\n";
-      text += " * " + DamagedLinesWarning(FDamaged);
-    }
-    return text;
-  }
-
- private:
-  std::string ReadHeader(std::string_view Line) {
-    FSet = &FBuffer.AddSet(false);
-    FBlock = nullptr;
-    TVariableRecList& list = FSet->RecList();
-    if (FDefaultSelection) FDefaultSelection(list);
-    for (std::size_t i = 0; i < list.Count(); ++i) list[i].Visible = false;
-    FColumns.clear();
-
-    std::string_view rest = Line;
-    NextField(rest);  // the time column
-    FHasRecordingTime = rest.find(kRecordingTime) != std::string_view::npos;
-    if (FHasRecordingTime) NextField(rest);
-    while (!rest.empty()) {
-      std::string_view column = NextField(rest);
-      const std::string_view name = NextField(column, '|');
-      if (name.empty())
-        return Invalid(
-            TranslateText(TrNoop("[B4] - Missing variable name in header of variables block")));
-      const auto known = FCatalogueIndex.find(name);
-      if (known == FCatalogueIndex.end()) {
-        FColumns.push_back(kNoEntry);
-        bool listed = false;
-        for (const std::string& unknown : FUnknown) listed = listed || unknown == name;
-        if (!listed) FUnknown.emplace_back(name);
-        continue;
-      }
-      const TVariableRec& offered = FCatalogue[known->second];
-      std::size_t entry = kNoEntry;
-      for (std::size_t i = 0; i < list.Count() && entry == kNoEntry; ++i)
-        if (list[i].Source && list[i].Source->Name() == name) entry = i;
-      if (entry == kNoEntry) {
-        entry = list.Add(std::make_unique<TVariableRec>(offered));
-        list[entry].Visible = false;
-      }
-      if (offered.Visible && !offered.Permanent) list[entry].Visible = true;
-      FColumns.push_back(entry);
-
-      for (int part = 1; part < 4; ++part) NextField(column, '|');  // unit, range
-      const std::string_view channel = NextField(column, '|');
-      int number = 0;
-      if (channel != "*" && ParseUnsigned(channel, number) && number >= 1 &&
-          number <= static_cast<int>(kRecorderChannels))
-        FOrder[static_cast<std::size_t>(number - 1)] = std::string(name);
-    }
-    FBuffer.CurrentVariables().Assign(&list);
-    return {};
-  }
-
-  void ReadSample(std::string_view Line) {
-    TRecDataArray& sample = FBlock->Append();
-    ++FPosition;
-    std::fill(sample.Values.begin(), sample.Values.end(), kRecMissing);
-    bool damaged = false;
-
-    std::string_view rest = Line;
-    if (!FTimes.Read(NextField(rest), sample.When)) {
-      sample.When = FLastTime;
-      damaged = true;
-    }
-    FLastTime = sample.When;
-    if (FHasRecordingTime) NextField(rest);
-    for (std::size_t column = 0; column < FColumns.size(); ++column) {
-      if (rest.data() == nullptr) {  // the line ended early
-        damaged = true;
-        break;
-      }
-      const std::string_view field = NextField(rest);
-      const std::size_t entry = FColumns[column];
-      if (entry == kNoEntry || field.empty()) continue;
-      double value = 0;
-      if (ParseValue(field, FSeparator, value))
-        sample.Values[entry] = value;
-      else
-        damaged = true;
-    }
-    if (damaged) FDamaged.push_back(FLine);
-  }
-
-  static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
-
-  TRecorderBuffer& FBuffer;
-  const TVariableRecList& FCatalogue;
-  const std::function<void(TVariableRecList&)>& FDefaultSelection;
-  TChannelOrder& FOrder;
-  std::size_t& FPosition;
-  std::unordered_map<std::string_view, std::size_t> FCatalogueIndex;
-
-  char FSeparator = '.';
-  std::size_t FLine = 0;
-  TRecorderSet* FSet = nullptr;
-  TRecorderBlock* FBlock = nullptr;
-  bool FHasRecordingTime = false;
-  // The entry of the set's list each value column goes to, or kNoEntry.
-  std::vector<std::size_t> FColumns;
-  TTimeReader FTimes;
-  TRecTime FLastTime{};
-  std::vector<std::string> FUnknown;
-  std::vector<std::size_t> FDamaged;
-};
-
 }  // namespace
 
 TRecLocalTime RecLocalTime(TRecTime When) {
@@ -502,6 +235,13 @@ TRecLocalTime RecLocalTime(TRecTime When) {
   result.Second = cachedTm.tm_sec;
   result.Millisecond = static_cast<int>(ms - second * 1000);
   return result;
+}
+
+void CheckRecorderFileTarget(const std::filesystem::path& Path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(Path, ec))
+    throw ERecorderError(WriteFailure(Path, std::generic_category().message(EISDIR)));
+  const TSafeWriter probe(Path);  // removes its file again
 }
 
 void SaveRecorderFile(const std::filesystem::path& Path, const TRecorderBuffer& Buffer,
@@ -561,42 +301,6 @@ void SaveRecorderFile(const std::filesystem::path& Path, const TRecorderBuffer& 
     }
   }
   writer.Commit();
-}
-
-TRecorderLoad ReadRecorderFile(const std::filesystem::path& Path, TRecorderBuffer& Buffer,
-                               const TVariableRecList& Catalogue,
-                               const std::function<void(TVariableRecList&)>& DefaultSelection,
-                               TChannelOrder& Order, std::size_t& Position) {
-  TRecorderLoad result;
-  Buffer.Clear();
-  Position = 0;
-  Order.fill(std::string());
-
-  std::string text;
-  {
-    std::ifstream in(Path, std::ios::binary);
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(Path, ec);
-    if (in && !ec) {
-      text.resize(static_cast<std::size_t>(size));
-      in.read(text.data(), static_cast<std::streamsize>(size));
-      text.resize(static_cast<std::size_t>(in.gcount()));
-    }
-    if (!in || ec) {
-      result.Error =
-          FormatPlain(RuntimeFormat(TranslateText(TrNoop("%s cannot be read."))), Path.string());
-      return result;
-    }
-  }
-
-  TRecorderFileReader reader(Buffer, Catalogue, DefaultSelection, Order, Position);
-  const std::string error = reader.Read(text);
-  if (!error.empty())
-    result.Error =
-        FormatPlain(RuntimeFormat(TranslateText(TrNoop("%s\r\n\r\n%s"))), error, Path.string());
-  result.Warning = reader.Warning();
-  result.Samples = Position;
-  return result;
 }
 
 }  // namespace trel

@@ -29,8 +29,15 @@ namespace trel {
 void SaveRecorderFile(const std::filesystem::path& Path, const TRecorderBuffer& Buffer,
                       const TChannelOrder& Order, char DecimalSeparator);
 
+// Whether a recorder file can be written at Path, before there is anything
+// to save: the temporary file the save writes beside Path is made and
+// removed again. Throws ERecorderError as the save would (a folder that is
+// missing or read-only, a folder at Path).
+void CheckRecorderFileTarget(const std::filesystem::path& Path);
+
 struct TRecorderLoad {
-  // Why reading stopped (the text shown, with the file's path), or empty.
+  // Why reading stopped (the text shown, with the file's path and the
+  // line), or empty.
   std::string Error;
   // What was read with faults: unknown variables, damaged sample lines.
   std::string Warning;
@@ -44,10 +51,33 @@ struct TRecorderLoad {
 // variable is skipped. Order receives the channels the file gives its
 // catalogue variables (empty for the others), Position the number of samples
 // read. An error stops reading; what was read stays in Buffer.
+//
+// Names and units written in an older program's code page are read as
+// Windows-1252; a sample's time must lie in the years 1970 to 2199 (the
+// span two samples may be apart then fits the time type with room to
+// spare), another is read as unreadable. Reading takes time in proportion
+// to the file, and memory of a small multiple of it.
 TRecorderLoad ReadRecorderFile(const std::filesystem::path& Path, TRecorderBuffer& Buffer,
                                const TVariableRecList& Catalogue,
                                const std::function<void(TVariableRecList&)>& DefaultSelection,
                                TChannelOrder& Order, std::size_t& Position);
+
+// The variable a column stands for when no device's catalogue is at hand:
+// Name as the file writes it (converted to UTF-8), Unit its unit.
+using TRecorderStandIn =
+    std::function<TVariable*(const std::string& Name, const std::string& Unit)>;
+
+// The same for any file without a device (a tool that lists or exports
+// it): every name the file writes is a variable of its own, made by
+// StandIn when first met, and each set holds the columns of its header in
+// their order.
+TRecorderLoad ReadRecorderFile(const std::filesystem::path& Path, TRecorderBuffer& Buffer,
+                               const TRecorderStandIn& StandIn, TChannelOrder& Order,
+                               std::size_t& Position);
+
+// The earliest and the latest year of a sample's time a file may give.
+inline constexpr int kRecEarliestYear = 1970;
+inline constexpr int kRecLatestYear = 2199;
 
 // A sample's time as the local calendar shows it, to the millisecond.
 struct TRecLocalTime {

@@ -4,6 +4,8 @@
 // clear and reset only when the fitter agrees.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -109,6 +111,144 @@ TEST(TrelctlRecord, RefusedWithoutTouchingAFile) {
     EXPECT_TRUE(Contains(run.Err, c.Line)) << c.Args << "\n" << run.Err;
   }
   EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST(TrelctlRecord, EachStopSignalEndsTheRecordingAndSavesIt) {
+  auto sim = StartSim('K');
+  // SIGHUP: the terminal or the SSH session was closed.
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    TTempDir dir;
+    const std::string file = (dir.Path() / "stopped.rec").string();
+    TChild child(dir, {"record", "--out", file, "--port", sim->PortPath()});
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(WaitFor([&] { return Contains(child.Err(), "Ctrl-C ends"); }, 20s)) << child.Err();
+    std::this_thread::sleep_for(1s);
+    child.Signal(signal);
+    EXPECT_EQ(child.Wait(), 0) << child.Err();
+    const TRun info = Trelctl("rec info " + file + " --json");
+    ASSERT_EQ(info.Code, 0) << info.Err;
+    EXPECT_GE(nlohmann::json::parse(info.Out)["samples"].get<int>(), 2);
+  }
+}
+
+TEST(TrelctlRecord, UnderNohupAHangUpDoesNotEndTheRecording) {
+  auto sim = StartSim('K');
+  TTempDir dir;
+  const std::string file = (dir.Path() / "nohup.rec").string();
+  // nohup starts the command with the hang-up ignored, as this does.
+  struct sigaction ignore = {}, previous = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &ignore, &previous);
+  TChild child(dir, {"record", "--out", file, "--port", sim->PortPath()});
+  sigaction(SIGHUP, &previous, nullptr);
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(WaitFor([&] { return Contains(child.Err(), "Ctrl-C ends"); }, 20s)) << child.Err();
+  child.Signal(SIGHUP);
+  std::this_thread::sleep_for(1500ms);
+  // Still recording: the file is written when the recording ends.
+  EXPECT_FALSE(std::filesystem::exists(file));
+  child.Signal(SIGINT);
+  EXPECT_EQ(child.Wait(), 0) << child.Err();
+  EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST(TrelctlRecord, AFolderThatCannotTakeTheFileIsRefusedBeforeRecording) {
+  auto sim = StartSim('K');
+  TTempDir dir;
+  std::ofstream(dir.Path() / "plain") << "x";
+  std::filesystem::create_directories(dir.Path() / "locked");
+  std::filesystem::permissions(dir.Path() / "locked", std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_exec);
+  const bool writesAnyway = ::access((dir.Path() / "locked").c_str(), W_OK) == 0;  // root
+  for (const std::string target : {"missing/car.rec", "plain/car.rec", "locked/car.rec"}) {
+    if (writesAnyway && target.starts_with("locked")) continue;
+    SCOPED_TRACE(target);
+    const TRun run = Trelctl("record --duration 3 --out " + (dir.Path() / target).string() +
+                             " --port " + sim->PortPath());
+    EXPECT_EQ(run.Code, 1) << run.Err;
+    EXPECT_TRUE(
+        Contains(run.Err, "Cannot write the recorder file " + (dir.Path() / target).string()))
+        << run.Err;
+    EXPECT_FALSE(Contains(run.Err, "Ctrl-C ends")) << run.Err;  // nothing was recorded
+  }
+  std::filesystem::permissions(dir.Path() / "locked", std::filesystem::perms::owner_all);
+}
+
+TEST(TrelctlRecord, ASaveThatFailsKeepsTheSamplesInATemporaryFile) {
+  auto sim = StartSim('K');
+  TTempDir dir;
+  std::filesystem::create_directories(dir.Path() / "stick");
+  const std::string file = (dir.Path() / "stick" / "car.rec").string();
+  TChild child(dir, {"record", "--json", "--out", file, "--port", sim->PortPath()});
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(WaitFor([&] { return Contains(child.Err(), "Ctrl-C ends"); }, 20s)) << child.Err();
+  std::this_thread::sleep_for(1s);
+  std::filesystem::remove_all(dir.Path() / "stick");  // the stick was pulled
+  child.Signal(SIGINT);
+  EXPECT_EQ(child.Wait(), 1) << child.Err();
+  const nlohmann::json failed = nlohmann::json::parse(child.Out());
+  EXPECT_EQ(failed["reason"], "file-error");
+  const std::string kept = failed["kept"];
+  EXPECT_TRUE(Contains(child.Err(), "The samples are kept in " + kept + ".")) << child.Err();
+  const TRun info = Trelctl("rec info " + kept + " --json");
+  std::filesystem::remove(kept);
+  ASSERT_EQ(info.Code, 0) << info.Err;
+  EXPECT_EQ(nlohmann::json::parse(info.Out)["samples"], failed["samples"]);
+  EXPECT_GE(failed["samples"].get<int>(), 2);
+}
+
+// Damaged and foreign recordings (the small reproducers among the saved
+// inputs of the recorder-file fuzz target) through rec info and rec export:
+// each is read or refused with its line, never a failure of the output.
+TEST(TrelctlRecord, DamagedAndForeignRecordingsAreReadOrRefusedWithTheirLine) {
+  TTempDir dir;
+  const std::string fixtures = std::string(TREL_SOURCE_DIR) + "/fuzz/corpus/recorder_file/";
+  const std::string csv = (dir.Path() / "out.csv").string();
+  struct TCase {
+    const char* File;
+    std::string Args;  // after the file
+    int Code;
+    std::string Out;  // in stdout, or in the CSV for an export
+    std::string Err;
+  };
+  const std::vector<TCase> cases = {
+      {"legacy-code-page.rec", "", 0,
+       "set: 1 blocks, 2 samples: Temp\u00B0 [\u00B0C], \u00D6ltemp [\u00B0C]", ""},
+      {"legacy-code-page.rec", "--json", 0, "\"name\": \"Temp\u00B0\",\n", ""},
+      {"legacy-code-page.rec", "--csv " + csv, 0,
+       "Time,Temp\u00B0 (\u00B0C),\u00D6ltemp (\u00B0C)\r\n2019-03-15T10:42:00.000,21.5,80\r\n",
+       ""},
+      {"broken-utf8-name.rec", "", 0, "Bad\u00C3(\uFFFD\uFFFD[31m [r/\uFFFDmin]", ""},
+      {"broken-utf8-name.rec", "--csv " + csv, 0, "Time,Bad\u00C3(\uFFFD\uFFFD[31m (r/\uFFFDmin)",
+       ""},
+      {"shared-bare-name.rec", "--json", 0, "\"name\": \"OBDReadings:RealRPM\"", ""},
+      {"shared-bare-name.rec", "--csv " + csv + " --columns OBDReadings:RealRPM RealRPM", 0,
+       "Time,OBDReadings:RealRPM (r/min),RealRPM (r/min)\r\n2026-12-13T14:05:01.250,860,870\r\n",
+       ""},
+      {"year-3026.rec", "", 0, "2 samples over 0.000 s",
+       "Lines with missing or unreadable values: 6"},
+      {"year-3026.rec", "--csv " + csv, 0,
+       "2026-12-13T14:05:01.250,850\r\n2026-12-13T14:05:01.250,851\r\n", ""},
+      {"missing-name.rec", "", 1, "",
+       "[B4] - Missing variable name in header of variables block (line 6)"},
+      {"not-a-recording.rec", "--json", 1, "\"reason\": \"invalid-file\"",
+       "[A1] - Unrecognized file header (line 1)"},
+  };
+  for (const TCase& c : cases) {
+    const bool exporting = c.Args.starts_with("--csv");
+    const std::string command =
+        std::string(exporting ? "rec export " : "rec info ") + fixtures + c.File + " " + c.Args;
+    SCOPED_TRACE(command);
+    std::filesystem::remove(csv);
+    const TRun run = Trelctl(command);
+    EXPECT_EQ(run.Code, c.Code) << run.Err;
+    const std::string out = exporting ? ReadText(csv) : run.Out;
+    EXPECT_TRUE(Contains(out, c.Out)) << out;
+    EXPECT_TRUE(Contains(run.Err, c.Err)) << run.Err;
+    // What a file holds never reaches a terminal as a control sequence.
+    EXPECT_FALSE(Contains(out + run.Err, "\x1B")) << out;
+  }
 }
 
 class RecorderActionsTest : public ::testing::Test {

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -120,7 +123,7 @@ class RecorderFileTest : public ::testing::Test {
     if (!block || block->Count() == 0) return values;
     const TVariableRecList& list = block->Owner().RecList();
     for (std::size_t i = 0; i < list.Count(); ++i)
-      values[list[i].Source->Name()] = block->Samples().back().Values.at(i);
+      values[list[i].Source->Name()] = block->Samples().back().Value(i);
     return values;
   }
   static std::vector<std::string> Names(const TVariableRecList& List) {
@@ -216,7 +219,7 @@ TEST_F(RecorderFileTest, ASavedBufferReadsBackAsItWas) {
             std::size_t entry = 0;
             while (read.RecList()[entry].Source->Name() != name) ++entry;
             const double expected = want.Samples()[n].Values[v];
-            const double value = got.Samples()[n].Values[entry];
+            const double value = got.Samples()[n].Value(entry);
             if (std::isnan(expected))
               EXPECT_TRUE(std::isnan(value)) << name;
             else
@@ -370,8 +373,9 @@ struct TErrorCase {
 
 TEST_F(RecorderFileTest, AnInvalidFileStopsTheLoadAndKeepsWhatWasRead) {
   const std::string invalid = "Invalid recorder file: \r\n\r\n * ";
-  const std::string a1 = invalid + "[A1] - Unrecognized file header";
-  const std::string a2 = invalid + "[A2] - Invalid element in file header (DecimalSeparator)";
+  const std::string a1 = invalid + "[A1] - Unrecognized file header (line 1)";
+  const std::string a2 =
+      invalid + "[A2] - Invalid element in file header (DecimalSeparator) (line 2)";
   const std::string b4 = invalid + "[B4] - Missing variable name in header of variables block";
   const std::string block =
       "RECBLOCK\r\n2026-12-13 14:05:01.250;0.000;850\r\n"
@@ -383,12 +387,12 @@ TEST_F(RecorderFileTest, AnInvalidFileStopsTheLoadAndKeepsWhatWasRead) {
       {"separator not quoted", "RECDATA\r\nDecimalSeparator;.\r\n", a2, 0},
       {"separator line too long", "RECDATA\r\nDecimalSeparator;\".\" \r\n", a2, 0},
       {"a block before any header", kHeader + block,
-       invalid + "[B3] - Missing header of variables block", 0},
+       invalid + "[B3] - Missing header of variables block (line 3)", 0},
       {"an empty column after samples",
        kHeader + kColumns + kRpm + "\r\n" + block + kColumns + ";;" + kRpm.substr(1) + "\r\n" +
            block,
-       b4, 2},
-      {"a column without a name", kHeader + kColumns + ";|bar|0|1|*\r\n", b4, 0},
+       b4 + " (line 7)", 2},
+      {"a column without a name", kHeader + kColumns + ";|bar|0|1|*\r\n", b4 + " (line 3)", 0},
   };
   for (const TErrorCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -399,9 +403,15 @@ TEST_F(RecorderFileTest, AnInvalidFileStopsTheLoadAndKeepsWhatWasRead) {
     EXPECT_EQ(Position, c.Samples);
     EXPECT_EQ(Loaded.DataCount(), c.Samples);
   }
-  // A missing file is an error too, not an empty recording.
-  EXPECT_NE(Load(Folder / "none.rec").Error, "");
-  EXPECT_TRUE(Loaded.Sets().empty());
+  // A missing file is an error too, not an empty recording; a folder or a
+  // named pipe at the path is refused at once, not waited on for a writer.
+  ASSERT_EQ(::mkfifo((Folder / "pipe.rec").c_str(), 0600), 0);
+  for (const fs::path& path : {Folder / "none.rec", Folder / "pipe.rec", Folder}) {
+    SCOPED_TRACE(path);
+    const std::string error = Load(path).Error;
+    EXPECT_TRUE(error.starts_with(path.string() + " cannot be read: ")) << error;
+    EXPECT_TRUE(Loaded.Sets().empty());
+  }
 }
 
 TEST_F(RecorderFileTest, ASaveThatFailsNamesTheFileAndLeavesNoTemporaryFile) {
@@ -428,6 +438,31 @@ TEST_F(RecorderFileTest, ASaveThatFailsNamesTheFileAndLeavesNoTemporaryFile) {
   EXPECT_EQ(left, (std::vector<std::string>{"taken"}));
 }
 
+TEST_F(RecorderFileTest, ASaveRemovesTheLeftoversOfAKilledSaveOfTheSameFile) {
+  // A process that has ended: its leftover is stale.
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string dead = "out.rec.tmp-" + std::to_string(ended);
+  const std::string alive = "out.rec.tmp-" + std::to_string(::getppid());
+  for (const std::string& name :
+       {dead, alive, std::string("out.rec.tmp-12ab"), "other.rec.tmp-" + std::to_string(ended)})
+    Write("half a recording", name);
+  TRecorderBuffer buffer;
+  AddSample(AddSet(buffer, {&Rpm}).AddBlock(0), LocalTime(2026, 12, 13, 14, 5, 1, 0), {850});
+  SaveRecorderFile(Folder / "out.rec", buffer, {}, '.');
+
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(Folder))
+    left.push_back(entry.path().filename().string());
+  std::vector<std::string> kept{"other.rec.tmp-" + std::to_string(ended), "out.rec", alive,
+                                "out.rec.tmp-12ab"};
+  std::sort(left.begin(), left.end());
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(left, kept);
+}
+
 TEST_F(RecorderFileTest, ASaveIntoAReadOnlyFolderLeavesTheOldFile) {
   TRecorderBuffer buffer;
   AddSample(AddSet(buffer, {&Rpm}).AddBlock(0), LocalTime(2026, 12, 13, 14, 5, 1, 0), {850});
@@ -439,6 +474,210 @@ TEST_F(RecorderFileTest, ASaveIntoAReadOnlyFolderLeavesTheOldFile) {
   EXPECT_EQ(ReadText(old), "old contents");
   fs::permissions(Folder, fs::perms::owner_all);
   EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(RecorderFileTest, ATimeOutsideTheCalendarOrTheYearsOfARecordingIsUnreadable) {
+  struct TCase {
+    const char* Time;
+    std::vector<int> Read;  // year, month, day, hour, minute, second, ms; empty: unreadable
+  };
+  const std::vector<TCase> cases = {
+      {"3026-06-01 12:00:00.000", {}},  // beyond what the time type holds
+      {"2200-01-01 00:00:00.000", {}},
+      {"1969-12-31 12:00:00.000", {}},
+      {"0000-01-01 00:00:00.000", {}},
+      {"2026-02-29 12:00:00.000", {}},  // days that do not exist
+      {"2026-04-31 12:00:00.000", {}},
+      {"2026-12-13 24:00:00.000", {}},
+      {"+026-12-13 12:00:00.000", {}},
+      {"2026-12-13 12:00:00.-01", {}},
+      {"2028-02-29 12:00:00.000", {2028, 2, 29, 12, 0, 0, 0}},
+      {"2199-12-31 23:59:59.999", {2199, 12, 31, 23, 59, 59, 999}},
+      {"1970-01-02 00:00:00.000", {1970, 1, 2, 0, 0, 0, 0}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Time);
+    const TRecorderLoad load =
+        LoadText(kHeader + kColumns + kRpm + "\r\nRECBLOCK\r\n2026-12-13 14:05:01.250;0.000;1\r\n" +
+                 c.Time + ";0.000;2\r\n");
+    const auto& samples = Loaded.Sets().at(0)->Blocks().at(0)->Samples();
+    ASSERT_EQ(samples.size(), 2u);
+    if (c.Read.empty()) {
+      EXPECT_EQ(Ms(samples[1].When), Ms(samples[0].When));  // the time before stays
+      EXPECT_EQ(load.Warning,
+                "Invalid recorder file.\r\n\r\n * Lines with missing or unreadable values: 6");
+    } else {
+      const std::vector<int>& t = c.Read;
+      EXPECT_EQ(Ms(samples[1].When), Ms(LocalTime(t[0], t[1], t[2], t[3], t[4], t[5], t[6])));
+      EXPECT_EQ(load.Warning, "");
+    }
+    EXPECT_EQ(LastValues().at("Rpm"), 2);
+  }
+}
+
+struct TTextCase {
+  const char* Name;
+  std::string Written;
+  std::string Read;
+};
+
+// Names and units from older programs' code pages, or damaged ones.
+const std::vector<TTextCase> kHeaderTexts = {
+    {"Windows-1252", "Temp\xB0\x80", "Temp\u00B0\u20AC"},
+    {"UTF-8 as it is", "Temp\xC2\xB0", "Temp\u00B0"},
+    {"a broken UTF-8 sequence makes the text Windows-1252", "Ab\xC3\x28\xC2\xB0",
+     "Ab\u00C3(\u00C2\u00B0"},
+    {"an overlong UTF-8 form", "A\xC0\xAF", "A\u00C0\u00AF"},
+    {"control characters", "A\x1B[2J\x7F", "A\uFFFD[2J\uFFFD"},
+    {"a NUL byte", std::string("A\0B", 3), "A\uFFFDB"},
+    {"a byte Windows-1252 leaves undefined", "A\x81", "A\uFFFD"},
+};
+
+TEST_F(RecorderFileTest, NamesAndUnitsInAnOlderCodePageOrDamagedAreReadAsUtf8) {
+  TVariableList standIns;
+  std::vector<std::string> made;
+  const TRecorderStandIn standIn = [&](const std::string& Name, const std::string& Unit) {
+    made.push_back(Name + "|" + Unit);
+    return TDoubleVariable::CreateLocal(&standIns, ":" + Name, Unit, 8);
+  };
+  for (const TTextCase& c : kHeaderTexts) {
+    SCOPED_TRACE(c.Name);
+    const fs::path path = Write(kHeader + kColumns + ";" + c.Written + "|" + c.Written +
+                                "|0|1|*\r\nRECBLOCK\r\n2026-12-13 14:05:01.250;0.000;7\r\n");
+    // Without the catalogue: the stand-in gets the name and unit as UTF-8.
+    made.clear();
+    ASSERT_EQ(ReadRecorderFile(path, Loaded, standIn, Order, Position).Error, "");
+    EXPECT_EQ(made, std::vector<std::string>{c.Read + "|" + c.Read});
+    EXPECT_EQ(LastValues(), (std::map<std::string, double>{{c.Read, 7}}));
+    // With it: the warning names the unknown variable in UTF-8.
+    EXPECT_EQ(Load(path).Warning,
+              "Invalid recorder file.\r\n\r\n * [B5] - Unrecognized name of recorder variable: " +
+                  c.Read);
+  }
+  // A catalogue variable whose name is not ASCII is found by the name an
+  // older program wrote in its code page.
+  Catalogue.Add(TDoubleVariable::Create(&Vars, "Temp\u00B0", "", 1), 0, 1, 0, true, true, false);
+  const TRecorderLoad load = LoadText(kHeader + kColumns +
+                                      ";Temp\xB0||0|1|*\r\nRECBLOCK\r\n"
+                                      "2026-12-13 14:05:01.250;0.000;7\r\n");
+  EXPECT_EQ(load.Warning, "");
+  EXPECT_EQ(LastValues().at("Temp\u00B0"), 7);
+}
+
+TEST_F(RecorderFileTest, WithoutACatalogueEachNameTheFileWritesIsAVariableOfItsOwn) {
+  TVariableList standIns;
+  std::vector<std::string> made;
+  const TRecorderStandIn standIn = [&](const std::string& Name, const std::string& Unit) {
+    made.push_back(Name + "|" + Unit);
+    return TDoubleVariable::CreateLocal(&standIns, ":" + Name, Unit, 8);
+  };
+  const fs::path path =
+      Write(kHeader + kColumns +
+            ";A:Rpm|r/min|0|1|*;B:Rpm|1/s|0|1|2;Rpm|r/min|0|1|*\r\n"
+            "RECBLOCK\r\n2026-12-13 14:05:01.250;0.000;1;2;3\r\n" +
+            kColumns + kRpm + kPcol + "\r\nRECBLOCK\r\n2026-12-13 14:05:02.250;1.000;4;5\r\n");
+  const TRecorderLoad load = ReadRecorderFile(path, Loaded, standIn, Order, Position);
+  EXPECT_EQ(load.Error, "");
+  EXPECT_EQ(load.Warning, "");
+  // Names that share what follows a colon stay apart; a name met again is
+  // the same variable.
+  EXPECT_EQ(made, (std::vector<std::string>{"A:Rpm|r/min", "B:Rpm|1/s", "Rpm|r/min", "Pcol|bar"}));
+  ASSERT_EQ(Loaded.Sets().size(), 2u);
+  EXPECT_EQ(Names(Loaded.Sets()[0]->RecList()),
+            (std::vector<std::string>{"A:Rpm", "B:Rpm", "Rpm"}));
+  EXPECT_EQ(Names(Loaded.Sets()[1]->RecList()), (std::vector<std::string>{"Rpm", "Pcol"}));
+  EXPECT_EQ(Loaded.Sets()[0]->Blocks()[0]->Samples()[0].Values, (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(LastValues(), (std::map<std::string, double>{{"Rpm", 4}, {"Pcol", 5}}));
+  TChannelOrder order;
+  order[1] = "B:Rpm";
+  EXPECT_EQ(Order, order);
+}
+
+TEST_F(RecorderFileTest, ASampleHoldsValuesOnlyUpToTheLastOneItsLineGave) {
+  // Short lines under a wide header: a place for every variable on every
+  // line would take hundreds of times the file's size.
+  std::string text = kHeader + kColumns;
+  for (int i = 0; i < 2000; ++i) text += ";V" + std::to_string(i) + "|u|0|1|*";
+  text += "\r\nRECBLOCK\r\n";
+  const std::string time = "2026-12-13 14:05:01.250;0.000";
+  for (int i = 0; i < 300; ++i) text += time + ";1\r\n" + time + ";;;;4\r\n" + time + "\r\nx\r\n";
+  TVariableList standIns;
+  const TRecorderStandIn standIn = [&](const std::string& Name, const std::string& Unit) {
+    return TDoubleVariable::CreateLocal(&standIns, Name, Unit, 8);
+  };
+  const fs::path path = Write(text);
+  ASSERT_EQ(ReadRecorderFile(path, Loaded, standIn, Order, Position).Error, "");
+  const TRecorderBlock& block = *Loaded.LastBlock();
+  ASSERT_EQ(block.Count(), 1200u);
+  EXPECT_EQ(block.Samples().capacity(), block.Count());
+  std::size_t places = 0;
+  for (std::size_t i = 0; i < block.Count(); ++i) {
+    const TRecDataArray& sample = block.Samples()[i];
+    EXPECT_EQ(sample.Values.size(), (std::vector<std::size_t>{1, 4, 0, 0})[i % 4]) << i;
+    places += sample.Values.capacity();
+  }
+  EXPECT_EQ(places, 300u * 5);
+  EXPECT_EQ(block.Samples()[1].Value(3), 4);
+  EXPECT_TRUE(std::isnan(block.Samples()[1].Value(0)));
+  EXPECT_TRUE(std::isnan(block.Samples()[1].Value(1999)));
+
+  // So with a catalogue: the value of Rpm, the second entry of the default
+  // selection, makes a sample of two places.
+  LoadText(kHeader + kColumns + kPcol + kRpm + "\r\nRECBLOCK\r\n" + time + ";;850\r\n");
+  EXPECT_EQ(Loaded.LastBlock()->Samples().at(0).Values.size(), 2u);
+  EXPECT_EQ(LastValues().at("Rpm"), 850);
+}
+
+TEST_F(RecorderFileTest, AHeaderOfSixtyThousandColumnsIsReadWhole) {
+  constexpr int kColumnsWide = 60000;
+  std::string text = kHeader + kColumns;
+  for (int i = 0; i < kColumnsWide; ++i) text += ";V" + std::to_string(i) + "|u|0|1|*";
+  text += kRpm + "\r\nRECBLOCK\r\n2026-12-13 14:05:01.250;0.000" +
+          std::string(kColumnsWide + 1, ';') + "850\r\n";
+  const fs::path path = Write(text);
+
+  // With the catalogue: sixty thousand unknown names, each listed once.
+  const TRecorderLoad load = Load(path);
+  EXPECT_TRUE(load.Warning.ends_with("\r\nV9\r\n(59990 more...)")) << load.Warning.substr(0, 200);
+  EXPECT_EQ(LastValues().at("Rpm"), 850);
+
+  // Without: a variable for each.
+  TVariableList standIns;
+  const TRecorderStandIn standIn = [&](const std::string& Name, const std::string& Unit) {
+    return TDoubleVariable::CreateLocal(&standIns, Name, Unit, 8);
+  };
+  ASSERT_EQ(ReadRecorderFile(path, Loaded, standIn, Order, Position).Error, "");
+  EXPECT_EQ(Loaded.Sets().at(0)->RecList().Count(), kColumnsWide + 1u);
+  EXPECT_EQ(LastValues().at("Rpm"), 850);
+}
+
+TEST_F(RecorderFileTest, TheTargetIsCheckedBeforeAnythingIsRecorded) {
+  fs::create_directories(Folder / "taken");
+  std::ofstream(Folder / "plain") << "x";
+  EXPECT_NO_THROW(CheckRecorderFileTarget(Folder / "new.rec"));
+  for (const fs::path& path :
+       {Folder / "missing" / "out.rec", Folder / "taken", Folder / "plain" / "out.rec"}) {
+    SCOPED_TRACE(path);
+    try {
+      CheckRecorderFileTarget(path);
+      ADD_FAILURE() << "accepted";
+    } catch (const ERecorderError& error) {
+      EXPECT_TRUE(std::string(error.what())
+                      .starts_with("Cannot write the recorder file " + path.string() + ": "))
+          << error.what();
+    }
+  }
+  // The check leaves nothing behind.
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(Folder))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"plain", "taken"}));
+
+  fs::permissions(Folder, fs::perms::owner_read | fs::perms::owner_exec);
+  if (::access(Folder.c_str(), W_OK) == 0)  // root writes anyway
+    GTEST_SKIP() << "this user writes into read-only folders";
+  EXPECT_THROW(CheckRecorderFileTarget(Folder / "new.rec"), ERecorderError);
 }
 
 }  // namespace

@@ -4,10 +4,11 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
-#include <fstream>
+#include <functional>
 #include <iostream>
-#include <set>
+#include <optional>
 #include <thread>
 
 #include "Output.h"
@@ -85,12 +86,54 @@ std::string DefaultFileName() {
   return name;
 }
 
-int Record(const TOptions& Options, TManager& Manager, TModuleTrel& /*Module*/) {
-  std::string problem;
-  const std::optional<double> duration = Duration(Options, problem);
-  if (!problem.empty()) return Fail(Options, kExitUsage, "usage", problem);
-  const std::filesystem::path file =
-      Options.RecordOut.empty() ? DefaultFileName() : Options.RecordOut;
+// When the file cannot be written, the samples are not lost: they go to a
+// file of their own in the temporary folder. Its path, or empty when that
+// failed too.
+std::filesystem::path KeepAside(const TDataRecorder& Recorder) {
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+  if (ec) folder = "/tmp";
+  std::string name = (folder / "trelctl-recording-XXXXXX.rec").string();
+  const int fd = ::mkstemps(name.data(), 4);  // a name no other file has
+  if (fd < 0) return {};
+  ::close(fd);
+  try {
+    SaveRecorderFile(name, Recorder.Buffer(), Recorder.GetVariablesOrder(),
+                     DisplayDecimalSeparator());
+  } catch (const std::exception&) {
+    std::filesystem::remove(name, ec);
+    return {};
+  }
+  return std::filesystem::absolute(name, ec);
+}
+
+// Samples until the duration is over or a stop signal arrives, with a
+// status line on stderr.
+void Sample(TManager& Manager, const TDataRecorder& Recorder, std::optional<double> Duration,
+            const std::function<double()>& Elapsed) {
+  const bool terminal = ::isatty(STDERR_FILENO) != 0;
+  int ticks = 0;
+  while (!StopRequested() && (!Duration || Elapsed() < *Duration)) {
+    std::this_thread::sleep_for(kStatusPause);
+    if (StopRequested()) break;
+    std::size_t samples = 0;
+    {
+      const std::lock_guard lock(Manager.AtomicSection());
+      samples = Recorder.DataCount();
+    }
+    const std::string status = FormatMessage(
+        Tr("%s s, %s samples"), {FormatPlain("%.1f", Elapsed()), std::to_string(samples)});
+    // A terminal shows one line kept up to date; a log gets a line now and then.
+    if (terminal)
+      std::cerr << "\r" << status << std::flush;
+    else if (++ticks % kLogEvery == 0)
+      std::cerr << status << "\n";
+  }
+  if (terminal) std::cerr << "\n";
+}
+
+int Record(const TOptions& Options, TManager& Manager, const std::filesystem::path& File,
+           std::optional<double> Duration) {
   TDataRecorder recorder([&](TVariableRecList& List) { Manager.AddRecorderVariables(List); },
                          nullptr);
   recorder.PrepareSettings(false);
@@ -108,43 +151,31 @@ int Record(const TOptions& Options, TManager& Manager, TModuleTrel& /*Module*/) 
   }
   std::cerr << FormatMessage(Tr("Recording %s variables to %s, Ctrl-C ends"),
                              {std::to_string(recorder.CurrentVariables().Count()),
-                              std::filesystem::absolute(file).string()})
+                              std::filesystem::absolute(File).string()})
             << "\n";
-  const bool terminal = ::isatty(STDERR_FILENO) != 0;
-  int ticks = 0;
   const TClock::time_point start = TClock::now();
   auto elapsed = [&] { return std::chrono::duration<double>(TClock::now() - start).count(); };
-  while (!StopRequested() && (!duration || elapsed() < *duration)) {
-    std::this_thread::sleep_for(kStatusPause);
-    std::size_t samples = 0;
-    {
-      const std::lock_guard lock(Manager.AtomicSection());
-      samples = recorder.DataCount();
-    }
-    const std::string status = FormatMessage(
-        Tr("%s s, %s samples"), {FormatPlain("%.1f", elapsed()), std::to_string(samples)});
-    // A terminal shows one line kept up to date; a log gets a line now and then.
-    if (terminal)
-      std::cerr << "\r" << status << std::flush;
-    else if (++ticks % kLogEvery == 0)
-      std::cerr << status << "\n";
-  }
-  if (terminal) std::cerr << "\n";
+  Sample(Manager, recorder, Duration, elapsed);
   Manager.StopTimers();
   Manager.SetOnRecorderSample(nullptr);
   recorder.StopRecording();
+  const std::size_t samples = recorder.DataCount();
   // Whatever ended the recording, what was recorded is kept.
   try {
-    SaveRecorderFile(file, recorder.Buffer(), recorder.GetVariablesOrder(),
+    SaveRecorderFile(File, recorder.Buffer(), recorder.GetVariablesOrder(),
                      DisplayDecimalSeparator());
   } catch (const std::exception& e) {
     Manager.Shutdown();
-    return Fail(Options, kExitDifference, "file-error", e.what());
+    const std::filesystem::path kept = KeepAside(recorder);
+    if (kept.empty()) return Fail(Options, kExitDifference, "file-error", e.what());
+    return FailWith(Options, json{{"kept", kept.string()}, {"samples", samples}}, kExitDifference,
+                    "file-error",
+                    std::string(e.what()) + ". " +
+                        FormatMessage(Tr("The samples are kept in %s."), {kept.string()}));
   }
-  const std::size_t samples = recorder.DataCount();
   Manager.Shutdown();
   if (Options.Json)
-    std::cout << json{{"file", std::filesystem::absolute(file).string()},
+    std::cout << json{{"file", std::filesystem::absolute(File).string()},
                       {"port", Manager.Port().ComDevice()},
                       {"samples", samples},
                       {"seconds", elapsed()}}
@@ -152,7 +183,7 @@ int Record(const TOptions& Options, TManager& Manager, TModuleTrel& /*Module*/) 
               << "\n";
   else
     std::cout << FormatMessage(Tr("%s samples saved to %s"),
-                               {std::to_string(samples), std::filesystem::absolute(file).string()})
+                               {std::to_string(samples), std::filesystem::absolute(File).string()})
               << "\n";
   return kExitDone;
 }
@@ -165,40 +196,31 @@ struct TLoaded {
   TRecorderLoad Load;
 };
 
-// Reads a recording with a catalogue made of its own header names, so that
-// any file can be listed and exported without a device.
+// Reads a recording with a stand-in for every name the file writes, so
+// that any file can be listed and exported without a device.
 std::unique_ptr<TLoaded> LoadFile(const std::filesystem::path& File) {
   auto loaded = std::make_unique<TLoaded>();
-  TVariableRecList catalogue;
-  std::ifstream in(File, std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.starts_with("Date/Time|")) continue;
-    std::size_t at = line.find(';');
-    while (at != std::string::npos) {
-      const std::size_t next = line.find(';', at + 1);
-      std::string column =
-          line.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
-      if (!column.empty() && column.back() == '\r') column.pop_back();
-      at = next;
-      const std::size_t bar = column.find('|');
-      const std::string name = column.substr(0, bar);
-      if (name.empty() || name == "RecordingTime" || catalogue.Contains(name)) continue;
-      std::string unit;
-      if (bar != std::string::npos) {
-        const std::size_t bar2 = column.find('|', bar + 1);
-        unit =
-            column.substr(bar + 1, bar2 == std::string::npos ? std::string::npos : bar2 - bar - 1);
-      }
-      TVariable* variable = TDoubleVariable::CreateLocal(&loaded->Vars, name, unit, 8);
-      catalogue.Add(variable, 0, 0, 0, true, true, false);
-    }
-  }
   TChannelOrder order;
   std::size_t position = 0;
   loaded->Load = ReadRecorderFile(
-      File, loaded->Buffer, catalogue, [&](TVariableRecList& List) { List.Assign(&catalogue); },
+      File, loaded->Buffer,
+      [&](const std::string& Name, const std::string& Unit) -> TVariable* {
+        // The colon in front leaves the section empty, so that the name
+        // is the file's whole: a colon inside would otherwise part a
+        // section off, and "A:Rpm" and "B:Rpm" would be one variable.
+        return TDoubleVariable::CreateLocal(&loaded->Vars, ":" + Name, Unit, 8);
+      },
       order, position);
   return loaded;
+}
+
+// The time between two samples, to the millisecond.
+double SecondsBetween(const TRecDataArray& First, const TRecDataArray& Last) {
+  using std::chrono::milliseconds;
+  const auto ms = [](TRecTime When) {
+    return std::chrono::floor<milliseconds>(When.time_since_epoch()).count();
+  };
+  return static_cast<double>(ms(Last.When) - ms(First.When)) / 1000;
 }
 
 int RecInfo(const TOptions& Options, const std::filesystem::path& File) {
@@ -231,7 +253,7 @@ int RecInfo(const TOptions& Options, const std::filesystem::path& File) {
   const TRecDataArray* first = loaded->Buffer.FindSample(0);
   const TRecDataArray* last = total ? loaded->Buffer.FindSample(total - 1) : nullptr;
   double seconds = 0;
-  if (first && last) seconds = std::chrono::duration<double>(last->When - first->When).count();
+  if (first && last) seconds = SecondsBetween(*first, *last);
   if (Options.Json)
     std::cout << json{{"file", std::filesystem::absolute(File).string()},
                       {"sets", sets},
@@ -255,12 +277,15 @@ int RecExport(const TOptions& Options, const std::filesystem::path& File) {
   if (!loaded->Load.Error.empty())
     return Fail(Options, kExitDifference, "invalid-file", loaded->Load.Error);
   if (!loaded->Load.Warning.empty()) std::cerr << loaded->Load.Warning << "\n";
+  // A column is named as the file writes it; "AppReadings:RealPcol" also
+  // finds the RealPcol this program writes.
   std::vector<std::string> columns;
-  for (const std::string& name : Options.RecordColumns) columns.push_back(BareName(name));
-  for (const std::string& name : columns) {
-    bool known = false;
-    for (const auto& set : loaded->Buffer.Sets()) known = known || set->RecList().Contains(name);
-    if (!known)
+  for (const std::string& name : Options.RecordColumns) {
+    if (loaded->Vars.VariableByName(name))
+      columns.push_back(name);
+    else if (loaded->Vars.VariableByName(BareName(name)))
+      columns.push_back(BareName(name));
+    else
       return Fail(Options, kExitUsage, "usage",
                   FormatMessage(Tr("the file has no variable '%s'"), {name}));
   }
@@ -279,8 +304,20 @@ int RecExport(const TOptions& Options, const std::filesystem::path& File) {
 }  // namespace
 
 int RunRecord(const TOptions& Options) {
-  return WithGasEcu(Options, "record", [&](TManager& manager, TModuleTrel& trel, IUserInterface&) {
-    return Record(Options, manager, trel);
+  std::string problem;
+  const std::optional<double> duration = Duration(Options, problem);
+  if (!problem.empty()) return Fail(Options, kExitUsage, "usage", problem);
+  const std::filesystem::path file =
+      Options.RecordOut.empty() ? DefaultFileName() : Options.RecordOut;
+  // Before the device is even asked: a recording that cannot be saved
+  // there must not run its whole duration first.
+  try {
+    CheckRecorderFileTarget(file);
+  } catch (const std::exception& e) {
+    return Fail(Options, kExitDifference, "file-error", e.what());
+  }
+  return WithGasEcu(Options, "record", [&](TManager& manager, TModuleTrel&, IUserInterface&) {
+    return Record(Options, manager, file, duration);
   });
 }
 

@@ -24,11 +24,16 @@ TStopSignals::TStopSignals() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, &FInterrupt);
   sigaction(SIGTERM, &action, &FTerminate);
+  // Started under nohup, the command is meant to outlive its terminal:
+  // a hang-up it ignored before stays ignored.
+  sigaction(SIGHUP, nullptr, &FHangUp);
+  if (FHangUp.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
 }
 
 TStopSignals::~TStopSignals() {
   sigaction(SIGINT, &FInterrupt, nullptr);
   sigaction(SIGTERM, &FTerminate, nullptr);
+  sigaction(SIGHUP, &FHangUp, nullptr);
 }
 
 TStopSignalsBlocked::TStopSignalsBlocked() {
@@ -36,6 +41,7 @@ TStopSignalsBlocked::TStopSignalsBlocked() {
   sigemptyset(&stop);
   sigaddset(&stop, SIGINT);
   sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stop, &FPrevious);
 }
 
