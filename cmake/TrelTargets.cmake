@@ -3,6 +3,12 @@
 # Warnings as errors for the project's own code only.
 function(trel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # The fuzzing build (clang) links the layers into its targets. Clang
+  # reports the evaluate-both-sides '&' of bools the device reads use on
+  # purpose; there it stays a warning.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE -Wno-error=bitwise-instead-of-logical)
+  endif()
   # g++ 12 at -O2 and above reports a false overlap inside std::string's
   # operator+ (GCC bug 105329); it would fail every optimised build.
   # It also reports a memcpy out of bounds inside std::vector::insert of a

@@ -65,6 +65,9 @@ template <class... Ts>
 struct TOverloaded : Ts... {
   using Ts::operator()...;
 };
+// Spelled out for compilers without C++20's deduction for aggregates (clang 14).
+template <class... Ts>
+TOverloaded(Ts...) -> TOverloaded<Ts...>;
 
 void CreateFolder(const fs::path& dir) {
   std::error_code ec;

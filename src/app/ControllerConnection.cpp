@@ -27,7 +27,6 @@ namespace {
 // The port search's pause between two ports.
 constexpr int kSearchPortDelayMs = 60;
 constexpr int kSearchPollMs = 50;
-constexpr int kReopenPortWaitMs = 500;
 
 }  // namespace
 

@@ -41,7 +41,7 @@ struct TPanelScheme {
 
 void TModuleTrel::InstallConfigRules() {
   TUIStateTrel& ui = FUIState;
-  auto rule = [&ui](TVariable& Variable, std::function<void()> Effect) {
+  auto rule = [](TVariable& Variable, std::function<void()> Effect) {
     Variable.SetAfterChangeRule(TAfterChangeSide::UIState,
                                 [Effect = std::move(Effect)](TVariable&) { Effect(); });
   };
