@@ -102,6 +102,12 @@ TSettingsFileText TSettingsFileText::Parse(std::string_view Text) {
       problem(number, Tr("the line is too long"));
       continue;
     }
+    // Every line a save writes ends with its line break: a last line without
+    // one was cut, and "=4" may be what is left of "=400".
+    if (end == std::string_view::npos && !Trim(line).empty()) {
+      problem(number, Tr("the file ends inside this line: it was cut short"));
+      continue;
+    }
     if (HasControlCharacter(line)) {
       problem(number, Tr("the line holds control characters"));
       continue;

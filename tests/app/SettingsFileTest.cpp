@@ -116,7 +116,7 @@ TEST_F(SettingsFileTest, LinesAreReadWithoutTrustingThem) {
       "junk line\n"
       "Bad=1\x01"
       "2\n" +
-      std::string(5000, 'x') + "\n[AppBasic]\nInjTime=2.5\n";
+      std::string(5000, 'x') + "\n[AppBasic]\nInjTime=2.5\nSwitchRpm=4";  // cut from 400
   const TSettingsFileText file = TSettingsFileText::Parse(text);
   EXPECT_EQ(file.Value("Info", "device"), "VESK 4.4K r3");
   EXPECT_EQ(file.Value("AppBasic", "IdleRpm"), "900");
@@ -128,8 +128,10 @@ TEST_F(SettingsFileTest, LinesAreReadWithoutTrustingThem) {
       "line 9: the line is neither a section nor a key with a value",
       "line 10: the line holds control characters",
       "line 11: the line is too long",
+      "line 14: the file ends inside this line: it was cut short",
   };
   EXPECT_EQ(file.Problems(), expected);
+  EXPECT_EQ(file.Value("AppBasic", "SwitchRpm"), std::nullopt);
 }
 
 // --- Taking values.

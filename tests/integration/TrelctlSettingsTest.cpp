@@ -341,6 +341,10 @@ TEST(TrelctlSettings, CheckListsWhatALoadWouldNotTake) {
       // standard values are named.
       {"cut short", whole.substr(0, whole.find("[AppCorrPcol]")), "", "missing_sections",
        "AppCorrPcol"},
+      // Cut inside a value: "=4" may be what is left of "=400".
+      {"cut inside a value",
+       whole.substr(0, whole.find("\r\n", whole.find("[AppBasic]\r\n") + 12) - 1), "",
+       "line_problems", "the file ends inside this line: it was cut short"},
       {"one section alone", header + "[AppBasic]\r\nConfigCylindersCount=4\r\n", "",
        "missing_sections", "AppStrategies"},
       {"unknown key", header + "[AppBasic]\r\nConfigCylindersCount=4\r\nGone=1\r\n", "",
