@@ -308,6 +308,7 @@ void TFirmwareUpdate::Report(TUpdateStage Stage) {
   FProgress.RejectionsActive = boot.UpdateActErrRepeatCnt();
   FProgress.RejectionsPrevious = boot.UpdatePrevErrRepeatCnt();
   FProgress.RejectionsTotal = boot.UpdateSumErrRepeatCnt();
+  FProgress.LostAnswers = boot.UpdateSumLostCnt();
   // Counted from the erase; the last figure stays once the procedure is over.
   if (Stage == TUpdateStage::PreparingBootloader) {
     FProgress.Elapsed = {};

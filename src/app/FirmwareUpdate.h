@@ -51,6 +51,8 @@ struct TFirmwareUpdateProgress {
   int RejectionsActive = 0;
   int RejectionsPrevious = 0;
   int RejectionsTotal = 0;
+  // Blocks whose answer was lost or damaged on the line, each sent again.
+  int LostAnswers = 0;
   std::chrono::milliseconds Elapsed{0};
   // Estimated from the rate so far; unknown before the first block.
   std::optional<std::chrono::milliseconds> Remaining;

@@ -177,26 +177,72 @@ TEST_F(FirmwareUpdateTest, ARejectedBlockGoesAgain) {
   EXPECT_EQ(Flash(), DataArea(file));
 }
 
-TEST_F(FirmwareUpdateTest, ALostLinkLeavesTheBootloaderAndTheUpdateRunsAgain) {
-  // The answer to the sixth block never comes.
-  Connect("silence@05#6");
-  sim::TUpdateFileOptions options;
-  options.Revision = 9;
-  options.Blocks = 20;
-  const TUpdateFile file = Checked(options);
-  ASSERT_TRUE(Update.Perform(file, false));
-  RunToEnd();
-  EXPECT_EQ(Update.Outcome(), TUpdateOutcome::Failed);
-  EXPECT_EQ(Update.Message(), "Error while sending new program to ECU");
-  EXPECT_TRUE(AfterHookCalls.empty()) << "no settings are restored after a failure";
-  // The new connection finds the bootloader holding the device.
-  EXPECT_TRUE(Manager.BootloaderMode()) << Sim->Control("boot") << Sim->Control("log");
+// A line that damages answers now and then: the block whose answer was
+// lost goes again, the bootloader writes it once, and the update completes
+// with exactly the file's data area in the device. (The faults hit the
+// block answers only: every other command has the protocol's own repeat.)
+TEST_F(FirmwareUpdateTest, CompletesOnALineThatDamagesAnswers) {
+  struct TCase {
+    const char* Faults;
+    bool Fast;
+  };
+  const TCase cases[] = {
+      {"badsum:0.01@boot:05", false},
+      {"badsum:0.03@boot:05", false},
+      {"truncate:0.03@boot:05", false},
+      {"badsum:0.03@boot:05", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Faults) + (c.Fast ? " fast" : ""));
+    Connect(c.Faults);
+    sim::TUpdateFileOptions options;
+    options.Revision = 7;
+    options.Blocks = 150;
+    const TUpdateFile file = Checked(options);
+    ASSERT_TRUE(Update.Perform(file, c.Fast)) << Update.Message();
+    RunToEnd();
+    EXPECT_EQ(Update.Outcome(), TUpdateOutcome::Succeeded) << Update.Message();
+    EXPECT_GT(Update.Progress().LostAnswers, 0) << "the line lost no answer: nothing tried";
+    EXPECT_EQ(Requests(5), 150 + Update.Progress().LostAnswers) << "each lost one sent again";
+    EXPECT_EQ(Flash(), DataArea(file)) << "every block written once";
+    EXPECT_EQ(AppVersion(), "4.0K r7");
+    Sim.reset();
+  }
+}
 
-  ASSERT_TRUE(Update.Perform(file, false)) << Update.Message();
-  RunToEnd();
-  EXPECT_EQ(Update.Outcome(), TUpdateOutcome::Succeeded) << Update.Message();
-  EXPECT_EQ(Flash(), DataArea(file));
-  EXPECT_EQ(AppVersion(), "4.0K r9");
+// A block whose answers stay lost ends the transfer: the device is found
+// again in its bootloader at the safe speed, where the update runs once
+// more, at either speed.
+TEST_F(FirmwareUpdateTest, ALostLinkLeavesTheBootloaderAndTheUpdateRunsAgain) {
+  for (const bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "fast" : "normal");
+    // Every try of the sixth block goes unanswered.
+    std::string faults;
+    for (int n = 6; n < 6 + kUpdateBlockExchanges; ++n)
+      faults += (faults.empty() ? "" : ",") + std::string("silence@boot:05#") + std::to_string(n);
+    Connect(faults);
+    AfterHookCalls.clear();
+    sim::TUpdateFileOptions options;
+    options.Revision = 9;
+    options.Blocks = 20;
+    const TUpdateFile file = Checked(options);
+    ASSERT_TRUE(Update.Perform(file, fast));
+    RunToEnd();
+    EXPECT_EQ(Update.Outcome(), TUpdateOutcome::Failed);
+    EXPECT_EQ(Update.Message(), "Error while sending new program to ECU");
+    EXPECT_EQ(Requests(5), 5 + kUpdateBlockExchanges);
+    EXPECT_TRUE(AfterHookCalls.empty()) << "no settings are restored after a failure";
+    // The new connection finds the bootloader holding the device.
+    EXPECT_TRUE(Manager.BootloaderMode()) << Sim->Control("boot") << Sim->Control("log");
+    EXPECT_EQ(Manager.Port().BaudRate(), comBR9600);
+
+    ASSERT_TRUE(Update.Perform(file, fast)) << Update.Message();
+    RunToEnd();
+    EXPECT_EQ(Update.Outcome(), TUpdateOutcome::Succeeded) << Update.Message();
+    EXPECT_EQ(Flash(), DataArea(file));
+    EXPECT_EQ(AppVersion(), "4.0K r9");
+    Sim.reset();
+  }
 }
 
 TEST_F(FirmwareUpdateTest, CancelledTransferLeavesTheBootloader) {

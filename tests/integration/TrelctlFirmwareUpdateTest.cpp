@@ -1,8 +1,9 @@
 // trelctl firmware update against the simulated gas ECU: the settings saved
-// in the data folder before and loaded back after, the JSON report, a file
-// the device cannot take and a question answered No (nothing erased), and
-// Ctrl-C during the transfer, after which the same command finishes the
-// update from the bootloader.
+// in the data folder before and loaded back after (also across releases,
+// and a run that fails when they do not go back), the JSON report, a failed
+// transfer tried again, a file the device cannot take and a question
+// answered No (nothing erased), and Ctrl-C during the transfer, after which
+// the same command finishes the update from the bootloader.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "TrelctlChild.h"
 #include "TrelctlRun.h"
 #include "core/UpdateImage.h"
+#include "devices/bootloader/ModuleBootloader.h"
 
 namespace trel::test {
 namespace {
@@ -73,6 +75,59 @@ TEST_F(TrelctlFirmwareUpdate, SavesTheSettingsUpdatesAndLoadsThemBack) {
   EXPECT_TRUE(std::filesystem::exists(saved));
   EXPECT_EQ(saved.parent_path().parent_path(), Dir / "home" / "Documents");
   EXPECT_TRUE(Contains(run.Err, "settings saved to " + saved.string()));
+}
+
+// A release other than the one the device had: the unit keeps what it
+// is, so the settings saved before go back whole; when the ECU refuses
+// them, the firmware is in but the run failed, and the file is named.
+TEST_F(TrelctlFirmwareUpdate, SettingsThatDoNotGoBackFailTheRun) {
+  sim::TUpdateFileOptions options;
+  options.Revision = 2;
+  options.Release = 'J';
+  options.Blocks = 30;
+  const std::string file = Write("j.ux4", options);
+  const TRun run = Run("firmware update " + file + " --json --yes");
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  EXPECT_TRUE(json::parse(run.Out)["settings_restored"].get<bool>()) << run.Err;
+
+  // A setting of its own, which the new release's factory values undo;
+  // then the ECU leaves every write of its configuration unanswered.
+  Sim = StartSim('K');
+  ASSERT_EQ(Run("config set ConfigCylindersCount=3 --yes").Code, 0);
+  Sim->Control("fault silence:1@08");
+  const TRun refused = Run("firmware update " + file + " --json --yes");
+  EXPECT_EQ(refused.Code, 6) << refused.Err;
+  const json report = json::parse(refused.Out);
+  EXPECT_EQ(report["reason"], "settings-not-restored");
+  EXPECT_EQ(report["firmware_after"], "4.0J r2");
+  EXPECT_FALSE(report["settings_restored"].get<bool>());
+  EXPECT_TRUE(Contains(refused.Err, report["settings_file"].get<std::string>())) << refused.Err;
+}
+
+// Every try of one block lost: the device waits in its bootloader, the
+// command asks, and a Yes runs the update again, three runs at most.
+TEST_F(TrelctlFirmwareUpdate, AFailedTransferAsksToTryAgain) {
+  sim::TUpdateFileOptions options;
+  options.Revision = 5;
+  options.Blocks = 20;
+  const std::string file = Write("new.ux4", options);
+  const auto lost = [](int First, int Count) {
+    std::string faults;
+    for (int n = First; n < First + Count; ++n)
+      faults += (faults.empty() ? "" : ",") + std::string("silence@boot:05#") + std::to_string(n);
+    return faults;
+  };
+  Sim = StartSim('K', {}, lost(6, kUpdateBlockExchanges));
+  const TRun again = Run("firmware update " + file + " --no-settings --yes");
+  ASSERT_EQ(again.Code, 0) << again.Err;
+  EXPECT_TRUE(Contains(again.Err, "Try again?")) << again.Err;
+  EXPECT_TRUE(Contains(again.Out, "firmware 4.0K r5")) << again.Out;
+
+  // Three runs that all lose a block: the command ends there.
+  Sim = StartSim('K', {}, lost(1, 3 * kUpdateBlockExchanges));
+  const TRun bounded = Run("firmware update " + file + " --no-settings --yes");
+  EXPECT_EQ(bounded.Code, 6) << bounded.Err;
+  EXPECT_EQ(Erases(), 3);
 }
 
 TEST_F(TrelctlFirmwareUpdate, RefusesBeforeAnythingIsErased) {

@@ -91,7 +91,7 @@ const TBytes Accepted{0xA5, 0, 0};
 // runs: the new application with the image's version, the old one, or the
 // bootloader holding the device with the CRC flag.
 TEST(BootloaderTransferTest, WhatRunsAfterTheResetFollowsTheImage) {
-  enum class TSend { All, AllButLast, OneMore, None };
+  enum class TSend { All, AllButLast, OneMore, OneTwice, None };
   struct TCase {
     const char* Name;
     TUpdateFileOptions File;
@@ -112,6 +112,8 @@ TEST(BootloaderTransferTest, WhatRunsAfterTheResetFollowsTheImage) {
        true, 0x40, 'K', 3},
       {"a block missing", Firmware(0x41, 'K', 9), true, TSend::AllButLast, none, false},
       {"a block to spare", Firmware(0x41, 'K', 9), true, TSend::OneMore, none, false},
+      {"a block sent again right after itself (its answer lost): written once",
+       Firmware(0x41, 'K', 9), true, TSend::OneTwice, none, true, 0x41, 'K', 9},
       {"erased, nothing written", Firmware(0x41, 'K', 9), true, TSend::None, none, false},
       {"one byte changed", Firmware(0x41, 'K', 9), true, TSend::All,
        [](TBytes& d) { d[100] ^= 0x01; }, false},
@@ -127,7 +129,8 @@ TEST(BootloaderTransferTest, WhatRunsAfterTheResetFollowsTheImage) {
     c.Spoil(file);
     auto blocks = DataBlocks(file);
     if (c.Send == TSend::AllButLast) blocks.pop_back();
-    if (c.Send == TSend::OneMore) blocks.push_back(blocks.back());
+    if (c.Send == TSend::OneMore) blocks.push_back(blocks.front());
+    if (c.Send == TSend::OneTwice) blocks.insert(blocks.begin() + 2, blocks[2]);
     if (c.Send == TSend::None) blocks.clear();
     if (c.Erase) {
       EXPECT_EQ(rig.BootData(0x06), TBytes{0});
@@ -178,6 +181,61 @@ TEST(BootloaderTransferTest, AnotherReleaseBringsItsFactorySettings) {
     rig.Restart();
     ASSERT_EQ(rig.Ecu.Mode(), TMode::Application);
     EXPECT_EQ(rig.Ecu.Store().Block(0x07)[0], c.SettingsKept ? factory + 1 : factory);
+  }
+}
+
+// The unit stays what it is through an update to another release: the
+// functions it runs itself (those the new release has), its kind, and the
+// records the bootloader keeps. A test answer that claimed the factory's
+// OBD client and analog in/out would send the program after settings the
+// device cannot take.
+TEST(BootloaderTransferTest, AnotherReleaseKeepsTheUnit) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TGasEcu&)> Unit;
+    char Release;
+    uint8_t Type, Modules;  // in the test answer after the update
+  };
+  const TCase cases[] = {
+      {"alone, without either", [](TGasEcu& e) { e.SetApplicationType(4, 0); }, 'J', 4, 0},
+      {"beside an adapter", [](TGasEcu& e) { e.SetApplicationType(2, 0); }, 'J', 2, 0},
+      {"with the OBD client", [](TGasEcu& e) { e.CarryObdClient(); }, 'J', 3, 1},
+      {"with both",
+       [](TGasEcu& e) {
+         e.CarryObdClient();
+         e.CarryAio();
+       },
+       'J', 3, 3},
+      {"with analog in/out, to a release without it",
+       [](TGasEcu& e) {
+         e.SetApplicationType(4, 0);
+         e.CarryAio();
+       },
+       'B', 4, 0},
+  };
+  const TBytes common2{0x00, 0x0B, 0xCD, 0xEF, 21, 7, 9};  // serial number, production date
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRig rig('K');
+    c.Unit(rig.Ecu);
+    rig.EnterBootloader();
+    ASSERT_EQ(rig.BootData(0x13, common2), TBytes{0});
+    rig.BootData(0x06);
+    for (const auto& block : DataBlocks(BuildUpdateFile(Firmware(0x40, c.Release, 1))))
+      ASSERT_EQ(rig.BootData(0x05, block), Accepted);
+    rig.Restart();
+    ASSERT_EQ(rig.Ecu.Mode(), TMode::Application);
+    const TBytes test = Data(rig.Ecu.Handle(App(0x01)));
+    ASSERT_GE(test.size(), 6u);
+    EXPECT_EQ(test[1], c.Release);
+    EXPECT_EQ(test[4], c.Type);
+    EXPECT_EQ(test[5], c.Modules);
+    EXPECT_EQ(rig.Ecu.Obd() != nullptr, (c.Modules & 1) != 0);
+    EXPECT_EQ(rig.Ecu.Aio() != nullptr, (c.Modules & 2) != 0);
+    const TBytes info = Data(rig.Ecu.Handle(App(0x02)));
+    ASSERT_GE(info.size(), 60u);
+    EXPECT_EQ(info[50], c.Type);
+    EXPECT_EQ(TBytes(info.begin() + 53, info.begin() + 60), common2);
   }
 }
 

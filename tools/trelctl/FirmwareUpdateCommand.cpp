@@ -20,6 +20,7 @@
 #include "devices/TextFormat.h"
 #include "devices/bootloader/ModuleBootloader.h"
 #include "devices/gas_ecu/ModuleTrel.h"
+#include "model/Formatting.h"
 
 namespace trel::ctl {
 
@@ -27,6 +28,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 constexpr int kBarWidth = 30;
+// Runs of the update in one command: a line bad enough to fail three in a
+// row wants its cable seen to, not more tries.
+constexpr int kUpdateRuns = 3;
 
 std::string Minutes(std::chrono::milliseconds Time) {
   const long long seconds = Time.count() / 1000;
@@ -47,6 +51,8 @@ std::string ProgressLine(const TFirmwareUpdateProgress& P) {
   if (P.RejectionsTotal > 0)
     line += "  " + FormatPlain("a:%d/p:%d/s:%d", P.RejectionsActive, P.RejectionsPrevious,
                                P.RejectionsTotal);
+  if (P.LostAnswers > 0)
+    line += "  " + FormatMessage(Tr("answers lost: %s"), {std::to_string(P.LostAnswers)});
   return line;
 }
 
@@ -92,6 +98,9 @@ std::filesystem::path SettingsFileName(const std::filesystem::path& Folder,
 // What one run did, for the report.
 struct TUpdateRun {
   std::string File, Port, Before, After, SettingsFile;
+  // The fitter asked for the saved settings back, and whether the device
+  // took every one of them.
+  bool SettingsAsked = false;
   bool SettingsRestored = false;
 };
 
@@ -109,6 +118,9 @@ class TFirmwareUpdateCommand {
   void OfferSettingsAfter(bool GasEcu, int& Answer);
   void ShowProgress(TFirmwareUpdate& Update);
   void FollowTransfer(TFirmwareUpdate& Update);
+  // After a failed transfer that left the device in its bootloader: the
+  // failure told, and whether the fitter wants another run.
+  bool TryAgain(const TFirmwareUpdate& Update);
   int Report(const TFirmwareUpdate& Update);
   std::string FirmwareNow() const;
 
@@ -143,6 +155,8 @@ int TFirmwareUpdateCommand::Run() {
   const TStopSignals signals;
   ShowProgress(update);
   if (update.Perform(*FFile, FOptions.FirmwareFast)) FollowTransfer(update);
+  for (int run = 1; run < kUpdateRuns && TryAgain(update); ++run)
+    if (update.Perform(*FFile, FOptions.FirmwareFast)) FollowTransfer(update);
   return Report(update);
 }
 
@@ -226,6 +240,7 @@ void TFirmwareUpdateCommand::OfferSettingsAfter(bool GasEcu, int& Answer) {
                     {FRun.SettingsFile}),
       Tr("Update firmware"));
   Answer = load ? 6 : 7;
+  FRun.SettingsAsked = load;
   if (!load) {
     std::cerr << FormatMessage(Tr("the saved settings stay in %s"), {FRun.SettingsFile}) << "\n";
     return;
@@ -236,11 +251,9 @@ void TFirmwareUpdateCommand::OfferSettingsAfter(bool GasEcu, int& Answer) {
   }
   TSettingsLoad settings(*FCore, FRun.SettingsFile);
   bool reached = false;
-  FRun.SettingsRestored = settings.Run(reached) && settings.ReadBack().empty();
-  if (!FRun.SettingsRestored)
-    std::cerr << FormatMessage(Tr("the saved settings were not all loaded; they stay in %s"),
-                               {FRun.SettingsFile})
-              << "\n";
+  // Restored means read back as written, every one of them.
+  FRun.SettingsRestored =
+      settings.Run(reached) && settings.ReadBack().empty() && settings.AllTaken();
 }
 
 void TFirmwareUpdateCommand::ShowProgress(TFirmwareUpdate& Update) {
@@ -252,6 +265,16 @@ void TFirmwareUpdateCommand::ShowProgress(TFirmwareUpdate& Update) {
       std::cerr << "\r" << ProgressLine(P) << std::flush;
     FShown = P.Stage;
   };
+}
+
+bool TFirmwareUpdateCommand::TryAgain(const TFirmwareUpdate& Update) {
+  if (Update.Outcome() != TUpdateOutcome::Failed || StopRequested() ||
+      !FCore->Manager.BootloaderMode())
+    return false;
+  std::cerr << FoldLineBreaks(Update.Message()) << "\n";
+  return FCore->Common.YesNoQuestion(
+      Tr("The update did not finish; the device is waiting in its bootloader. Try again?"),
+      Tr("Update firmware"));
 }
 
 void TFirmwareUpdateCommand::FollowTransfer(TFirmwareUpdate& Update) {
@@ -288,9 +311,18 @@ int TFirmwareUpdateCommand::Report(const TFirmwareUpdate& Update) {
                  {"firmware_after", FRun.After.empty() ? json() : json(FRun.After)},
                  {"blocks", p.BlocksTotal},
                  {"rejections", p.RejectionsTotal},
+                 {"answers_lost", p.LostAnswers},
                  {"elapsed_ms", p.Elapsed.count()},
                  {"settings_file", FRun.SettingsFile.empty() ? json() : json(FRun.SettingsFile)},
                  {"settings_restored", FRun.SettingsRestored}};
+  // The firmware is in, but the device does not hold the settings the
+  // fitter asked to have back: the run did not do what was asked.
+  if (done && FRun.SettingsAsked && !FRun.SettingsRestored)
+    return FailWith(
+        FOptions, object, kExitDeviceRefused, "settings-not-restored",
+        FormatMessage(Tr("firmware %s (was %s), but the settings saved before the "
+                         "update were not all loaded back; they stay in %s"),
+                      {FRun.After, FRun.Before.empty() ? "-" : FRun.Before, FRun.SettingsFile}));
   if (done) {
     if (FOptions.Json)
       std::cout << object.dump(-1, ' ', false, kInvalidUtf8) << "\n";

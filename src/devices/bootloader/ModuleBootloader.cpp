@@ -50,6 +50,7 @@ bool TModuleBootloader::ModuleCompatible() const {
 
 void TModuleBootloader::SetModuleCompatible(bool Value) {
   if (FSettingCompatibilityInProgress || InternalModuleCompatible() == Value) return;
+  if (!Value && FBlockGoesAgainIfLost) return;
   FSettingCompatibilityInProgress = true;
   try {
     SetInternalModuleCompatible(Value);

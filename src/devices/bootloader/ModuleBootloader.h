@@ -62,8 +62,13 @@ enum TDoActionBootloader : std::uint8_t {
   doACT_BOOT_allowReturnUartTo9600 = 4,
 };
 
-// A block is sent at most this many times in a row.
+// A block the bootloader rejects is sent at most this many times in a row.
 inline constexpr int kUpdateBlockAttempts = 5;
+// A block whose answer was lost or damaged on the line is sent again: the
+// bootloader answers a block repeated right after itself as written without
+// writing it twice. At most this many exchanges of one block in a row may
+// bring no usable answer before the transfer ends.
+inline constexpr int kUpdateBlockExchanges = 5;
 
 class TModuleBootloader : public TBaseModule {
  public:
@@ -158,6 +163,11 @@ class TModuleBootloader : public TBaseModule {
   int UpdateActErrRepeatCnt() const { return FUpdateActErrRepeatCnt; }
   int UpdatePrevErrRepeatCnt() const { return FUpdatePrevErrRepeatCnt; }
   int UpdateSumErrRepeatCnt() const { return FUpdateSumErrRepeatCnt; }
+  // Exchanges of a block that brought no usable answer: in a row for the
+  // block in flight, and in all (each one sent the block again, but for a
+  // last one that ended the transfer).
+  int UpdateActLostCnt() const { return FUpdateActLostCnt; }
+  int UpdateSumLostCnt() const { return FUpdateSumLostCnt; }
   // Blocks the device accepted in this transfer.
   int UpdateBlocksAccepted() const { return FUpdateAccepted; }
 
@@ -194,6 +204,8 @@ class TModuleBootloader : public TBaseModule {
   void SetUpdateError(std::string Text);
   // A rejected block: counted, and sent again unless it was its last try.
   bool BlockRejected(std::uint8_t A4, std::uint8_t A5);
+  // A block without a usable answer: likewise.
+  bool AnswerLost();
 
   TDevStateBootloader FDevState;
   TUIStateBootloader FUIState;
@@ -215,6 +227,12 @@ class TModuleBootloader : public TBaseModule {
   std::atomic<int> FUpdatePrevErrRepeatCnt{0};
   std::atomic<int> FUpdateSumErrRepeatCnt{0};
   std::atomic<int> FUpdateAccepted{0};
+  std::atomic<int> FUpdateActLostCnt{0};
+  std::atomic<int> FUpdateSumLostCnt{0};
+  // Set while a block is exchanged that goes again should its answer be
+  // lost: the protocol's report of that failure does not end bootloader
+  // mode, just as the protocol keeps quiet about a failure it repeats.
+  std::atomic<bool> FBlockGoesAgainIfLost{false};
   mutable std::mutex FUpdateErrorLock;
   std::string FUpdateError;
   // The update file while a transfer runs, and the read position in it.

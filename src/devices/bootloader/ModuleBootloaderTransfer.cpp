@@ -18,6 +18,7 @@ constexpr std::size_t kBlockDetailIndex = 5;
 constexpr std::size_t kBlockAnswerMinimum = kBlockDetailIndex + 2;
 
 const char* const kNoFirmwareData = TrNoop("Update file error: no firmware data");
+const char* const kSendingFailed = TrNoop("Error while sending new program to ECU");
 const char* const kNotWholeBlocks =
     TrNoop("Update file error: firmware data is not a whole number of blocks");
 }  // namespace
@@ -52,6 +53,8 @@ bool TModuleBootloader::StartUpdate(std::span<const std::uint8_t> FileBytes) {
   FUpdateActErrRepeatCnt = 0;
   FUpdatePrevErrRepeatCnt = 0;
   FUpdateSumErrRepeatCnt = 0;
+  FUpdateActLostCnt = 0;
+  FUpdateSumLostCnt = 0;
   SetUpdateError({});
   // Half a block, or none at all, would leave the device with an image it
   // cannot run (or with none while reporting success): nothing is started.
@@ -93,7 +96,11 @@ void TModuleBootloader::UpdateWorkStep() {
 }
 
 bool TModuleBootloader::ProgramBinaryFile() {
-  if (!ModuleCompatible()) return false;
+  // A transfer that ends here must not pass for a finished one.
+  if (!ModuleCompatible()) {
+    SetUpdateError(TranslateText(kSendingFailed));
+    return false;
+  }
   const std::size_t dataEnd =
       FUpdateStreamIn.size() - std::min(FUpdateStreamIn.size(), kUpdateInfoSize);
   if (FUpdatePosition >= dataEnd) {
@@ -114,8 +121,9 @@ bool TModuleBootloader::ProgramBinaryFile() {
   session.Name = boot::ProgramBinaryFile.Name;
   session.Minimum = kBlockAnswerMinimum;
   session.Exchange = &exchange;
-  // A block whose answer got lost may have been written: sending it again
-  // could write it twice. The transfer ends instead and is started afresh.
+  // The transfer sends a block again itself when its answer is lost, and
+  // counts it; the protocol's own repeat would do so unseen and unbounded
+  // by the transfer's limit.
   session.RepeatCommandIfError = false;
   session.Prepare = [&] {
     return TRequestBuilder(Protocol()->PreambPC(), boot::ProgramBinaryFile.Code)
@@ -126,15 +134,30 @@ bool TModuleBootloader::ProgramBinaryFile() {
     Reader.Skip(kBlockDetailIndex - kAnswerDataOffset + 1);
     return true;
   };
-  if (!RunSession(session)) {
-    SetUpdateError(TranslateText(TrNoop("Error while sending new program to ECU")));
-    return false;
-  }
+  FBlockGoesAgainIfLost = FUpdateActLostCnt + 1 < kUpdateBlockExchanges;
+  const bool answered = RunSession(session);
+  FBlockGoesAgainIfLost = false;
+  // An error frame, a damaged or a short answer tells nothing of the block
+  // either: it goes again like one whose answer never came.
+  if (!answered) return AnswerLost();
+  FUpdateActLostCnt = 0;
   const std::uint8_t verdict = exchange.Answer[kBlockVerdictIndex];
   if (verdict != 0) return BlockRejected(verdict, exchange.Answer[kBlockDetailIndex]);
   FUpdateActErrRepeatCnt = 0;
   ++FUpdateAccepted;
   return true;
+}
+
+bool TModuleBootloader::AnswerLost() {
+  ++FUpdateSumLostCnt;
+  if (++FUpdateActLostCnt < kUpdateBlockExchanges) {
+    // The same block goes again at the next step.
+    FUpdatePosition -= kUpdateBlockSize;
+    --FUpdateStep;
+    return true;
+  }
+  SetUpdateError(TranslateText(kSendingFailed));
+  return false;
 }
 
 bool TModuleBootloader::BlockRejected(std::uint8_t A4, std::uint8_t A5) {
@@ -149,8 +172,8 @@ bool TModuleBootloader::BlockRejected(std::uint8_t A4, std::uint8_t A5) {
     return true;
   }
   SetUpdateError(StrFormat("%s (A4:%d, A5:%d) [a:%d/p:%d/s:%d]",
-                           TranslateText(TrNoop("Error while sending new program to ECU")).c_str(),
-                           A4, A5, FUpdateActErrRepeatCnt.load(), FUpdatePrevErrRepeatCnt.load(),
+                           TranslateText(kSendingFailed).c_str(), A4, A5,
+                           FUpdateActErrRepeatCnt.load(), FUpdatePrevErrRepeatCnt.load(),
                            FUpdateSumErrRepeatCnt.load()));
   return false;
 }

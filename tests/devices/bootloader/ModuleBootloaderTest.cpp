@@ -311,6 +311,9 @@ class BootloaderTransferTest : public ModuleBootloaderTest {
   }
 };
 
+// Rejections and lost answers each send the block again, up to their own
+// limit; a lost answer leaves the bootloader mode alone until the block's
+// last try has gone unanswered too.
 TEST_F(BootloaderTransferTest, SendsTheDataAreaBlockByBlock) {
   struct TCase {
     const char* Label;
@@ -318,33 +321,61 @@ TEST_F(BootloaderTransferTest, SendsTheDataAreaBlockByBlock) {
     std::vector<Bytes> Answers;
     std::size_t Frames;
     int Prev, Sum;
+    int Lost;
     const char* Error;
+    bool Unreached = false;  // the bootloader mode ends with it
   };
   const Bytes ok = BlockAnswer(0);
   const Bytes no = BlockAnswer(2, 9);
+  Bytes damaged = ok;
+  damaged.back() ^= 0xFF;
+  const Bytes refused = BootAnswer(0xEE, {5, 2});
+  const Bytes tooShort = BootAnswer(5, {0});
+  const char* const failed = "Error while sending new program to ECU";
   const TCase cases[] = {
-      {"three blocks", 3, {ok, ok, ok}, 3, 0, 0, ""},
-      {"four rejections, then taken", 2, {no, no, no, no, ok, ok}, 6, 4, 4, ""},
-      {"two runs of rejections", 3, {no, ok, no, no, ok, ok}, 6, 2, 3, ""},
+      {"three blocks", 3, {ok, ok, ok}, 3, 0, 0, 0, ""},
+      {"four rejections, then taken", 2, {no, no, no, no, ok, ok}, 6, 4, 4, 0, ""},
+      {"two runs of rejections", 3, {no, ok, no, no, ok, ok}, 6, 2, 3, 0, ""},
       {"five rejections end it",
        2,
        {no, no, no, no, no},
        5,
        5,
        5,
+       0,
        "Error while sending new program to ECU (A4:2, A5:9) [a:5/p:5/s:5]"},
-      {"no answer", 2, {ok}, 2, 0, 0, "Error while sending new program to ECU"},
-      {"error frame",
+      {"a damaged answer: the block goes again", 2, {ok, damaged, ok}, 3, 0, 0, 1, ""},
+      {"an error frame and a short answer: likewise",
        2,
-       {BootAnswer(0xEE, {1, 2})},
+       {refused, ok, tooShort, ok},
+       4,
+       0,
+       0,
+       2,
+       ""},
+      {"four lost in a row, then taken",
        1,
+       {damaged, damaged, damaged, damaged, ok},
+       5,
        0,
        0,
-       "Error while sending new program to ECU"},
+       4,
+       ""},
+      {"lost and rejected answers of one block", 1, {damaged, no, damaged, ok}, 4, 1, 1, 2, ""},
+      {"no answer five times ends it", 2, {ok}, 6, 0, 0, 5, failed, true},
+      {"five error frames end it",
+       2,
+       {refused, refused, refused, refused, refused},
+       5,
+       0,
+       0,
+       5,
+       failed},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Label);
     Device.Requests.clear();
+    Manager.Errors.clear();
     Boot.SetModuleCompatible(true);
     for (const Bytes& a : c.Answers) Device.Then(a);
     const Bytes file = UpdateFileOf(c.Blocks);
@@ -356,12 +387,16 @@ TEST_F(BootloaderTransferTest, SendsTheDataAreaBlockByBlock) {
     EXPECT_EQ(BlockRequests().size(), c.Frames);
     EXPECT_EQ(Boot.UpdatePrevErrRepeatCnt(), c.Prev);
     EXPECT_EQ(Boot.UpdateSumErrRepeatCnt(), c.Sum);
+    EXPECT_EQ(Boot.UpdateSumLostCnt(), c.Lost);
+    // Only a block whose last try went unanswered gives the bootloader up;
+    // one that answers with its error frame is still there.
+    EXPECT_EQ(Manager.BootloaderMode(), !c.Unreached);
     if (c.Error[0] == 0) {
       EXPECT_EQ(Boot.UpdateActErrRepeatCnt(), 0);
+      EXPECT_EQ(Boot.UpdateActLostCnt(), 0);
       EXPECT_EQ(Boot.UpdateStep(), Boot.UpdateMax());
-      // Every block went out as it stands in the file, in order.
-      // Every block went out as it stands in the file, in order (a
-      // rejected one again right after itself).
+      // Every block went out as it stands in the file, in order (one sent
+      // again right after itself).
       std::vector<std::uint8_t> sent;
       for (const Bytes& r : BlockRequests()) {
         ASSERT_EQ(r.size(), 40u);

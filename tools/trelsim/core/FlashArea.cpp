@@ -1,5 +1,7 @@
 #include "core/FlashArea.h"
 
+#include <algorithm>
+
 #include "core/Layouts.h"
 
 namespace trel::sim {
@@ -13,6 +15,11 @@ bool TFlashArea::Append(std::span<const uint8_t> block) {
   if (FData.size() + block.size() > Capacity) return false;
   FData.insert(FData.end(), block.begin(), block.end());
   return true;
+}
+
+bool TFlashArea::EndsWith(std::span<const uint8_t> block) const {
+  return !block.empty() && FData.size() >= block.size() &&
+         std::equal(block.begin(), block.end(), FData.end() - long(block.size()));
 }
 
 TFlashArea::TCheck TFlashArea::Check() const {

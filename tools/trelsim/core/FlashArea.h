@@ -24,6 +24,8 @@ class TFlashArea {
   void Erase();
   // Appends one block; false when the area is full.
   bool Append(std::span<const uint8_t> block);
+  // Whether the last block written holds these bytes.
+  bool EndsWith(std::span<const uint8_t> block) const;
 
   // What a reset finds.
   enum class TVerdict {

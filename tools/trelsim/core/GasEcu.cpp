@@ -416,8 +416,11 @@ unsigned TGasEcu::TakeAnswerDelay() { return std::exchange(FAnswerDelayMs, 0u); 
 // after an update, the factory ones.
 void TGasEcu::InstallFirmware(const TImageTag& tag) {
   if (tag.Release != FRelease) {
+    const TByteStore::TBlock test = FStore.Block(code::Test);
+    const TByteStore::TBlock info = FStore.Block(code::Info);
     FRelease = tag.Release;
     TFactory(FStore, FRelease, FBootloader.MainVersion(), FBootloader.ReleaseVersion()).Load();
+    KeepUnit(test, info);
     RefreshReadings();
     // The new firmware starts its client afresh, if its release has one.
     if (FObd && !CarryObdClient()) FObd.reset();
@@ -426,6 +429,22 @@ void TGasEcu::InstallFirmware(const TImageTag& tag) {
   FStore.Set(code::Test, *FindField(TestFields(), "TestAppMainVersion"), tag.Version);
   FStore.Set(code::Info, *FindField(InfoFields(), "AppMainVersion"), tag.Version);
   FStore.Set(code::Info, *FindField(InfoFields(), "AppRevisionVersion"), tag.Revision);
+}
+
+// A new release brings its layouts and factory settings, but the unit is
+// the same: its kind, the hardware, and what the bootloader keeps in its
+// common flash area (the tester values, serial number and production date,
+// service mode and no-petrol-add). The functions it runs itself are claimed
+// again only as the new firmware starts them (CarryObdClient, CarryAio),
+// never from the factory's table.
+void TGasEcu::KeepUnit(const TByteStore::TBlock& test, const TByteStore::TBlock& info) {
+  constexpr size_t TestApplicationType = 4;
+  constexpr size_t InfoCommonFirst = 48, InfoCommonEnd = 65, InfoNoPetrolAdd = 69;
+  SetApplicationType(test[TestApplicationType], 0);
+  auto& kept = FStore.Block(code::Info);
+  std::copy(info.begin() + InfoCommonFirst, info.begin() + InfoCommonEnd,
+            kept.begin() + InfoCommonFirst);
+  kept[InfoNoPetrolAdd] = info[InfoNoPetrolAdd];
 }
 
 std::optional<unsigned> TGasEcu::TakeBaudChange() {

@@ -106,6 +106,9 @@ class TGasEcu {
 
   TEngineSettings EngineSettings() const;
   void InstallFirmware(const TImageTag& tag);
+  // After a new release's factory load: the unit stays what it was (see
+  // InstallFirmware).
+  void KeepUnit(const TByteStore::TBlock& test, const TByteStore::TBlock& info);
 
   TBytes Answer(uint8_t command, const TBytes& data) const;
   TBytes Refuse(uint8_t command, TRefusal why) const;
