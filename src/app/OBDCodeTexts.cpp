@@ -9,6 +9,8 @@
 
 #include "app/Common.h"
 #include "devices/TextFormat.h"
+#include "model/Formatting.h"
+#include "model/Utf8.h"
 #include "model/WholeFile.h"
 
 namespace trel {
@@ -24,28 +26,9 @@ constexpr std::string_view kFileExtension = ".lng";
 constexpr std::string_view kListFileName = "OBD-Codes-List.lng";
 constexpr std::string_view kFallbackLanguage = "en";
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | cp >> 6);
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | cp >> 12);
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | cp >> 18);
-    out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // A lone surrogate or a trailing odd byte becomes U+FFFD rather than
 // corrupting the rest of the text.
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
-  constexpr std::uint32_t kReplacement = 0xFFFD;
   std::string out;
   out.reserve(bytes.size());
   auto unit = [&](std::size_t i) {
@@ -64,42 +47,10 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
         continue;
       }
     }
-    AppendUtf8(out, u >= 0xD800 && u <= 0xDFFF ? kReplacement : u);
+    AppendUtf8(out, u >= 0xD800 && u <= 0xDFFF ? kReplacementCharacter : u);
   }
-  if (i < bytes.size()) AppendUtf8(out, kReplacement);
+  if (i < bytes.size()) AppendUtf8(out, kReplacementCharacter);
   return out;
-}
-
-// Strict: no overlong forms, no surrogates, nothing above U+10FFFF, so that a
-// Latin-1 text is not mistaken for UTF-8 by a lucky byte pair.
-bool IsValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<std::uint8_t>(text[i]);
-    std::size_t extra = 0;
-    std::uint32_t cp = 0, min = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1, cp = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2, cp = c & 0x0F, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3, cp = c & 0x07, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + extra >= text.size()) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto cc = static_cast<std::uint8_t>(text[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = cp << 6 | (cc & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
 }
 
 std::string Latin1ToUtf8(std::string_view bytes) {
@@ -122,19 +73,6 @@ std::string DecodeText(std::string_view bytes) {
   return Latin1ToUtf8(bytes);
 }
 
-// Lines end in CR LF, LF or a lone CR; the end of the last line is optional.
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find_first_of("\r\n");
-    lines.emplace_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    const std::size_t next = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
-    text.remove_prefix(next);
-  }
-  return lines;
-}
-
 // The lines of one scrambled file replace Lines; false (and Lines empty)
 // when the file is missing or cannot be read.
 bool LoadCodeFile(const std::filesystem::path& File, std::vector<std::string>& Lines) {
@@ -143,7 +81,8 @@ bool LoadCodeFile(const std::filesystem::path& File, std::vector<std::string>& L
   if (!content.Ok()) return false;
   auto* first = reinterpret_cast<std::uint8_t*>(content.Bytes.data());
   TCommon::CryptStream(std::span<std::uint8_t>(first, content.Bytes.size()));
-  Lines = SplitLines(DecodeText(content.Bytes));
+  const std::string text = DecodeText(content.Bytes);
+  for (const std::string_view line : SplitTextLines(text)) Lines.emplace_back(line);
   return true;
 }
 
