@@ -312,7 +312,8 @@ TEST(TrelctlConfig, RefusedWrites) {
   };
   const TCase cases[] = {
       {"error@08#1", "\ntrelctl: the configuration could not be written: ErrorFrame", {}},
-      {"error@0A#1", "\ntrelctl: the calibration parameters could not be written: ErrorFrame",
+      {"error@0A#1",
+       "\ntrelctl: the calibration parameters could not be written: ErrorFrame",
        {"configuration"}},
   };
   for (const TCase& c : cases) {
