@@ -61,10 +61,14 @@ TConnectOutcome ConnectPort(TManager& Manager, IUserInterface& UI, const std::st
 
 bool Reconnect(TManager& Manager, const std::string& Port) {
   constexpr int kAttempts = 6;  // three seconds at the worker's pace
-  for (int attempt = 0; attempt < kAttempts && !Manager.DeviceCompatible(); ++attempt) {
+  // The port is opened afresh at least once even where a late answer made
+  // the manager take the device back: a module that lost its device stays
+  // silent until the device is identified again.
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::this_thread::sleep_for(TManager::kReconnectBackOff);
     Manager.Port().Close();
     Manager.InitPort(Port, true, false);
+    if (Manager.DeviceCompatible()) break;
   }
   Manager.StopTimers();
   return Manager.DeviceCompatible();
