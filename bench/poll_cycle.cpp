@@ -1,15 +1,17 @@
 // The poll on the wire: the connection manager's real worker polls the
 // simulated release K gas ECU, whose answers leave at the pace of the line
-// (9600 or 115200 bit/s). For each rate it reports the readings cycles a
+// (9600, 57600 or 115200 bit/s). For each rate it reports the readings cycles a
 // second, the most the line allows for the bytes each cycle actually
 // exchanged (ten bits a byte, both directions) plus the worker's pause,
-// their ratio, and the worker thread's CPU time per cycle.
+// their ratio, the worker thread's CPU time per cycle, and the machine's
+// load average while it ran (the simulator shares the machine).
 
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -66,7 +68,7 @@ void BM_PollCycleOnTheWire(benchmark::State& state) {
 
   TManager manager;
   TModuleSet modules(manager);
-  manager.Port().SetBaudRate(baud == 115200 ? comBR115200 : comBR9600);
+  manager.Port().SetBaudRate(NumberToComBaudRate(baud));
   manager.SetTesterSkipExecute(true);
   manager.InitPort(simulator.PortPath(), true, true);
   if (!manager.DeviceCompatible()) {
@@ -78,7 +80,7 @@ void BM_PollCycleOnTheWire(benchmark::State& state) {
   TWindow window;
   manager.SetOnRecorderSample([&] { window.Sample(trel.ReadingsCount()); });
 
-  const auto measured = baud == 115200 ? 4s : 6s;
+  const auto measured = baud > 9600 ? 4s : 6s;
   for (auto _ : state) {
     manager.StartTimerThread();
     std::this_thread::sleep_for(1s);  // settled
@@ -109,11 +111,14 @@ void BM_PollCycleOnTheWire(benchmark::State& state) {
     state.counters["bytes_per_cycle"] = bytesPerCycle;
     state.counters["cpu_us_per_cycle"] = (last.Cpu - first.Cpu) / cycles * 1e6;
     state.counters["cpu_share_pct"] = (last.Cpu - first.Cpu) / seconds * 100.0;
+    double load[1] = {0};
+    if (::getloadavg(load, 1) == 1) state.counters["load_1min"] = load[0];
   }
   manager.SetOnRecorderSample(nullptr);
 }
 BENCHMARK(BM_PollCycleOnTheWire)
     ->Arg(9600)
+    ->Arg(57600)
     ->Arg(115200)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)

@@ -40,6 +40,16 @@ class IComChannel {
   virtual bool ReadDataEx(TByteArray& Data, std::size_t Offset, std::size_t Length,
                           std::size_t& ReadNum) = 0;
   virtual bool ClearBuffer(TClearBufferOption Option) = 0;
+  // Waits until input is there, at most Milliseconds: a device at work (a
+  // flash erase) answers once it is done. False when nothing came.
+  virtual bool WaitForInput(std::uint32_t Milliseconds) {
+    (void)Milliseconds;
+    return true;
+  }
+  // Reads that wait for an answer's first byte give up after Milliseconds
+  // instead of the usual time-out (0: the usual one again): a device that is
+  // just starting up answers a probe at once or not at all.
+  virtual void SetQuickAnswer(std::uint32_t Milliseconds) { (void)Milliseconds; }
 
   virtual void AcquireLock() = 0;
   virtual void ReleaseLock() = 0;

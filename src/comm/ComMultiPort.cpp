@@ -92,6 +92,15 @@ int MillisecondsUntil(Clock::time_point Deadline) {
   return static_cast<int>(std::clamp<long long>(left, 0, 1'000'000));
 }
 
+// A poll time-out to the microsecond: a millisecond's rounding would be a
+// tenth of an answer's bytes at the fast rates.
+timespec TimeUntil(Clock::time_point Deadline) {
+  const auto left = std::max(Deadline - Clock::now(), Clock::duration::zero());
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
+  return {static_cast<time_t>(seconds.count()),
+          static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
+}
+
 }  // namespace
 
 std::uint32_t ComBaudRateToNumber(TComBaudRate Rate) {
@@ -213,6 +222,7 @@ void TComMultiPort::Open() {
     RaiseOpenError(code);
   }
   FHandle = fd;
+  FWakeCount = -1;
   Log(DBG_INFO, FormatPlain("Open port %s", FComDevice.c_str()));
   if (FForceConfigure) {
     if (!WriteCommState())
@@ -296,6 +306,7 @@ bool TComMultiPort::WriteCommState() {
   if (FStopBits != comOneStopBit) tio.c_cflag |= CSTOPB;
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
+  FWakeCount = 0;
   bool ok = true;
   if (const auto* entry = FindRate(FBaudRate); entry && entry->Speed != B0)
     ok = ::cfsetispeed(&tio, entry->Speed) == 0 && ::cfsetospeed(&tio, entry->Speed) == 0;
@@ -314,56 +325,94 @@ bool TComMultiPort::WriteCommState() {
   return ok;
 }
 
-void TComMultiPort::AwaitTheRest(std::size_t Missing) const {
-  // Ten bits a byte at the port's rate, less a little so that the read
-  // after it finds the bytes already there rather than waiting for the last.
-  const unsigned rate = ComBaudRateToNumber(FBaudRate);
+bool TComMultiPort::WakeOnCount(std::size_t Count) {
+  // The line discipline lets poll() report input only once VMIN bytes are
+  // queued (while VTIME is 0), so a read of a whole answer wakes once, when
+  // its last byte is in, instead of for every few bytes the driver hands on.
+  const int want = static_cast<int>(std::min<std::size_t>(Count <= 1 ? 0 : Count, 255));
+  if (want == FWakeCount) return true;
+  termios tio{};
+  if (::tcgetattr(FHandle, &tio) != 0) return false;
+  tio.c_cc[VMIN] = static_cast<cc_t>(want);
+  tio.c_cc[VTIME] = 0;
+  if (::tcsetattr(FHandle, TCSANOW, &tio) != 0) return false;
+  FWakeCount = want;
+  return true;
+}
+
+void TComMultiPort::AwaitLineTime(std::size_t Missing,
+                                  std::optional<Clock::time_point> Until) const {
+  // A thread waiting in poll() is woken by the driver for every byte that
+  // comes in, even when poll() then finds too few queued; over a paced line
+  // that is a switch a byte. Bytes cannot come faster than the line takes
+  // them, so the time of all but the last two is slept away first.
   int queued = 0;
   if (::ioctl(FHandle, FIONREAD, &queued) == 0 && queued > 0)
     Missing -= std::min(Missing, static_cast<std::size_t>(queued));
-  if (rate == 0 || Missing < 2) return;
-  const auto wait = std::chrono::microseconds((Missing - 1) * 10'000'000 / rate);
-  if (wait >= std::chrono::milliseconds(1)) std::this_thread::sleep_for(wait);
+  if (Missing <= 2) return;
+  auto wake = Clock::now() + LineTime(Missing - 2);
+  if (Until) wake = std::min(wake, *Until);
+  if (wake - Clock::now() >= std::chrono::milliseconds(1)) std::this_thread::sleep_until(wake);
+}
+
+// How long Count bytes take on the line at the port's rate, ten bits a byte.
+Clock::duration TComMultiPort::LineTime(std::size_t Count) const {
+  const unsigned rate = ComBaudRateToNumber(FBaudRate);
+  if (rate == 0) return Clock::duration::zero();
+  return std::chrono::duration_cast<Clock::duration>(
+      std::chrono::microseconds(Count * 10'000'000 / rate));
 }
 
 bool TComMultiPort::SystemRead(std::uint8_t* Buffer, std::size_t Count, std::size_t& Got) {
   static const TComMultiPortTimeouts kDefaults;
   const TComMultiPortTimeouts& t = FUseTimeouts ? FTimeouts : kDefaults;
   const auto start = Clock::now();
+  // Read one byte a call: each byte has the whole allowance of a call and
+  // no gap rule applies. Otherwise the call's allowance grows with the count
+  // and a gap longer than IntervalTimeout ends it.
+  const auto perCall = [&](std::size_t Bytes) {
+    return std::chrono::milliseconds(t.ReadConstant() + std::uint64_t{t.ReadMultiplier()} * Bytes);
+  };
   const bool hasTotal = t.ReadConstant() != 0 || t.ReadMultiplier() != 0;
-  const auto total = start + std::chrono::milliseconds(t.ReadConstant() +
-                                                       std::uint64_t{t.ReadMultiplier()} * Count);
   auto lastByte = start;
+  bool readable = false;
   Got = 0;
   while (Got < Count) {
+    // What is queued is taken first, so that the time-outs count from the
+    // last progress even when the bytes came before the wait.
+    const ssize_t n = ::read(FHandle, Buffer + Got, Count - Got);
+    if (n > 0) {
+      Got += static_cast<std::size_t>(n);
+      lastByte = Clock::now();
+      readable = false;
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    if (readable && n == 0) return false;  // readable but nothing there: hung up
+    const std::size_t missing = Count - Got;
+    // The bytes are counted by the driver, not one by one: a gap shows as no
+    // progress over the allowed gap plus the line time of what is missing.
     std::optional<Clock::time_point> until;
-    if (hasTotal) until = total;
-    if (Got > 0 && t.IntervalTimeout() != 0)
+    if (FReadOneByte && hasTotal)
+      until = lastByte + perCall(1) + LineTime(missing);
+    else if (hasTotal)
+      until = start + perCall(Count);
+    if (const std::uint32_t quick = FQuickAnswerMs; quick != 0 && Got == 0)
       until = std::min(until.value_or(Clock::time_point::max()),
-                       lastByte + std::chrono::milliseconds(t.IntervalTimeout()));
-    int wait = -1;
-    if (until) {
-      wait = MillisecondsUntil(*until);
-      if (wait == 0 && Clock::now() >= *until) return true;
-    }
+                       start + std::chrono::milliseconds(quick));
+    if (!FReadOneByte && Got > 0 && t.IntervalTimeout() != 0)
+      until =
+          std::min(until.value_or(Clock::time_point::max()),
+                   lastByte + std::chrono::milliseconds(t.IntervalTimeout()) + LineTime(missing));
+    if (until && Clock::now() >= *until) return true;
+    AwaitLineTime(missing, until);
+    if (!WakeOnCount(missing)) WakeOnCount(1);
+    const std::optional<timespec> wait = until ? std::optional(TimeUntil(*until)) : std::nullopt;
     pollfd p{FHandle, POLLIN, 0};
-    const int ready = ::poll(&p, 1, wait);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (ready == 0) continue;
-    if (p.revents & POLLIN) {
-      const ssize_t n = ::read(FHandle, Buffer + Got, Count - Got);
-      if (n > 0) {
-        Got += static_cast<std::size_t>(n);
-        lastByte = Clock::now();
-      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        return false;
-      }
-    } else if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      return false;
-    }
+    const int ready = ::ppoll(&p, 1, wait ? &*wait : nullptr, nullptr);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready > 0 && !(p.revents & POLLIN)) return false;  // hung up or gone
+    readable = ready > 0;
   }
   return true;
 }
@@ -371,27 +420,10 @@ bool TComMultiPort::SystemRead(std::uint8_t* Buffer, std::size_t Count, std::siz
 bool TComMultiPort::ReadInto(std::uint8_t* Buffer, std::size_t Count, std::size_t& ReadNum) {
   ReadNum = 0;
   if (!IsOpen()) return false;
-  bool awaited = false;
-  while (ReadNum < Count) {
-    // One byte a call until the answer has begun; then the rest arrives at
-    // the line's pace, and waking for each byte of it would cost a system
-    // call and a thread switch a byte: wait for it as a whole and take what
-    // is there in one call.
-    const std::size_t ask = FReadOneByte && !awaited ? 1 : Count - ReadNum;
-    std::size_t got = 0;
-    const bool ok = SystemRead(Buffer + ReadNum, ask, got);
-    ReadNum += got;
-    if (ok && got > 0 && ReadNum < Count && !awaited) {
-      AwaitTheRest(Count - ReadNum);
-      awaited = true;
-    }
-    if (!ok) {
-      Log(DBG_INFO, FormatPlain("  ReadData error %d: %s", errno, SystemMessage(errno).c_str()));
-      return false;
-    }
-    if (got == 0) return false;
-  }
-  return true;
+  const bool ok = SystemRead(Buffer, Count, ReadNum);
+  if (!ok)
+    Log(DBG_INFO, FormatPlain("  ReadData error %d: %s", errno, SystemMessage(errno).c_str()));
+  return ok && ReadNum == Count;
 }
 
 bool TComMultiPort::ReadData(std::span<std::uint8_t> Buffer, std::size_t& ReadNum,
@@ -453,6 +485,19 @@ bool TComMultiPort::WriteData(std::span<const std::uint8_t> Buffer, std::size_t 
     Log(DBG_INFO, FormatPlain("  WriteData error %d: %s", errno, SystemMessage(errno).c_str()));
   LogWrite(Buffer.first(Count), Written);
   return ok;
+}
+
+bool TComMultiPort::WaitForInput(std::uint32_t Milliseconds) {
+  if (!IsOpen()) return false;
+  const auto until = Clock::now() + std::chrono::milliseconds(Milliseconds);
+  if (!WakeOnCount(1)) return false;
+  while (true) {
+    const timespec wait = TimeUntil(until);
+    pollfd p{FHandle, POLLIN, 0};
+    const int ready = ::ppoll(&p, 1, &wait, nullptr);
+    if (ready > 0) return (p.revents & POLLIN) != 0;
+    if (ready == 0 || errno != EINTR) return false;
+  }
 }
 
 bool TComMultiPort::ClearBuffer(TClearBufferOption Option) {

@@ -9,15 +9,24 @@
 // Read time-outs: one read call waits at most ReadConstant + ReadMultiplier x
 // bytes asked for, and at most IntervalTimeout between two bytes once the
 // first arrived. A read succeeds only when every requested byte arrived; with
-// ReadOneByte (the default) each byte is its own call, so each missing byte
-// costs at most ReadConstant + ReadMultiplier ms.
+// ReadOneByte (the default) each byte is a call of its own as far as the
+// time-outs go, so each missing byte costs at most ReadConstant +
+// ReadMultiplier ms.
+//
+// A read sleeps for the line time of the bytes still to come, then waits in
+// poll() until all it asks for are queued (the line discipline counts them),
+// so the thread wakes when the answer is complete, not once a byte. The driver tells only how many
+// bytes are there, not when each came: a gap in the stream is noticed once the allowance for it
+// plus the line time of the missing bytes has passed without any progress.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -136,6 +145,8 @@ class TComMultiPort : public IComChannel {
   bool WriteData(std::span<const std::uint8_t> Buffer, std::size_t Count,
                  std::size_t& Written) override;
   bool ClearBuffer(TClearBufferOption Option) override;
+  bool WaitForInput(std::uint32_t Milliseconds) override;
+  void SetQuickAnswer(std::uint32_t Milliseconds) override { FQuickAnswerMs = Milliseconds; }
 
   // Raise when ThreadSafe is off.
   void AcquireLock() override;
@@ -192,8 +203,13 @@ class TComMultiPort : public IComChannel {
   void DropLock();
   // One read of up to Count bytes with the read time-outs; false on failure.
   bool SystemRead(std::uint8_t* Buffer, std::size_t Count, std::size_t& Got);
-  // Sleeps for about the time Missing bytes take on the line.
-  void AwaitTheRest(std::size_t Missing) const;
+  // Makes poll() report input once Count bytes are queued; false where the
+  // driver refuses (the wait then wakes for any byte).
+  bool WakeOnCount(std::size_t Count);
+  std::chrono::steady_clock::duration LineTime(std::size_t Count) const;
+  // Sleeps for the line time of what is still to come but the last bytes.
+  void AwaitLineTime(std::size_t Missing,
+                     std::optional<std::chrono::steady_clock::time_point> Until) const;
   bool ReadInto(std::uint8_t* Buffer, std::size_t Count, std::size_t& ReadNum);
   bool WriteAll(const std::uint8_t* Buffer, std::size_t Count, std::size_t& Written);
   void LogRead(std::span<const std::uint8_t> Bytes, std::size_t Requested);
@@ -202,6 +218,9 @@ class TComMultiPort : public IComChannel {
   [[noreturn]] void RaiseOpenError(int Code);
 
   int FHandle = -1;
+  // The VMIN the port holds now (0 for "any byte", -1 not known).
+  int FWakeCount = -1;
+  std::atomic<std::uint32_t> FQuickAnswerMs{0};
   std::atomic<int> FLastOpenError{0};
   TComBaudRate FBaudRate = comBRUnknown;
   std::uint8_t FByteSize = 8;

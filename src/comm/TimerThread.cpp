@@ -1,6 +1,7 @@
 #include "comm/TimerThread.h"
 
 #include <pthread.h>
+#include <sys/prctl.h>
 
 namespace trel {
 
@@ -60,6 +61,10 @@ std::string TTimerThread::ThreadName() const {
 
 void TTimerThread::Run(const TWorkerLife& life) {
   pthread_setname_np(pthread_self(), ThreadName().c_str());
+  // The workers pace exchanges with a serial line: the kernel's default 50 us
+  // of timer slack on every pause and read wait adds up to a few per cent of
+  // the cycles a fast line allows.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   std::unique_lock lock(FLock);
   try {
     if (!RunSteps(lock, life)) return;

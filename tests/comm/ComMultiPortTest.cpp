@@ -1,5 +1,3 @@
-#include "comm/ComMultiPort.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -11,6 +9,7 @@
 #include <thread>
 
 #include "PtyPair.h"
+#include "comm/ComMultiPort.h"
 
 namespace trel {
 namespace {
@@ -90,7 +89,8 @@ TEST_F(ComMultiPortTest, OpenFailuresRaiseWithTheSystemMessage) {
       {"/nonexistent/ttyUSB0", comBR9600,
        "Error while opening port /nonexistent/ttyUSB0 [code 2]:\r\nNo such file or directory"},
       {file.string(), comBR9600,
-       "Error while opening port " + file.string() + " [code 25]:\r\nInappropriate ioctl for device"},
+       "Error while opening port " + file.string() +
+           " [code 25]:\r\nInappropriate ioctl for device"},
   };
   for (const Case& c : cases) {
     TComMultiPort port;
@@ -143,9 +143,9 @@ TEST_F(ComMultiPortTest, BaudRatesTheDriverCannotSetAreRefused) {
 
 TEST(ComBaudRateTest, NumbersMapToExactlyTheNamedRates) {
   const std::pair<std::uint32_t, TComBaudRate> cases[] = {
-      {110, comBR110},       {9600, comBR9600},        {14400, comBR14400}, {19200, comBR19200},
-      {57600, comBR57600},   {256000, comBR256000},    {0, comBRUnknown},   {9601, comBRUnknown},
-      {230400, comBRUnknown},
+      {110, comBR110},     {9600, comBR9600},    {14400, comBR14400},
+      {19200, comBR19200}, {57600, comBR57600},  {256000, comBR256000},
+      {0, comBRUnknown},   {9601, comBRUnknown}, {230400, comBRUnknown},
   };
   for (const auto& [number, rate] : cases) {
     EXPECT_EQ(NumberToComBaudRate(number), rate) << number;
@@ -171,13 +171,15 @@ TEST_F(ComMultiPortTest, ClosedPortAndLockWithoutThreadSafety) {
     Port.AcquireLock();
     ADD_FAILURE();
   } catch (const EComPortError& e) {
-    EXPECT_STREQ(e.what(), "Could not acquire exclusive lock when thread-safe operations are disabled");
+    EXPECT_STREQ(e.what(),
+                 "Could not acquire exclusive lock when thread-safe operations are disabled");
   }
   try {
     Port.ReleaseLock();
     ADD_FAILURE();
   } catch (const EComPortError& e) {
-    EXPECT_STREQ(e.what(), "Could not release exclusive lock when thread-safe operations are disabled");
+    EXPECT_STREQ(e.what(),
+                 "Could not release exclusive lock when thread-safe operations are disabled");
   }
   std::size_t n = 7;
   Bytes buffer(4);
@@ -260,6 +262,51 @@ TEST_F(ComMultiPortTest, ReadsWaitForBytesThatComeLate) {
   device.join();
   EXPECT_EQ(n, 3u);
   EXPECT_THAT(data, ElementsAre(0xAA, 0x01, 0x02, 0x03));
+}
+
+// A read waits for all its bytes at once; the count it waited for must not
+// hold back the reads after it, long or short, nor a byte that is already
+// queued when the read begins.
+TEST_F(ComMultiPortTest, ReadsOfEveryLengthEndWhenTheirBytesAreThere) {
+  Port.Timeouts().SetReadConstant(3000);
+  Port.Open();
+  const std::size_t counts[] = {40, 1, 3, 1, 255, 300, 2};
+  for (std::size_t count : counts) {
+    SCOPED_TRACE(count);
+    Bytes sent(count);
+    for (std::size_t i = 0; i < count; ++i) sent[i] = static_cast<std::uint8_t>(i * 7 + count);
+    std::thread device([&] {
+      // Half now, the rest a moment later, as a device's answer comes in.
+      Pty.Write(Bytes(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(count / 2)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      Pty.Write(Bytes(sent.begin() + static_cast<std::ptrdiff_t>(count / 2), sent.end()));
+    });
+    Bytes got(count);
+    std::size_t n = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Port.ReadData(got, n, count));
+    device.join();
+    EXPECT_EQ(n, count);
+    EXPECT_EQ(got, sent);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  }
+}
+
+// Reading many bytes in one call: a pause longer than the gap allowance ends
+// the read with what came, although the call's whole allowance is far off.
+TEST_F(ComMultiPortTest, GapInTheMiddleOfALongReadEndsIt) {
+  Port.SetReadOneByte(false);
+  Port.Timeouts().SetReadConstant(5000);
+  Port.Timeouts().SetIntervalTimeout(50);
+  Port.Open();
+  Pty.Write({0x01, 0x02, 0x03});
+  Bytes buffer(6);
+  std::size_t n = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Port.ReadData(buffer, n, 6));
+  EXPECT_EQ(n, 3u);
+  EXPECT_THAT(buffer, ElementsAre(0x01, 0x02, 0x03, 0, 0, 0));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
 }
 
 TEST_F(ComMultiPortTest, WriteReachesTheDeviceAndPurgeDropsInput) {
@@ -386,14 +433,18 @@ TEST_F(ComMultiPortTest, DebugLogRecordsTrafficInUtf8) {
 
   const std::string name = Port.LogFileName();
   EXPECT_THAT(std::filesystem::path(name).filename().string(),
-              ::testing::MatchesRegex("log_[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}\\.[0-9]{2}\\.[0-9]{2}\\.txt"));
+              ::testing::MatchesRegex(
+                  "log_[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}\\.[0-9]{2}\\.[0-9]{2}\\.txt"));
   std::ifstream in(name, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_THAT(text.str(), HasSubstr("): Open port " + Pty.Path() + "\r\n"));
   EXPECT_THAT(text.str(), HasSubstr("  WriteData (Req:4 Wrote:4) << $C3 $04 $02 $C9\r\n"));
   EXPECT_THAT(text.str(), HasSubstr("Error while opening port /nonexistent/Gerät [code 2]"));
-  EXPECT_THAT(text.str(), ::testing::ContainsRegex("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} \\([0-9]+\\): "));
+  EXPECT_THAT(
+      text.str(),
+      ::testing::ContainsRegex(
+          "^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} \\([0-9]+\\): "));
   std::filesystem::remove_all(dir);
 }
 

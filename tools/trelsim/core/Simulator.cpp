@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -143,7 +144,12 @@ void TSimulator::Start() {
   if (!FOptions.ControlPath.empty()) OpenControl();
   FStart = FLastByte = FLastFrame = FLastAdvance = TClock::now();
   FStopping = false;
-  FThread = std::thread([this] { Loop(); });
+  FThread = std::thread([this] {
+    // Bytes are paced to a few microseconds; the kernel's default timer slack
+    // of 50 us a pause would make the line slower than its rate.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    Loop();
+  });
 }
 
 void TSimulator::Stop() {
@@ -279,6 +285,7 @@ void TSimulator::ReadLink() {
 }
 
 void TSimulator::Serve(const TRequest& request) {
+  auto from = TClock::now();  // when the device has the whole request
   TLogEntry entry{Seconds(), request.Bytes, {}, {}};
   std::vector<TFault> faults;
   std::optional<unsigned> newBaud;
@@ -324,14 +331,23 @@ void TSimulator::Serve(const TRequest& request) {
     baud = FBaud;
   }
   unsigned arg = 0;
-  if (HasFault(faults, TFaultKind::Delay, &arg) &&
-      !Pause(std::chrono::milliseconds(arg ? arg : 300)))
-    return;
+  if (HasFault(faults, TFaultKind::Delay, &arg)) {
+    if (!Pause(std::chrono::milliseconds(arg ? arg : 300))) return;
+    from = TClock::now();
+  }
   if (entry.Answer.empty()) return;
   // A device at work (a flash erase) answers once it is done.
-  if (busyMs && !Pause(std::chrono::milliseconds(busyMs))) return;
+  if (busyMs) {
+    if (!Pause(std::chrono::milliseconds(busyMs))) return;
+    from = TClock::now();
+  }
   // The request took its wire time to arrive before the device could answer.
-  if (baud && !Pause(std::chrono::duration<double>(10.0 * request.Bytes.size() / baud))) return;
+  // The answer's bytes are due on a schedule counted from there, so that the
+  // lateness of one pause does not add to the next.
+  const auto answerStart =
+      from + std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(
+                 baud ? 10.0 * static_cast<double>(request.Bytes.size()) / baud : 0.0));
+  if (!Pause(answerStart - TClock::now())) return;
   if (newBaud) {
     // The answer still leaves at the old rate; whoever has seen it finds
     // the new one in place.
@@ -339,7 +355,7 @@ void TSimulator::Serve(const TRequest& request) {
     FBaud = FBaud ? *newBaud : 0;
     FRateChanged = true;
   }
-  Send(entry.Answer, baud);
+  Send(entry.Answer, baud, answerStart);
   if (HasFault(faults, TFaultKind::Disconnect, &arg)) Reconnect(arg ? arg : 1000);
 }
 
@@ -413,9 +429,8 @@ bool TSimulator::WaitWritable() {
 }
 
 // Bytes leave at the wire rate: ten bit times each (start, 8 data, stop).
-void TSimulator::Send(const std::vector<uint8_t>& bytes, unsigned baud) {
+void TSimulator::Send(const std::vector<uint8_t>& bytes, unsigned baud, TClock::time_point start) {
   const double byteTime = baud ? 10.0 / baud : 0;
-  const auto start = TClock::now();
   size_t sent = 0;
   while (sent < bytes.size()) {
     size_t due = bytes.size();

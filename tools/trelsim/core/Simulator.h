@@ -137,7 +137,8 @@ class TSimulator {
   std::optional<std::vector<uint8_t>> Answer(const TRequest& request, std::string& note);
   void AddAdapterTraffic(std::vector<uint8_t>& answer, std::string& note);
   bool ReturnTo9600Allowed() const;
-  void Send(const std::vector<uint8_t>& bytes, unsigned baud);
+  // Paces the bytes at the line rate, the first due a byte's time after start.
+  void Send(const std::vector<uint8_t>& bytes, unsigned baud, TClock::time_point start);
   bool WaitWritable();
   void Reconnect(unsigned ms);
   void OpenLink();
