@@ -1,12 +1,14 @@
 // A whole firmware update of a 128 KiB image against the simulated
 // bootloader on a paced line, at the normal and at the fast speed: the time
-// from the erase to the last block against what the wire allows (every byte
-// the transfer exchanges at ten bits, plus the erase time the program
-// waits).
+// from the update's first request to the application's first answer after
+// it, against what the wire allows (every byte exchanged meanwhile at ten
+// bits, at the speed the line had then, plus the time the simulated device
+// takes to erase its flash).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -18,6 +20,8 @@
 #include "app/Manager.h"
 #include "app/SystemShell.h"
 #include "app/UserInterface.h"
+#include "core/Bootloader.h"
+#include "core/Layouts.h"
 #include "core/SimLink.h"
 #include "core/Simulator.h"
 #include "core/UpdateImage.h"
@@ -32,7 +36,6 @@ using TClock = std::chrono::steady_clock;
 
 constexpr std::size_t kImageBytes = 128 * 1024;
 constexpr unsigned kSafeBaud = 9600;
-constexpr unsigned kFastBaud = 38400;
 
 std::filesystem::path WriteUpdateFile(const std::filesystem::path& Dir) {
   sim::TUpdateFileOptions options;
@@ -46,8 +49,48 @@ std::filesystem::path WriteUpdateFile(const std::filesystem::path& Dir) {
   return path;
 }
 
+// What the simulator's log says of the update: from the first request
+// after From to the answer of the first application request after the last
+// block, the time taken and the line time of all bytes exchanged.
+struct TWireSpan {
+  double Seconds = 0, WireSeconds = 0;
+  std::size_t Blocks = 0;
+};
+
+TWireSpan MeasureSpan(const std::vector<sim::TLogEntry>& Log, std::size_t From) {
+  constexpr std::uint8_t kAppChangeBaudRate = 0x2E;
+  std::size_t lastBlock = 0;
+  for (std::size_t i = From; i < Log.size(); ++i)
+    if (Log[i].Request.size() > 2 && Log[i].Request[0] == sim::PreambleBootRequest &&
+        Log[i].Request[2] == boot::ProgramBinaryFile.Code)
+      lastBlock = i;
+  TWireSpan span;
+  double rate = kSafeBaud;
+  double start = 0;
+  for (std::size_t i = From; i < Log.size(); ++i) {
+    const sim::TLogEntry& e = Log[i];
+    const double wire = static_cast<double>(e.Request.size() + e.Answer.size()) * 10.0 / rate;
+    if (i == From) start = e.Time - static_cast<double>(e.Request.size()) * 10.0 / rate;
+    span.WireSeconds += wire;
+    if (e.Request.size() < 4 || e.Answer.empty()) continue;
+    const bool boot = e.Request[0] == sim::PreambleBootRequest;
+    const bool app = e.Request[0] == sim::PreambleAppRequest;
+    if (boot && e.Request[2] == boot::ProgramBinaryFile.Code) ++span.Blocks;
+    if ((boot && e.Request[2] == boot::ChangeBaudRate.Code) ||
+        (app && e.Request[2] == kAppChangeBaudRate))
+      rate = sim::BaudFromCode(e.Request[3]);
+    if (app && lastBlock != 0 && i > lastBlock) {
+      span.Seconds = e.Time + wire - start;
+      return span;
+    }
+  }
+  return {};
+}
+
 void BM_FirmwareUpdateOnTheWire(benchmark::State& state) {
-  const bool fast = state.range(0) != 0;
+  // 0: the normal update; otherwise the fast one at this rate.
+  const auto fastRate = static_cast<std::uint32_t>(state.range(0));
+  const bool fast = fastRate != 0;
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "trel-bench-update";
   std::filesystem::create_directories(dir);
   TUpdateFile file(WriteUpdateFile(dir).string());
@@ -75,20 +118,16 @@ void BM_FirmwareUpdateOnTheWire(benchmark::State& state) {
       state.SkipWithError("the simulated ECU did not answer");
       return;
     }
+    if (fast) manager.SetBaudRateFastUpdate(NumberToComBaudRate(fastRate));
     TFirmwareUpdate update(logic, common);
     update.ProductionVersion = true;  // no questions, no final message
-    TClock::time_point erase{}, done{};
-    update.OnProgress = [&](const TFirmwareUpdateProgress& P) {
-      if (P.Stage == TUpdateStage::Erasing && erase == TClock::time_point{}) erase = TClock::now();
-    };
+    const std::size_t before = simulator.Log().size();
     if (!update.Perform(file, fast)) {
       state.SkipWithError(update.Message().c_str());
       return;
     }
-    // The transfer ends on the worker: its end is taken as soon as it shows.
     const TModuleBootloader& boot = logic.Modules().ModuleBootloader();
     while (!boot.UpdateFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    done = TClock::now();
     while (update.Running()) {
       std::this_thread::sleep_for(TFirmwareUpdate::kTickInterval);
       update.Tick();
@@ -97,34 +136,27 @@ void BM_FirmwareUpdateOnTheWire(benchmark::State& state) {
       state.SkipWithError(update.Message().c_str());
       return;
     }
-
-    std::size_t bytes = 0, blocks = 0;
-    for (const auto& entry : simulator.Log()) {
-      if (entry.Request.size() < 3 || entry.Request[0] != 0xBE) continue;
-      const std::uint8_t command = entry.Request[2];
-      if (command != boot::FlashMassErase.Code && command != boot::EepromSetFirstTimeFlag.Code &&
-          command != boot::ProgramBinaryFile.Code)
-        continue;
-      bytes += entry.Request.size() + entry.Answer.size();
-      if (command == boot::ProgramBinaryFile.Code) ++blocks;
+    const TWireSpan span = MeasureSpan(simulator.Log(), before);
+    if (span.Seconds <= 0) {
+      state.SkipWithError("the application did not answer after the update");
+      return;
     }
-    const double baud = fast ? kFastBaud : kSafeBaud;
-    const double limit =
-        static_cast<double>(bytes) * 10.0 / baud + boot::FlashMassErase.DelayMs / 1000.0;
-    const double seconds = std::chrono::duration<double>(done - erase).count();
-    state.SetIterationTime(seconds);
-    state.counters["seconds"] = seconds;
+    const double limit = span.WireSeconds + sim::TBootloader::DefaultEraseMs / 1000.0;
+    state.SetIterationTime(span.Seconds);
+    state.counters["seconds"] = span.Seconds;
     state.counters["wire_limit_s"] = limit;
-    state.counters["ratio"] = limit / seconds;
-    state.counters["blocks"] = static_cast<double>(blocks);
-    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["ratio"] = limit / span.Seconds;
+    state.counters["blocks"] = static_cast<double>(span.Blocks);
+    double load[1] = {0};
+    if (::getloadavg(load, 1) == 1) state.counters["load_1min"] = load[0];
   }
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_FirmwareUpdateOnTheWire)
     ->ArgName("fast")
     ->Arg(0)
-    ->Arg(1)
+    ->Arg(38400)
+    ->Arg(115200)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseManualTime();

@@ -75,7 +75,9 @@ bool TDataProtocol::WriteFrame(std::span<const std::uint8_t> Frame, std::size_t&
   // taken for this one's (and a write "confirmed" by the previous echo).
   FComPort->ClearBuffer(cbRxOnly);
   if (!FComPort->WriteData(Frame, Frame.size(), WrittenNum)) return false;
-  Pause(FCommandDelay);
+  // A command that keeps the device busy is answered when the work is done,
+  // at most its delay later: the wait ends with the answer's first byte.
+  if (FCommandDelay != 0) FComPort->WaitForInput(FCommandDelay);
   return true;
 }
 

@@ -42,7 +42,9 @@ class TBaseProtocol {
   std::uint8_t ErrFrameByte() const { return FErrFrameByte; }
   std::uint8_t ErrFrameLen() const { return FErrFrameLen; }
 
-  // Pause after a successful write / after a successful answer, in ms.
+  // The longest the device may take to begin its answer after a write (the
+  // wait ends as soon as it begins) / the pause after a successful answer,
+  // in ms.
   std::uint32_t CommandDelay() const { return FCommandDelay; }
   void SetCommandDelay(std::uint32_t Ms) { FCommandDelay = Ms; }
   std::uint32_t AnswerDelay() const { return FAnswerDelay; }

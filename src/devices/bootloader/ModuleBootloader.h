@@ -200,6 +200,11 @@ class TModuleBootloader : public TBaseModule {
   TBootReleaseGate BootVersion() const;
   void Wait(std::uint32_t Milliseconds);
   void ClearReceiveBuffer();
+  // Asks Probe again and again, each time waiting only briefly for an
+  // answer, until it succeeds or MaxMilliseconds have passed: the device is
+  // taken up as soon as it has started rather than after the longest time
+  // it may need.
+  bool AwaitStart(const std::function<bool()>& Probe, std::uint32_t MaxMilliseconds);
   void UpdateWorkStep();
   void SetUpdateError(std::string Text);
   // A rejected block: counted, and sent again unless it was its last try.

@@ -3,13 +3,15 @@
 // handler so that a window stays alive.
 
 #include "devices/DeviceInfo.h"
+#include "devices/DeviceStartProbe.h"
 #include "devices/bootloader/ModuleBootloader.h"
 #include "model/Translator.h"
 
 namespace trel {
 
 namespace {
-// How long the device needs to come up after the jump and after the reset.
+// The longest the device needs to come up after the jump and after the
+// reset.
 constexpr std::uint32_t kBootloaderStartMs = 500;
 constexpr std::uint32_t kApplicationStartMs = 1500;
 
@@ -26,6 +28,12 @@ class TInProgress {
 };
 }  // namespace
 
+bool TModuleBootloader::AwaitStart(const std::function<bool()>& Probe,
+                                   std::uint32_t MaxMilliseconds) {
+  return AwaitDeviceStart(Manager().ComPort(), Probe, MaxMilliseconds,
+                          [this](std::uint32_t Ms) { Wait(Ms); });
+}
+
 bool TModuleBootloader::PrepareBootloader(std::string& Error) {
   Error.clear();
   if (!Manager().OffLineMode() && FOpenPort) {
@@ -41,7 +49,7 @@ bool TModuleBootloader::PrepareBootloader(std::string& Error) {
       FDeviceInfo->GetTest(true);
       FDeviceInfo->GetInfo();
       FDeviceInfo->GoToBootloader();
-      Wait(kBootloaderStartMs);
+      AwaitStart([this] { return GetTest(false); }, kBootloaderStartMs);
       ClearReceiveBuffer();
     }
     GetTest(true);
@@ -68,7 +76,8 @@ bool TModuleBootloader::PrepareApplication(std::string& Error) {
       return false;
     }
     reset = ResetECU();
-    Wait(kApplicationStartMs);
+    if (reset && FDeviceInfo)
+      AwaitStart([this] { return FDeviceInfo->GetTest(false); }, kApplicationStartMs);
     ClearReceiveBuffer();
     answered = reset && FDeviceInfo && FDeviceInfo->GetTest(true);
   }
