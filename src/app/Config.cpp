@@ -24,9 +24,13 @@ template <typename E, int Max>
 struct TEnumField {
   E TConfig::*Field;
 };
+// A fast link speed in bit/s: one the devices can switch to, or the default.
+struct TFastRateField {
+  int TConfig::*Field;
+};
 using TField = std::variant<bool TConfig::*, int TConfig::*, std::string TConfig::*,
                             TEnumField<TConfigPageLayout, CFGPAGE_LAYOUT_COMPACT>,
-                            TEnumField<TReadingsPanelLayout, READPNL_LAYOUT_RIGHT>>;
+                            TEnumField<TReadingsPanelLayout, READPNL_LAYOUT_RIGHT>, TFastRateField>;
 
 struct TIniKey {
   const char* Section;
@@ -59,6 +63,9 @@ const TIniKey kIniKeys[] = {
     {kSettings, "SelectAllLevelLeds", &TConfig::FSelectAllLevelLeds, 0},
     {kSettings, "DCodesAfterConnect", &TConfig::FSwitchToDiagnosticCodesAfterConnect, 1},
     {kSettings, "AdapterOnly", &TConfig::FAdapterOnly, 0},
+    {kPreferences, "FastBaudRate", TFastRateField{&TConfig::FFastBaudRate}, kDefaultFastBaudRate},
+    {kPreferences, "FastUpdateBaudRate", TFastRateField{&TConfig::FFastUpdateBaudRate},
+     kDefaultFastBaudRate},
 };
 
 template <class... Ts>
@@ -154,6 +161,12 @@ void TConfig::LoadIniFile() {
             [&]<typename E, int Max>(TEnumField<E, Max> f) {
               const long long v = ini.ReadInteger(k.Section, k.Key, k.Default);
               this->*f.Field = static_cast<E>(v < 0 || v > Max ? k.Default : v);
+            },
+            [&](TFastRateField f) {
+              const long long v = ini.ReadInteger(k.Section, k.Key, k.Default);
+              const auto& rates = kFastBaudRates;
+              const bool offered = std::find(rates.begin(), rates.end(), v) != rates.end();
+              this->*f.Field = offered ? static_cast<int>(v) : k.Default;
             },
         },
         k.Field);
@@ -254,6 +267,7 @@ bool TConfig::SaveIniFile() {
                    [&]<typename E, int Max>(TEnumField<E, Max> f) {
                      ini.WriteInteger(k.Section, k.Key, static_cast<int>(this->*f.Field));
                    },
+                   [&](TFastRateField f) { ini.WriteInteger(k.Section, k.Key, this->*f.Field); },
                },
                k.Field);
   }

@@ -3,6 +3,7 @@
 // The program's own settings: the folders it works in and the per-user
 // settings file with the options the user changes in menus and dialogs.
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,11 @@ class EIniFileError;
 
 enum TConfigPageLayout : int { CFGPAGE_LAYOUT_SIMPLE = 0, CFGPAGE_LAYOUT_COMPACT = 1 };
 enum TReadingsPanelLayout : int { READPNL_LAYOUT_LEFT = 0, READPNL_LAYOUT_RIGHT = 1 };
+
+// The fast link speeds a fitter may choose (bit/s): those both devices can
+// be told to switch to.
+inline constexpr std::array<int, 4> kFastBaudRates = {19200, 38400, 57600, 115200};
+inline constexpr int kDefaultFastBaudRate = 38400;
 enum TAppHintsStyle : int { APP_HINTS_DISABLED, APP_HINTS_SHORT, APP_HINTS_EXTENDED };
 // Which view the main window shows; chosen at run time, never stored.
 enum TWindowViewType : int { wvtNormal = 0 };
@@ -124,6 +130,10 @@ class TConfig {
   bool FSwitchToDiagnosticCodesAfterConnect = true;
   // The program works with the OBD adapter alone (no gas ECU behind it).
   bool FAdapterOnly = false;
+  // The fast link speeds in bit/s, one of kFastBaudRates: for the FAST
+  // switch and for the fast firmware update.
+  int FFastBaudRate = kDefaultFastBaudRate;
+  int FFastUpdateBaudRate = kDefaultFastBaudRate;
   // Run time only.
   TWindowViewType FWindowView = wvtNormal;
 

@@ -54,7 +54,7 @@ bool TFirmwareUpdate::FileMatchesDevice(const TUpdateFile& File, std::string& Wa
 std::string TFirmwareUpdate::ConfirmationText(const TUpdateFile& File, bool DoFastUpdate) const {
   const TManager& manager = FLogic.Manager();
   const TComBaudRate rate =
-      DoFastUpdate ? manager.BaudRateFastDefault() : manager.BaudRateSafeDefault();
+      DoFastUpdate ? manager.BaudRateFastUpdate() : manager.BaudRateSafeDefault();
   const std::string speed = FormatComBaudRateAsString(rate, false, manager.BaudRateSafeDefault(),
                                                       manager.BaudRateFastDefault());
   const TDeviceInfo& info = *TargetInfo();
@@ -277,6 +277,7 @@ void TFirmwareUpdate::SetSafeSpeed() {
     return viaBootloader ? boot.ChangeBaudRate(Code) : trel.ChangeBaudRate(Code);
   };
   change.Wait = [this](int Ms) { FCommon.Sleep(Ms, kWaitSliceMs); };
+  if (viaBootloader) change.Probe = [&boot] { return boot.GetTest(false); };
   ChangeLinkSpeed(manager, change, manager.BaudRateSafeDefault(), andReopenPort);
 }
 
@@ -286,8 +287,9 @@ void TFirmwareUpdate::SetFastSpeed() {
   TLinkSpeedChange change;
   change.ChangeBaudRate = [&](std::uint8_t Code) { return boot.ChangeBaudRate(Code); };
   change.Wait = [this](int Ms) { FCommon.Sleep(Ms, kWaitSliceMs); };
+  change.Probe = [&boot] { return boot.GetTest(false); };
   // A bootloader that refuses the speed gets the image at the safe one.
-  ChangeLinkSpeed(manager, change, manager.BaudRateFastDefault(), andReopenPort);
+  ChangeLinkSpeed(manager, change, manager.BaudRateFastUpdate(), andReopenPort);
 }
 
 void TFirmwareUpdate::Fail(TUpdateOutcome Outcome, const std::string& Caption,

@@ -1,7 +1,9 @@
 #include "app/LinkSpeed.h"
 
+#include "app/Config.h"
 #include "app/Manager.h"
 #include "devices/BaudRate.h"
+#include "devices/DeviceStartProbe.h"
 
 namespace trel {
 
@@ -30,9 +32,14 @@ bool ChangeLinkSpeed(TManager& Manager, const TLinkSpeedChange& Change, TComBaud
       Manager.Port().Close();
       Manager.Port().SetBaudRate(Rate);
       if (Action == andReopenPort) {
-        if (Change.Wait) Change.Wait(kSwitchPauseMs);
+        if (Change.Wait && !Change.Probe) Change.Wait(kSwitchPauseMs);
         Manager.Port().Open();
         Manager.Port().ClearBuffer(cbRxOnly);
+        if (Change.Probe)
+          AwaitDeviceStart(&Manager.Port(), Change.Probe, kSwitchPauseMs,
+                           [&Change](std::uint32_t Ms) {
+                             if (Change.Wait) Change.Wait(static_cast<int>(Ms));
+                           });
       }
       done = true;
     }
@@ -42,6 +49,15 @@ bool ChangeLinkSpeed(TManager& Manager, const TLinkSpeedChange& Change, TComBaud
   if (!done) BackToSafeSpeed(Manager);
   Manager.RestoreTimers(wasRunning);
   return done;
+}
+
+void ApplyFastBaudRates(const TConfig& Config, TManager& Manager) {
+  const auto rate = [](int BitsPerSecond) {
+    const TComBaudRate r = NumberToComBaudRate(static_cast<std::uint32_t>(BitsPerSecond));
+    return r == comBRUnknown ? NumberToComBaudRate(kDefaultFastBaudRate) : r;
+  };
+  Manager.SetBaudRateFastDefault(rate(Config.FFastBaudRate));
+  Manager.SetBaudRateFastUpdate(rate(Config.FFastUpdateBaudRate));
 }
 
 }  // namespace trel

@@ -12,6 +12,7 @@
 
 namespace trel {
 
+class TConfig;
 class TManager;
 
 enum TSetBaudRateAction { andClosePort, andReopenPort };
@@ -22,11 +23,19 @@ struct TLinkSpeedChange {
   // The pause before the port opens again at the new speed; the window
   // keeps drawing meanwhile.
   std::function<void(int Milliseconds)> Wait;
+  // Asks the device whether it listens at the new speed. Given, the port
+  // opens again at once and the device is asked until it answers, for at
+  // most the pause; a device that never answers is left to the caller.
+  std::function<bool()> Probe;
 };
 
 // True when device and port now run at Rate. The same rate as now, or a
 // rate the devices cannot switch to, changes nothing (false).
 bool ChangeLinkSpeed(TManager& Manager, const TLinkSpeedChange& Change, TComBaudRate Rate,
                      TSetBaudRateAction Action);
+
+// The fast speeds the fitter chose in the preferences, for the next
+// switch of the link and of a firmware update.
+void ApplyFastBaudRates(const TConfig& Config, TManager& Manager);
 
 }  // namespace trel

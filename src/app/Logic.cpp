@@ -74,6 +74,7 @@ TLogic::TLogic(TManager& Manager, TCommon& Common, TSupportedDevices* Catalogue)
 TLogic::~TLogic() {
   FCommon.UnTranslate(*this);
   // No worker may reach a module or a binding that is going away.
+  FManager.BeginShutdown();
   FManager.Shutdown();
 }
 

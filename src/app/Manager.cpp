@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <utility>
 
 #include "app/Common.h"
@@ -313,8 +314,16 @@ void TManager::InitCommunication(bool ClearValues) {
   FStatusChanged = true;
 }
 
+namespace {
+bool PortPathExists(const std::string& Path) {
+  std::error_code ec;
+  return !Path.empty() && std::filesystem::exists(Path, ec);
+}
+}  // namespace
+
 void TManager::FailedAttempt() {
   FLastFailedAttempt = Now();
+  FPortMissingAtLastAttempt = !PortPathExists(FComPort.ComDevice());
   ++FInitCommunicationErrorCount;
   ++FTotalFailedAttempts;
 }
@@ -350,6 +359,9 @@ bool TManager::OfflineFallbackDue() const {
 
 bool TManager::ReconnectDue() const {
   if (FInitCommunicationErrorCount == 0) return true;
+  // A port that was gone and is there again (a cable plugged in) is tried
+  // at once; the pause is for a port that is there but silent.
+  if (FPortMissingAtLastAttempt && PortPathExists(FComPort.ComDevice())) return true;
   return Reached(Now(), FLastFailedAttempt + static_cast<std::uint32_t>(kReconnectBackOff.count()));
 }
 
@@ -367,6 +379,7 @@ void TManager::TimerThreadWorkStep() {
     // The device may come back behind the same path on a new terminal (a
     // cable plugged in again): reopen rather than talk to the old handle.
     FComPort.Close();
+    ChooseReconnectSpeed();
     InitPort(port, true, false);
   }
   if (FBootloaderMode || !FDeviceCompatible) return;
@@ -379,6 +392,23 @@ void TManager::TimerThreadWorkStep() {
   lock.lock();
   std::lock_guard vars(TVariable::AtomicSection());
   RunPendingWrites();
+}
+
+void TManager::ChooseReconnectSpeed() {
+  // The first attempt after a loss is made at the speed the link had. A
+  // device that was at a fast speed may still be there (told to keep it) or
+  // back at the safe one (it heard nothing for a while): from then on the
+  // attempts take turns.
+  if (FInitCommunicationErrorCount == 0) {
+    FLostAtRate = FComPort.BaudRate();
+    return;
+  }
+  if (FLostAtRate == FBaudRateSafeDefault || FLostAtRate == comBRUnknown) return;
+  try {
+    FComPort.SetBaudRate(FInitCommunicationErrorCount % 2 ? FBaudRateSafeDefault : FLostAtRate);
+  } catch (const EComPortError&) {
+    // The attempt itself reports a port that does not work.
+  }
 }
 
 void TManager::PollModules() {

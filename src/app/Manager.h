@@ -251,6 +251,11 @@ class TManager : public IModuleManager, public ISessionStatistics {
   void RestoreTimers(bool WasEnabled);
   // Ends both workers for good (before the modules go away).
   void Shutdown();
+  // The program is ending: no exchange starts any more, so that a
+  // connection sequence a worker is in stops after the exchange in progress
+  // rather than read on for seconds.
+  void BeginShutdown() { FShuttingDown = true; }
+  bool ShuttingDown() const override { return FShuttingDown; }
   TThreadOptions ThreadOptions() const override { return FThreadOptions; }
   void SetThreadOptions(TThreadOptions Value) { FThreadOptions = Value; }
   bool TimerThreadShortExit() const override { return FTimerThreadShortExit; }
@@ -308,6 +313,15 @@ class TManager : public IModuleManager, public ISessionStatistics {
   std::function<void()> FClearFastBaudRateBlockers;
   TComBaudRate BaudRateSafeDefault() const override { return FBaudRateSafeDefault; }
   TComBaudRate BaudRateFastDefault() const override { return FBaudRateFastDefault; }
+  // The fitter's choice among the fast speeds, for the link and for the
+  // firmware update; the next switch uses it.
+  void SetBaudRateFastDefault(TComBaudRate Rate) { FBaudRateFastDefault = Rate; }
+  TComBaudRate BaudRateFastUpdate() const { return FBaudRateFastUpdate; }
+  void SetBaudRateFastUpdate(TComBaudRate Rate) { FBaudRateFastUpdate = Rate; }
+  // Sets the port's speed for the next attempt to reach a device that was
+  // lost: the link's own speed first, then, after a fast one, the safe and
+  // the fast speed in turn. For a closed port, before the attempt.
+  void ChooseReconnectSpeed();
   TComBaudRate CurrentBaudRate() const override { return FComPort.BaudRate(); }
 
   // --- Session errors.
@@ -397,6 +411,8 @@ class TManager : public IModuleManager, public ISessionStatistics {
   std::string FConfiguredPort;
   TComBaudRate FBaudRateSafeDefault = comBR9600;
   TComBaudRate FBaudRateFastDefault = comBR38400;
+  TComBaudRate FBaudRateFastUpdate = comBR38400;
+  TComBaudRate FLostAtRate = comBRUnknown;  // the link's speed when the device was lost
 
   std::atomic<bool> FBootloaderMode{false};
   std::atomic<bool> FOffLineMode{false};
@@ -408,6 +424,9 @@ class TManager : public IModuleManager, public ISessionStatistics {
   std::atomic<std::thread::id> FInitCommunicationThread{};
   std::atomic<int> FInitCommunicationErrorCount{0};
   std::atomic<std::uint32_t> FLastFailedAttempt{0};
+  // The port's path did not exist when the last attempt failed.
+  std::atomic<bool> FPortMissingAtLastAttempt{false};
+  std::atomic<bool> FShuttingDown{false};
 
   mutable std::mutex FSessionErrorsLock;
   std::vector<std::string> FSessionCommandErrors;

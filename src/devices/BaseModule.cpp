@@ -173,7 +173,7 @@ TCommandArray TBaseModule::SimpleRequest(std::uint8_t Command) const {
 }
 
 bool TBaseModule::RunSession(const TCommandSession& Session) {
-  if (!FProtocol) return false;
+  if (!FProtocol || FManager.ShuttingDown()) return false;
   if (!Session.Identification && !ModuleCompatible()) return false;
 
   // The unsent marks are noted and the edits copied in one piece: an edit

@@ -70,6 +70,9 @@ class IModuleManager {
   virtual void SetUpdateUIRequired() = 0;
   // The program runs with the OBD adapter alone (no gas ECU of its own).
   virtual bool AdapterStandalone() const { return false; }
+  // The program is ending: no new exchange starts, so that a connection
+  // sequence in progress stops after the exchange it is in.
+  virtual bool ShuttingDown() const { return false; }
 };
 
 }  // namespace trel

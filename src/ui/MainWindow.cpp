@@ -3,8 +3,10 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -25,6 +27,7 @@
 #include "app/BaseView.h"
 #include "app/Config.h"
 #include "app/Controller.h"
+#include "app/LinkSpeed.h"
 #include "app/Logic.h"
 #include "app/Manager.h"
 #include "app/ModuleSet.h"
@@ -478,6 +481,21 @@ void TFormMainTrelMorlo::ShowPreferences() {
             FConfig.FConfigPageLayout == CFGPAGE_LAYOUT_COMPACT);
   QRadioButton* left = group(TrNoop("Readings panel position"), TrNoop("Right"), TrNoop("Left"),
                              FConfig.FReadingsPanelLayout != READPNL_LAYOUT_RIGHT);
+  auto* speeds = new QGroupBox(Q(Tr("Fast communication speed")), &dialog);
+  auto* speedsLayout = new QFormLayout(speeds);
+  const auto speedChoice = [&](const char* Caption, int Current) {
+    auto* box = new QComboBox(speeds);
+    for (const int rate : kFastBaudRates) {
+      box->addItem(Q(FormatMessage(Tr("%s bit/s"), {std::to_string(rate)})), rate);
+      if (rate == Current) box->setCurrentIndex(box->count() - 1);
+    }
+    box->setAccessibleName(Q(Tr(Caption)));
+    speedsLayout->addRow(Q(Tr(Caption)), box);
+    return box;
+  };
+  QComboBox* fast = speedChoice(TrNoop("FAST link"), FConfig.FFastBaudRate);
+  QComboBox* fastUpdate = speedChoice(TrNoop("Fast update"), FConfig.FFastUpdateBaudRate);
+  layout->addWidget(speeds);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -485,6 +503,9 @@ void TFormMainTrelMorlo::ShowPreferences() {
   if (dialog.exec() != QDialog::Accepted) return;
   FConfig.FConfigPageLayout = compact->isChecked() ? CFGPAGE_LAYOUT_COMPACT : CFGPAGE_LAYOUT_SIMPLE;
   FConfig.FReadingsPanelLayout = left->isChecked() ? READPNL_LAYOUT_LEFT : READPNL_LAYOUT_RIGHT;
+  FConfig.FFastBaudRate = fast->currentData().toInt();
+  FConfig.FFastUpdateBaudRate = fastUpdate->currentData().toInt();
+  ApplyFastBaudRates(FConfig, FLogic.Manager());
   ApplyPreferences();
 }
 

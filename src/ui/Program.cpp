@@ -5,6 +5,7 @@
 #include "app/Common.h"
 #include "app/Config.h"
 #include "app/Controller.h"
+#include "app/LinkSpeed.h"
 #include "app/Logic.h"
 #include "app/Manager.h"
 #include "app/SettingsFileFlows.h"
@@ -39,6 +40,7 @@ TProgram::TProgram(IUserInterface& UI, ISystemShell& Shell, TAppFolderRoots Root
   }
 
   FManager = std::make_unique<TManager>();
+  ApplyFastBaudRates(*FConfig, *FManager);
   FLogic = std::make_unique<TLogic>(*FManager, *FCommon);
   FLogic->SetArguments(FRun.Arguments);
   FLogic->Prepare();

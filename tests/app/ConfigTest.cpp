@@ -145,6 +145,13 @@ TEST_F(ConfigTest, OddStoredValuesAreReadByTheirRules) {
                 c.FReadingsPanelLayout == READPNL_LAYOUT_LEFT;
        },
        "both layouts switched"},
+      {"[Preferences]\nFastBaudRate=115200\nFastUpdateBaudRate=19200\n",
+       [](auto& c) { return c.FFastBaudRate == 115200 && c.FFastUpdateBaudRate == 19200; },
+       "fast speeds chosen"},
+      // Only a speed the devices can be told to switch to reaches them.
+      {"[Preferences]\nFastBaudRate=9600\nFastUpdateBaudRate=14400\n",
+       [](auto& c) { return c.FFastBaudRate == 38400 && c.FFastUpdateBaudRate == 38400; },
+       "speeds no device takes"},
       {"[Settings]\nConfigPageLayout=1\n",
        [](auto& c) { return c.FConfigPageLayout == CFGPAGE_LAYOUT_SIMPLE; },
        "key in wrong section"},
@@ -191,7 +198,9 @@ TEST_F(ConfigTest, NewFileHoldsEveryKeyInOrder) {
             "AdapterOnly=0\n"
             "[Preferences]\n"
             "ConfigPageLayout=0\n"
-            "ReadingsPanelLayout=1\n");
+            "ReadingsPanelLayout=1\n"
+            "FastBaudRate=38400\n"
+            "FastUpdateBaudRate=38400\n");
 }
 
 TEST_F(ConfigTest, RoundTripKeepsValuesAndForeignContent) {

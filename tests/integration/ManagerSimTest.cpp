@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "SimRig.h"
 #include "app/Common.h"
@@ -186,6 +188,49 @@ TEST(Reconnect, DeviceLostAndBack) {
   EXPECT_EQ(rig.Manager.InitCommunicationErrorCount(), 0);
   EXPECT_EQ(rig.Manager.SessionTotals().LostConnections, 1);
   EXPECT_TRUE(WaitFor([&] { return back->Log().size() > 3; }, 2s)) << "polling again";
+  rig.Manager.StopTimers();
+}
+
+// The program ends while a connection sequence reads everything the ECU
+// holds (seconds on a 9600 bit/s line): the sequence stops after the
+// exchange it is in instead of reading on.
+TEST(Reconnect, ShutdownStopsAConnectionSequenceBetweenTwoExchanges) {
+  sim::TSimOptions options = sim::TSimLink::Quiet('K');
+  options.Baud = 9600;
+  sim::TSimulator simulator(options);
+  simulator.Start();
+  TRig rig;
+  std::thread connecting([&] { rig.Manager.InitPort(simulator.PortPath(), true, true); });
+  ASSERT_TRUE(WaitFor([&] { return simulator.Log().size() >= 4; }, 5s));
+  rig.Manager.BeginShutdown();
+  const std::size_t atShutdown = simulator.Log().size();
+  connecting.join();
+  EXPECT_LE(simulator.Log().size(), atShutdown + 1);
+  EXPECT_FALSE(rig.Manager.InitCommunicationInProgress());
+}
+
+// The device's port goes away and comes back (a cable pulled and plugged
+// in): the attempt is made as soon as the port is there again, not when the
+// pause after the last failed attempt is over. The clock stands still, so
+// that the pause never ends.
+TEST(Reconnect, PortThatComesBackIsTriedAtOnce) {
+  TTempDir dir;
+  const std::string link = (dir / "ecu").string();
+  auto sim = StartSim('K', link);
+  TRig rig;
+  std::atomic<std::uint32_t> now{1000};
+  rig.Manager.SetClock([&now] { return now.load(); });
+  rig.Manager.InitPort(link, true, true);
+  ASSERT_TRUE(rig.Manager.DeviceCompatible());
+  rig.Manager.StartTimerThread();
+  sim->Stop();
+  sim.reset();
+  ASSERT_TRUE(WaitFor([&] { return rig.Manager.InitCommunicationErrorCount() > 0; }, 2s));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(rig.Manager.InitCommunicationErrorCount(), 1) << "no attempt before the pause ends";
+
+  auto back = StartSim('K', link);
+  EXPECT_TRUE(WaitFor([&] { return rig.Manager.DeviceCompatible(); }, 3s));
   rig.Manager.StopTimers();
 }
 

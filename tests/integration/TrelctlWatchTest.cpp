@@ -326,5 +326,101 @@ TEST(TrelctlWatch, LostDeviceIsWaitedForAndTheWatchGoesOn) {
   EXPECT_EQ(run.Err.find(back), run.Err.rfind(back)) << run.Err;
 }
 
+// A simulated ECU that hears only the speed it is at, as a real one.
+std::unique_ptr<sim::TSimulator> StartPacedSim(sim::TRelease Release, std::string Link = {},
+                                               std::string Faults = {}) {
+  sim::TSimOptions options = sim::TSimLink::Quiet(Release);
+  options.Baud = 9600;
+  options.LinkPath = std::move(Link);
+  options.Faults = std::move(Faults);
+  auto simulator = std::make_unique<sim::TSimulator>(options);
+  simulator->Start();
+  return simulator;
+}
+
+// The speed codes of the ECU's ChangeBaudRate requests, in order, and
+// whether any request came at a speed the ECU was not at.
+struct TSpeedLog {
+  std::vector<int> Codes;
+  bool Garbled = false;
+};
+TSpeedLog SpeedLog(const sim::TSimulator& Sim) {
+  constexpr std::uint8_t kChangeBaudRate = 0x2E;
+  TSpeedLog log;
+  for (const auto& entry : Sim.Log()) {
+    if (entry.Request.size() > 3 && entry.Request[2] == kChangeBaudRate)
+      log.Codes.push_back(entry.Request[3]);
+    if (Contains(entry.Note, "line speed")) log.Garbled = true;
+  }
+  return log;
+}
+
+// --speed: the watch runs at the fast speed, and the ECU is told to go back
+// to 9600 (code 1) whether the watch ends by its count or by Ctrl-C.
+TEST(TrelctlWatch, SpeedSwitchesTheEcuForTheWatchAndBack) {
+  struct TCase {
+    const char* Speed;
+    int Code;  // the speed's code on the wire
+    bool Interrupt;
+  };
+  const TCase cases[] = {{"115200", 5, false}, {"57600", 4, true}, {"19200", 2, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Speed);
+    auto sim = StartPacedSim('K');
+    std::vector<std::string> args{"watch", "--port", sim->PortPath(), "--speed",
+                                  c.Speed, "--json", "--interval",    "10"};
+    if (!c.Interrupt) args.insert(args.end(), {"--count", "3"});
+    args.push_back("RealRPM");
+    TRunningTrelctl tool(args);
+    if (c.Interrupt) {
+      ASSERT_TRUE(tool.ReadUntil([](const std::string& Out) { return Contains(Out, "\n"); }, 10s))
+          << tool.Out();
+      tool.Signal(SIGINT);
+    }
+    EXPECT_EQ(tool.Wait(20s), 0) << tool.Out();
+    EXPECT_FALSE(Lines(tool.Out()).empty());
+    const TSpeedLog log = SpeedLog(*sim);
+    EXPECT_EQ(log.Codes, (std::vector<int>{c.Code, 1}));
+    EXPECT_FALSE(log.Garbled);
+  }
+}
+
+TEST(TrelctlWatch, SpeedTheEcuCannotTakeIsRefused) {
+  struct TCase {
+    const char* Args;
+    int Exit;
+    const char* Reason;
+  };
+  const TCase cases[] = {
+      // Checked before the port is opened.
+      {"--port /nonexistent/tty --speed 14400", 2, "usage"},
+      {"--port /nonexistent/tty --speed fast", 2, "usage"},
+      // Release E has no fast link.
+      {"--speed 38400", 6, "speed-refused"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args);
+    auto sim = StartPacedSim('E');
+    const std::string port = Contains(c.Args, "--port") ? "" : " --port " + sim->PortPath();
+    const TRun run = Trelctl("watch --json --count 1" + port + " " + c.Args + " RealRPM");
+    EXPECT_EQ(run.Code, c.Exit) << run.Err;
+    EXPECT_EQ(nlohmann::json::parse(run.Out)["reason"], c.Reason) << run.Out;
+    EXPECT_TRUE(SpeedLog(*sim).Codes.empty());
+  }
+}
+
+// The link at the fast speed goes and comes back: the ECU may still be at
+// the fast speed or back at 9600, and the watch finds it either way.
+TEST(TrelctlWatch, LostDeviceAtTheFastSpeedIsFoundAgain) {
+  TTempDir dir;
+  const std::string link = (dir / "ecu").string();
+  auto sim = StartPacedSim('K', link, "disconnect=1500@06#3");
+  const TRun run = Trelctl("watch --port " + link + " --speed 57600 --json --interval 10 " +
+                           "--count 6 RealRPM");
+  EXPECT_EQ(run.Code, 0) << run.Err;
+  EXPECT_EQ(Lines(run.Out).size(), 6u) << run.Out;
+  EXPECT_TRUE(Contains(run.Err, "the device is back, watching again")) << run.Err;
+}
+
 }  // namespace
 }  // namespace trel::test

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "CommandSpeed.h"
 #include "Output.h"
 #include "Session.h"
 #include "app/AppFolders.h"
@@ -93,8 +94,12 @@ int WithGasEcu(const TOptions& Options, std::string_view Command,
   TPolicyUserInterface ui(Policy(Options));
   TManager manager;
   TModuleSet modules(manager);
+  if (const std::string problem = ReadSpeedOption(Options).Problem; !problem.empty())
+    return Fail(Options, kExitUsage, "usage", problem);
   if (const std::optional<int> failed = Connect(Options, manager, ui)) return *failed;
   if (const std::optional<int> failed = RequireGasEcu(Options, modules)) return *failed;
+  TCommandSpeed speed(Options, manager, modules);
+  if (const std::optional<int> failed = speed.Switch()) return *failed;
   return Body(manager, modules.ModuleTrel(), ui);
 }
 

@@ -32,6 +32,8 @@ constexpr int kExitNotConfirmed = 7;
 
 struct TOptions {
   std::string Port;
+  // --speed as typed: the link speed for the command (empty: the standard).
+  std::string SpeedText;
   bool Search = false;
   bool Yes = false;
   bool No = false;

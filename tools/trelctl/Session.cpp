@@ -67,6 +67,7 @@ bool Reconnect(TManager& Manager, const std::string& Port) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::this_thread::sleep_for(TManager::kReconnectBackOff);
     Manager.Port().Close();
+    Manager.ChooseReconnectSpeed();
     Manager.InitPort(Port, true, false);
     if (Manager.DeviceCompatible()) break;
   }

@@ -55,6 +55,7 @@
 #include "Adapter.h"
 #include "Autosetup.h"
 #include "Command.h"
+#include "CommandSpeed.h"
 #include "Config.h"
 #include "DeviceCommands.h"
 #include "Diag.h"
@@ -133,6 +134,7 @@ enum TOptionGroup : unsigned {
   ogAdapterOnly = 32768,  // --adapter-only
   ogOBD = 65536,          // what to do with the OBD client and its words
   ogAIO = 131072,         // what to do with the analog in/out unit and its words
+  ogSpeed = 262144,       // --speed
 };
 
 struct TOptionName {
@@ -160,6 +162,7 @@ constexpr TOptionName kOptionNames[] = {
     {"--no-settings", ogFirmware},
     {"--adapter-only", ogAdapterOnly},
     {"--language", ogOBD},
+    {"--speed", ogSpeed},
 };
 
 // Command is false for the tool itself, which takes a command's options
@@ -171,6 +174,12 @@ void AddOptions(CLI::App& App, TOptions& Options, unsigned Groups, bool Command)
         App.add_flag("--search", Options.Search, Tr("search every serial port for a device"));
     port->excludes(search);
   }
+  if (Groups & ogSpeed)
+    App.add_option("--speed", Options.SpeedText,
+                   Tr("the link speed for this command in bit/s: 19200, 38400, 57600 or 115200 "
+                      "(the gas ECU switches after connecting and back to 9600 at the end; "
+                      "default 9600)"))
+        ->type_name("BPS");
   if (Groups & ogAdapterOnly)
     App.add_flag("--adapter-only", Options.AdapterOnly,
                  Tr("the OBD adapter alone: no gas ECU is asked for"));
@@ -488,12 +497,16 @@ int RunWatch(const TOptions& Options) {
     return Fail(Options, kExitUsage, "usage", problem);
   if (Options.Port.empty() == !Options.Search)
     return Fail(Options, kExitUsage, "usage", Tr("watch needs either --port PATH or --search"));
+  if (const std::string problem = ReadSpeedOption(Options).Problem; !problem.empty())
+    return Fail(Options, kExitUsage, "usage", problem);
 
   TPolicyUserInterface ui(Policy(Options));
   TManager manager;
   TModuleSet modules(manager);
   if (const std::optional<int> failed = Connect(Options, manager, ui)) return *failed;
   if (const std::optional<int> failed = RequireGasEcu(Options, modules)) return *failed;
+  TCommandSpeed speed(Options, manager, modules);
+  if (const std::optional<int> failed = speed.Switch()) return *failed;
 
   // Which readings the firmware carries is known only now.
   TWatchVariables found = FindWatchVariables(modules.ModuleTrel(), selection.Names);
@@ -708,10 +721,14 @@ int WithSettings(const TOptions& Options, const std::string& What,
   if (Options.Port.empty() == !Options.Search)
     return Fail(Options, kExitUsage, "usage",
                 FormatMessage(Tr("settings %s needs either --port PATH or --search"), {What}));
+  if (const std::string problem = ReadSpeedOption(Options).Problem; !problem.empty())
+    return Fail(Options, kExitUsage, "usage", problem);
   TSettingsCore core(Policy(Options));
   if (const std::optional<int> failed = Connect(Options, core.Manager, core.UI)) return *failed;
   if (const std::optional<int> failed = RequireGasEcu(Options, core.Logic.Modules()))
     return *failed;
+  TCommandSpeed speed(Options, core.Manager, core.Logic.Modules());
+  if (const std::optional<int> failed = speed.Switch()) return *failed;
   if (const std::string problem = ReadEverything(core); !problem.empty())
     return Fail(Options, kExitDeviceRefused, "device-error", problem);
   return Body(core);
@@ -1169,7 +1186,7 @@ const TCommand kCommands[] = {
     {"action", TrNoop("run a gas ECU action by name"), ogJson | ogPort | ogAnswers | ogAction,
      nullptr, RunAction},
     {"watch", TrNoop("follow the gas ECU's readings live, one line per readings answer"),
-     ogJson | ogPort | ogAnswers | ogWatch,
+     ogJson | ogPort | ogSpeed | ogAnswers | ogWatch,
      TrNoop("On a terminal the readings are a table redrawn in place; otherwise each answer is "
             "one line \"t=SECONDS NAME=VALUE UNIT ...\", with --json one JSON object "
             "{\"t\", \"readings\": {NAME: {\"value\", \"text\", \"unit\"}}}. A lost device "
@@ -1178,7 +1195,7 @@ const TCommand kCommands[] = {
             "answered, 4 the port cannot be used, 5 its identity could not be read."),
      RunWatch},
     {"config", TrNoop("show and change the gas ECU's configuration and calibration parameters"),
-     ogJson | ogPort | ogAnswers | ogConfig,
+     ogJson | ogPort | ogSpeed | ogAnswers | ogConfig,
      TrNoop("config show [SECTION...] prints every parameter of the configuration and "
             "calibration sections the ECU's release has (SECTION: AppBasic or basic, any case); "
             "config get NAME... those named, with or without their section. config set "
@@ -1193,7 +1210,7 @@ const TCommand kCommands[] = {
             "write or its answer could not be read, 7 not confirmed: nothing was sent."),
      RunConfig},
     {"settings", TrNoop("save, check, compare and load settings files (*.xsf)"),
-     ogJson | ogPort | ogAnswers | ogSettings,
+     ogJson | ogPort | ogSpeed | ogAnswers | ogSettings,
      TrNoop("settings save FILE reads everything from the ECU and writes the settings file the "
             "program writes (--sections AppBasic,AppStrategies: only those). settings check FILE "
             "needs no device: it shows the header and the sections and lists unknown keys, "
@@ -1211,7 +1228,7 @@ const TCommand kCommands[] = {
             "did not take a setting, 7 not confirmed: nothing was sent."),
      RunSettings},
     {"maps", TrNoop("show the gas ECU's calibration tables, export them to CSV and import them"),
-     ogJson | ogPort | ogAnswers | ogMaps,
+     ogJson | ogPort | ogSpeed | ogAnswers | ogMaps,
      TrNoop("maps show NAME prints a table as the program shows it, units in the header; maps "
             "export NAME FILE.csv writes it as CSV (\".\" as the decimal point); maps import NAME "
             "FILE.csv checks the whole file first (its header, every row and column, each "
@@ -1228,7 +1245,7 @@ const TCommand kCommands[] = {
             "a cell, 7 not confirmed: nothing was sent."),
      RunMaps},
     {"diag", TrNoop("list, clear and set up the gas ECU's diagnostic errors"),
-     ogJson | ogPort | ogAnswers | ogDiag,
+     ogJson | ogPort | ogSpeed | ogAnswers | ogDiag,
      TrNoop("diag lists the errors the ECU has counted (code, the panel's flash code, "
             "description, count, hours since the last one, present now, freeze frame, reaction) "
             "and the freeze frames. diag clear asks \"Clear diagnostic codes?\", clears them only "
@@ -1243,7 +1260,7 @@ const TCommand kCommands[] = {
     {"autosetup",
      TrNoop("run the gas ECU's Auto-Config, Auto-Calibration or Auto-Verification and follow "
             "it"),
-     ogJson | ogPort | ogAnswers | ogAutosetup,
+     ogJson | ogPort | ogSpeed | ogAnswers | ogAutosetup,
      TrNoop("autosetup --config, --calibration or both asks first (the engine must run at idle), "
             "writes the configuration, starts the procedure and shows a progress bar with the "
             "ECU's state and the elapsed time on stderr (--json: one progress object a line on "
@@ -1257,7 +1274,7 @@ const TCommand kCommands[] = {
             "confirmed: nothing was started."),
      RunAutosetup},
     {"record", TrNoop("record the gas ECU's readings into a recorder file (*.rec)"),
-     ogJson | ogPort | ogAnswers | ogRecord,
+     ogJson | ogPort | ogSpeed | ogAnswers | ogRecord,
      TrNoop("record [NAME...] [--duration S] [--out FILE.rec] records the program's selection "
             "(or the variables named, with those always recorded) on every poll, shows the "
             "elapsed time and the number of samples, ends after --duration or on Ctrl-C and "
@@ -1274,7 +1291,7 @@ const TCommand kCommands[] = {
             "file is invalid or cannot be read or written, 2 bad usage or an unknown column."),
      RunRec},
     {"test", TrNoop("run the gas injectors test or switch an output for a workshop test"),
-     ogJson | ogPort | ogAnswers | ogTest,
+     ogJson | ogPort | ogSpeed | ogAnswers | ogTest,
      TrNoop("test injectors [--cylinders 1,3,4] asks first (the engine runs on petrol while it "
             "lasts), starts the ECU's injectors test, shows its progress on stderr and prints "
             "each cylinder's cycles, correction and class with the verdict; a reducer below "
@@ -1392,7 +1409,7 @@ bool TakesValue(std::string_view Option) {
   if (Option == "--port" || Option == "--count" || Option == "--interval" ||
       Option == "--sections" || Option == "--release" || Option == "--for" ||
       Option == "--duration" || Option == "--out" || Option == "--csv" ||
-      Option == "--customisation")
+      Option == "--customisation" || Option == "--speed" || Option == "--language")
     return true;
   for (const TActionOption& option : ActionOptions())
     if (Option == option.Name) return option.Value != nullptr;
