@@ -286,6 +286,17 @@ std::string ResolveColumns(const TVariableList& Vars, const std::vector<std::str
   return {};
 }
 
+// A column the file does not have; its damaged lines are told first, as
+// for a file that is exported.
+int RefuseColumn(const TOptions& Options, TRecorderCsvExport& Recording,
+                 const std::string& Unknown) {
+  const TRecorderLoad load = Recording.ReadSamples();
+  if (!load.Error.empty()) return Fail(Options, kExitDifference, "invalid-file", load.Error);
+  if (!load.Warning.empty()) std::cerr << load.Warning << "\n";
+  return Fail(Options, kExitUsage, "usage",
+              FormatMessage(Tr("the file has no variable '%s'"), {Unknown}));
+}
+
 // The rows go to the file as the recording is read: an hour's recording
 // is never held whole, nor its table.
 int RecExport(const TOptions& Options, const std::filesystem::path& File) {
@@ -297,14 +308,8 @@ int RecExport(const TOptions& Options, const std::filesystem::path& File) {
     return Fail(Options, kExitDifference, "invalid-file", recording.Headers().Error);
   std::vector<std::string> columns;
   if (const std::string unknown = ResolveColumns(vars, Options.RecordColumns, columns);
-      !unknown.empty()) {
-    // Damaged lines are told as for a file that is exported.
-    const TRecorderLoad load = recording.ReadSamples();
-    if (!load.Error.empty()) return Fail(Options, kExitDifference, "invalid-file", load.Error);
-    if (!load.Warning.empty()) std::cerr << load.Warning << "\n";
-    return Fail(Options, kExitUsage, "usage",
-                FormatMessage(Tr("the file has no variable '%s'"), {unknown}));
-  }
+      !unknown.empty())
+    return RefuseColumn(Options, recording, unknown);
   const TRecorderCsvResult result = recording.Write(columns, Options.RecordCsv);
   if (!result.Load.Error.empty())
     return Fail(Options, kExitDifference, "invalid-file", result.Load.Error);
