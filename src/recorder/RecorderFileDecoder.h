@@ -4,9 +4,9 @@
 // header line of each set, the blocks and their sample lines, with the
 // errors that stop reading and the warnings of what was read with faults.
 // What it reads goes to a sink as it is read: the buffer of a load, or the
-// rows of an export that never holds more than a line of the file. A file
+// rows of an export that never holds more than a piece of the file. A file
 // may come from anywhere: reading takes time in proportion to its size, and
-// keeps no more than one line's values besides what the sink keeps.
+// keeps one line's values and the names met, besides what the sink keeps.
 
 #include <cstddef>
 #include <filesystem>
