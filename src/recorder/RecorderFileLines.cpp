@@ -58,7 +58,7 @@ bool TRecorderFileLines::Next(std::string_view& Line) {
 }
 
 bool TRecorderFileLines::ReadMore() {
-  // The part of a line already read moves to the front: the buffer holds
+  // What was read of an unfinished line moves to the front: the buffer holds
   // a piece and the longest line, however long the file.
   FBuffer.erase(0, FStart);
   FScan -= FStart;

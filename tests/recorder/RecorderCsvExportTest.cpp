@@ -61,7 +61,7 @@ class RecorderCsvExportTest : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
-  // Empty when the texts are the same; otherwise where they part, which
+  // Empty when the texts are the same; otherwise where they differ, which
   // keeps a failure of a table of thousands of rows readable.
   static std::string Difference(const std::string& Got, const std::string& Want) {
     if (Got == Want) return {};
