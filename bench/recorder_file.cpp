@@ -1,6 +1,8 @@
 // A one-hour recording at 20 samples a second of 60 variables (72,000
 // samples): saving it as a recording file, reading it back, and the CSV
-// export. The label gives the file's or the text's size. Then files no
+// export, both as trelctl exported before (the file loaded whole, the table
+// built in memory, then written) and as it streams now (a row written as
+// each line is read). The label gives the file's or the text's size. Then files no
 // recorder writes: headers of thousands of columns (reading time must grow
 // with the columns, not with their square) and short lines under a wide
 // header (memory must stay a small multiple of the file). Every load reports
@@ -20,9 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "app/IniFile.h"
 #include "model/DoubleVariable.h"
 #include "model/VariableList.h"
 #include "recorder/RecorderCsv.h"
+#include "recorder/RecorderCsvExport.h"
 #include "recorder/RecorderFile.h"
 
 // Every allocation of the program counted, to find the most memory a load
@@ -143,6 +147,54 @@ void BM_RecordingAsCsv(benchmark::State& State) {
   State.SetLabel(std::to_string(size) + " bytes");
 }
 BENCHMARK(BM_RecordingAsCsv)->Unit(benchmark::kMillisecond);
+
+// Stand-ins for the names a file writes, as trelctl makes them.
+TRecorderStandIn StandInsIn(TVariableList& Vars) {
+  return [&Vars](const std::string& Name, const std::string& Unit) -> TVariable* {
+    return TDoubleVariable::CreateLocal(&Vars, ":" + Name, Unit, 8);
+  };
+}
+
+// The recording to a CSV file, one way or the other; the CSV's size.
+std::size_t ExportLoaded(const std::filesystem::path& File, const std::filesystem::path& Out) {
+  TVariableList vars;
+  TRecorderBuffer buffer;
+  TChannelOrder order;
+  std::size_t position = 0;
+  ReadRecorderFile(File, buffer, StandInsIn(vars), order, position);
+  const std::string csv = RecorderCsv(buffer, {});
+  WriteFileAtomically(Out, csv);
+  return csv.size();
+}
+std::size_t ExportStreamed(const std::filesystem::path& File, const std::filesystem::path& Out) {
+  TVariableList vars;
+  TRecorderCsvExport recording(File, StandInsIn(vars));
+  if (!recording.Write({}, Out).WriteError.empty()) return 0;
+  return std::filesystem::file_size(Out);
+}
+
+// CPU time and the most memory held at once against the recording's size.
+// Loaded, the export holds the file, the buffer and the table at once;
+// streamed, a piece of the file and a piece of the table, far below the
+// file's size.
+template <std::size_t (*Export)(const std::filesystem::path&, const std::filesystem::path&)>
+void BM_ExportRecording(benchmark::State& State) {
+  THour hour;
+  SaveRecorderFile(hour.File, hour.Buffer, hour.Order, '.');
+  const std::filesystem::path out = hour.File.string() + ".csv";
+  std::size_t size = 0, peak = 0;
+  for (auto _ : State) peak = PeakDuring([&] { size = Export(hour.File, out); });
+  if (size == 0) State.SkipWithError("the export failed");
+  State.SetLabel(std::to_string(size) + " bytes of CSV");
+  ReportMemory(State, peak, std::filesystem::file_size(hour.File));
+  std::filesystem::remove(out);
+}
+BENCHMARK(BM_ExportRecording<ExportLoaded>)
+    ->Name("BM_ExportRecordingLoaded")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportRecording<ExportStreamed>)
+    ->Name("BM_ExportRecordingStreamed")
+    ->Unit(benchmark::kMillisecond);
 
 // A file that is no recording of a car: a header of Columns names ("V0",
 // "V1" ...) followed by Lines sample lines of one character each.

@@ -7,7 +7,9 @@
 // proportion to the file (no sample keeps more places for values than its
 // line has characters); times only from the years a recording may have;
 // names, units and the texts shown in UTF-8 without control characters;
-// and a buffer that is saved and read again comes back as it was. Shared by
+// a buffer that is saved and read again comes back as it was; and the
+// export that streams the file to CSV writes the table of that buffer and
+// refuses the files the load refuses. Shared by
 // the libFuzzer target and the replay test of saved inputs.
 //
 // Input layout: the file's bytes.
@@ -21,12 +23,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "model/DoubleVariable.h"
 #include "model/VariableList.h"
+#include "recorder/RecorderCsv.h"
+#include "recorder/RecorderCsvExport.h"
 #include "recorder/RecorderFile.h"
 
 namespace trel::fuzz {
@@ -195,6 +200,26 @@ struct TStandIns {
   };
 };
 
+// The export that never holds the file against the load that holds it.
+inline std::string CheckStreamedCsv(const fs::path& File, const TRecorderBuffer& Buffer,
+                                    const TRecorderLoad& Load) {
+  TStandIns standIns;
+  TRecorderCsvExport recording(File, standIns.Make);
+  if (recording.Headers().Error != Load.Error) return "the export refuses another file";
+  if (!Load.Error.empty()) return {};
+  const fs::path out = TempFile("csv");
+  const TRecorderCsvResult result = recording.Write({}, out);
+  std::ifstream in(out, std::ios::binary);
+  const std::string written{std::istreambuf_iterator<char>(in), {}};
+  std::error_code ec;
+  fs::remove(out, ec);
+  if (!result.WriteError.empty()) return "the export could not write: " + result.WriteError;
+  if (result.Load.Warning != Load.Warning || result.Load.Samples != Load.Samples)
+    return "the export reads the file otherwise";
+  if (written != RecorderCsv(Buffer, {})) return "the export writes another table";
+  return {};
+}
+
 inline std::string RunWithStandIns(const fs::path& File, std::size_t FileSize) {
   TStandIns standIns;
   TRecorderBuffer buffer;
@@ -204,6 +229,7 @@ inline std::string RunWithStandIns(const fs::path& File, std::size_t FileSize) {
   if (!standIns.Fault.empty()) return standIns.Fault;
   if (std::string fault = CheckBuffer(buffer, load, position); !fault.empty()) return fault;
   if (std::string fault = CheckMemory(buffer, FileSize); !fault.empty()) return fault;
+  if (std::string fault = CheckStreamedCsv(File, buffer, load); !fault.empty()) return fault;
   if (!load.Error.empty()) return {};
 
   // Saved and read again, the buffer is the same.

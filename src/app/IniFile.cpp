@@ -1,17 +1,11 @@
 #include "app/IniFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
-#include <chrono>
-#include <cstring>
 #include <iterator>
 
+#include "app/AtomicFileWriter.h"
 #include "model/Formatting.h"
 #include "model/WholeFile.h"
 
@@ -30,45 +24,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
   return s;
-}
-
-EIniFileError SystemError(const std::string& what, const std::filesystem::path& file) {
-  const std::string reason = std::strerror(errno);
-  return EIniFileError(what + " " + file.string() + ": " + reason, reason);
-}
-
-// Closes a descriptor and removes the temporary file unless released.
-struct TTempFile {
-  int fd = -1;
-  std::string path;
-  ~TTempFile() {
-    if (fd >= 0) ::close(fd);
-    if (!path.empty()) ::unlink(path.c_str());
-  }
-};
-
-// A writer killed between writing its temporary file and renaming it leaves
-// the file behind ("." + name + ".XXXXXX", hidden): the next write of the
-// same file removes such leftovers. One younger than a minute may belong to
-// a writer still at work and stays.
-void RemoveStaleTemporaries(const std::filesystem::path& Folder, const std::string& Name) {
-  constexpr std::size_t kSuffix = 6;  // what mkstemp puts in
-  constexpr auto kStale = std::chrono::minutes(1);
-  const std::string prefix = "." + Name + ".";
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(Folder, error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() != prefix.size() + kSuffix || !name.starts_with(prefix) ||
-        !std::all_of(name.end() - kSuffix, name.end(),
-                     [](unsigned char c) { return std::isalnum(c) != 0; }))
-      continue;
-    std::error_code ignored;
-    const auto written = entry.last_write_time(ignored);
-    if (ignored || !entry.is_regular_file(ignored) ||
-        std::filesystem::file_time_type::clock::now() - written < kStale)
-      continue;
-    std::filesystem::remove(entry.path(), ignored);
-  }
 }
 
 }  // namespace
@@ -200,42 +155,10 @@ void TIniFile::SaveToFile(const std::filesystem::path& file) const {
   WriteFileAtomically(file, ToText());
 }
 
-void WriteFileAtomically(const std::filesystem::path& link, std::string_view content) {
-  // A settings file kept elsewhere and linked into place stays linked: the
-  // new content replaces the file the link points to, not the link.
-  std::error_code ec;
-  std::filesystem::path file = link;
-  if (std::filesystem::is_symlink(link, ec)) {
-    file = std::filesystem::weakly_canonical(link, ec);
-    if (ec)
-      throw EIniFileError("Cannot resolve the link " + link.string() + ": " + ec.message(),
-                          ec.message());
-  }
-  const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  RemoveStaleTemporaries(folder, file.filename().string());
-  TTempFile temp;
-  temp.path = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-  temp.fd = ::mkstemp(temp.path.data());
-  if (temp.fd < 0) {
-    temp.path.clear();
-    throw EIniFileError(SystemError("Cannot create a temporary file for", file));
-  }
-  struct stat old {};
-  const mode_t mode = ::stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  ::fchmod(temp.fd, mode);
-  for (std::size_t done = 0; done < content.size();) {
-    const ssize_t n = ::write(temp.fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw EIniFileError(SystemError("Cannot write", file));
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(temp.fd) != 0) throw EIniFileError(SystemError("Cannot write", file));
-  const int fd = temp.fd;
-  temp.fd = -1;
-  if (::close(fd) != 0) throw EIniFileError(SystemError("Cannot write", file));
-  if (::rename(temp.path.c_str(), file.c_str()) != 0)
-    throw EIniFileError(SystemError("Cannot replace", file));
-  temp.path.clear();
+void WriteFileAtomically(const std::filesystem::path& file, std::string_view content) {
+  TAtomicFileWriter writer(file);
+  writer.Write(content);
+  writer.Commit();
 }
 
 }  // namespace trel

@@ -2,23 +2,15 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 
 #include "recorder/RecorderFile.h"
 
 namespace trel {
 namespace {
 
-constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
-
-struct TColumn {
-  std::string Name;
-  std::string Unit;
-  bool Found = false;
-};
+constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
 
 void AppendCell(std::string& Out, std::string_view Text) {
   if (Text.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -62,74 +54,88 @@ void AppendValue(std::string& Out, double Value) {
   Out.append(text, end);
 }
 
-std::vector<TColumn> ChooseColumns(const TRecorderBuffer& Buffer,
-                                   const std::vector<std::string>& Names) {
-  std::vector<TColumn> columns;
-  std::unordered_map<std::string, std::size_t> index;
-  for (const std::string& name : Names)
-    if (index.emplace(name, columns.size()).second) columns.push_back({name, {}, false});
-  for (const auto& set : Buffer.Sets()) {
-    const TVariableRecList& list = set->RecList();
-    for (std::size_t i = 0; i < list.Count(); ++i) {
-      const TVariable* variable = list[i].Source;
-      if (!variable) continue;
-      auto found = index.find(variable->Name());
-      if (found == index.end()) {
-        if (!Names.empty()) continue;
-        found = index.emplace(variable->Name(), columns.size()).first;
-        columns.push_back({variable->Name(), {}, false});
-      }
-      TColumn& column = columns[found->second];
-      if (!column.Found) column.Unit = variable->VarUnit();
-      column.Found = true;
-    }
-  }
-  return columns;
+TRecorderCsvTable TableOf(const TRecorderBuffer& Buffer, const std::vector<std::string>& Columns) {
+  TRecorderCsvTable table;
+  for (const auto& set : Buffer.Sets()) table.NoteVariables(set->RecList());
+  table.ChooseColumns(Columns);
+  return table;
 }
 
 }  // namespace
 
-std::string RecorderCsv(const TRecorderBuffer& Buffer, const std::vector<std::string>& Columns) {
-  const std::vector<TColumn> columns = ChooseColumns(Buffer, Columns);
-  std::string out = "Time";
-  for (const TColumn& column : columns) {
-    out += ',';
-    AppendCell(out, column.Unit.empty() ? column.Name : column.Name + " (" + column.Unit + ")");
+void TRecorderCsvTable::NoteVariables(const TVariableRecList& List) {
+  for (std::size_t i = 0; i < List.Count(); ++i) {
+    const TVariable* variable = List[i].Source;
+    if (variable && FNotedIndex.emplace(variable->Name(), FNoted.size()).second)
+      FNoted.push_back({variable->Name(), variable->VarUnit(), true});
   }
-  out += "\r\n";
+}
 
-  std::unordered_map<std::string_view, std::size_t> byName;
-  for (std::size_t c = 0; c < columns.size(); ++c) byName.emplace(columns[c].Name, c);
-  std::vector<std::size_t> entryOf;  // per column, the entry of the set's list
+void TRecorderCsvTable::ChooseColumns(const std::vector<std::string>& Names) {
+  FColumns.clear();
+  FColumnIndex.clear();
+  const auto add = [this](const TColumn& Column) {
+    if (FColumnIndex.emplace(Column.Name, FColumns.size()).second) FColumns.push_back(Column);
+  };
+  if (Names.empty())
+    for (const TColumn& noted : FNoted) add(noted);
+  for (const std::string& name : Names) {
+    const auto noted = FNotedIndex.find(name);
+    add(noted == FNotedIndex.end() ? TColumn{name, {}, false} : FNoted[noted->second]);
+  }
+}
+
+std::vector<std::string> TRecorderCsvTable::UnknownColumns() const {
+  std::vector<std::string> unknown;
+  for (const TColumn& column : FColumns)
+    if (!column.Found) unknown.push_back(column.Name);
+  return unknown;
+}
+
+void TRecorderCsvTable::AppendHeader(std::string& Out) const {
+  Out += "Time";
+  for (const TColumn& column : FColumns) {
+    Out += ',';
+    AppendCell(Out, column.Unit.empty() ? column.Name : column.Name + " (" + column.Unit + ")");
+  }
+  Out += "\r\n";
+}
+
+void TRecorderCsvTable::StartSet(const TVariableRecList& List) {
+  FEntryOf.assign(FColumns.size(), kNoEntry);
+  for (std::size_t i = List.Count(); i-- > 0;) {  // the first entry of a name wins
+    if (!List[i].Source) continue;
+    const auto found = FColumnIndex.find(List[i].Source->Name());
+    if (found != FColumnIndex.end()) FEntryOf[found->second] = i;
+  }
+}
+
+void TRecorderCsvTable::AppendRow(std::string& Out, TRecTime When,
+                                  std::span<const double> Values) const {
+  AppendRecTime(Out, When, 'T');
+  for (const std::size_t entry : FEntryOf) {
+    Out += ',';
+    if (entry < Values.size() && !std::isnan(Values[entry])) AppendValue(Out, Values[entry]);
+  }
+  Out += "\r\n";
+}
+
+std::string RecorderCsv(const TRecorderBuffer& Buffer, const std::vector<std::string>& Columns) {
+  TRecorderCsvTable table = TableOf(Buffer, Columns);
+  std::string out;
+  table.AppendHeader(out);
   for (const auto& set : Buffer.Sets()) {
-    const TVariableRecList& list = set->RecList();
-    entryOf.assign(columns.size(), kNoColumn);
-    for (std::size_t i = list.Count(); i-- > 0;) {  // the first entry of a name wins
-      if (!list[i].Source) continue;
-      const auto found = byName.find(list[i].Source->Name());
-      if (found != byName.end()) entryOf[found->second] = i;
-    }
-    for (const auto& block : set->Blocks()) {
-      for (const TRecDataArray& sample : block->Samples()) {
-        AppendRecTime(out, sample.When, 'T');
-        for (const std::size_t entry : entryOf) {
-          out += ',';
-          if (entry < sample.Values.size() && !std::isnan(sample.Values[entry]))
-            AppendValue(out, sample.Values[entry]);
-        }
-        out += "\r\n";
-      }
-    }
+    table.StartSet(set->RecList());
+    for (const auto& block : set->Blocks())
+      for (const TRecDataArray& sample : block->Samples())
+        table.AppendRow(out, sample.When, sample.Values);
   }
   return out;
 }
 
 std::vector<std::string> UnknownColumns(const TRecorderBuffer& Buffer,
                                         const std::vector<std::string>& Columns) {
-  std::vector<std::string> unknown;
-  for (const TColumn& column : ChooseColumns(Buffer, Columns))
-    if (!column.Found) unknown.push_back(column.Name);
-  return unknown;
+  return TableOf(Buffer, Columns).UnknownColumns();
 }
 
 }  // namespace trel

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -248,6 +249,45 @@ TEST(TrelctlRecord, DamagedAndForeignRecordingsAreReadOrRefusedWithTheirLine) {
     EXPECT_TRUE(Contains(run.Err, c.Err)) << run.Err;
     // What a file holds never reaches a terminal as a control sequence.
     EXPECT_FALSE(Contains(out + run.Err, "\x1B")) << out;
+  }
+}
+
+// An export that is refused, for a column the file lacks or an output that
+// cannot be written, tells the file's damaged lines first, exits as it
+// always did and leaves the output that was there, with no temporary file.
+TEST(TrelctlRecord, ARefusedExportTellsTheDamagedLinesAndLeavesTheOldOutput) {
+  TTempDir dir;
+  const std::string file =
+      std::string(TREL_SOURCE_DIR) + "/fuzz/corpus/recorder_file/year-3026.rec";
+  const std::string csv = (dir.Path() / "out.csv").string();
+  const std::string taken = (dir.Path() / "taken").string();
+  std::filesystem::create_directories(taken);
+  struct TCase {
+    std::string Args;  // after the file
+    int Code;
+    std::string Err;
+    std::string Out;
+  };
+  const std::vector<TCase> cases = {
+      {"--csv " + csv + " --columns RealRPM NoSuch", 2, "the file has no variable 'NoSuch'", ""},
+      {"--csv " + (dir.Path() / "missing" / "out.csv").string(), 1, "cannot be written", ""},
+      {"--csv " + taken, 1, taken + " cannot be written", ""},
+      {"--csv " + taken + " --json", 1, "", "\"reason\": \"file-error\""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args);
+    { std::ofstream(csv) << "old table"; }
+    const TRun run = Trelctl("rec export " + file + " " + c.Args);
+    EXPECT_EQ(run.Code, c.Code) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, c.Err)) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "Lines with missing or unreadable values: 6")) << run.Err;
+    EXPECT_TRUE(Contains(run.Out, c.Out)) << run.Out;
+    EXPECT_EQ(ReadText(csv), "old table");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+      left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"out.csv", "taken"}));
   }
 }
 

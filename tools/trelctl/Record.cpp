@@ -13,14 +13,13 @@
 
 #include "Output.h"
 #include "StopSignals.h"
-#include "app/IniFile.h"
 #include "app/Translator.h"
 #include "model/DoubleVariable.h"
 #include "model/Formatting.h"
 #include "model/Variable.h"
 #include "model/VariableList.h"
 #include "recorder/DataRecorder.h"
-#include "recorder/RecorderCsv.h"
+#include "recorder/RecorderCsvExport.h"
 #include "recorder/RecorderFile.h"
 
 namespace trel::ctl {
@@ -196,21 +195,22 @@ struct TLoaded {
   TRecorderLoad Load;
 };
 
-// Reads a recording with a stand-in for every name the file writes, so
-// that any file can be listed and exported without a device.
+// A variable for every name a file writes, so that any file can be listed
+// and exported without a device.
+TRecorderStandIn StandInsIn(TVariableList& Vars) {
+  return [&Vars](const std::string& Name, const std::string& Unit) -> TVariable* {
+    // The colon in front leaves the section empty, so that the name is the
+    // file's whole: a colon inside would otherwise part a section off, and
+    // "A:Rpm" and "B:Rpm" would be one variable.
+    return TDoubleVariable::CreateLocal(&Vars, ":" + Name, Unit, 8);
+  };
+}
+
 std::unique_ptr<TLoaded> LoadFile(const std::filesystem::path& File) {
   auto loaded = std::make_unique<TLoaded>();
   TChannelOrder order;
   std::size_t position = 0;
-  loaded->Load = ReadRecorderFile(
-      File, loaded->Buffer,
-      [&](const std::string& Name, const std::string& Unit) -> TVariable* {
-        // The colon in front leaves the section empty, so that the name
-        // is the file's whole: a colon inside would otherwise part a
-        // section off, and "A:Rpm" and "B:Rpm" would be one variable.
-        return TDoubleVariable::CreateLocal(&loaded->Vars, ":" + Name, Unit, 8);
-      },
-      order, position);
+  loaded->Load = ReadRecorderFile(File, loaded->Buffer, StandInsIn(loaded->Vars), order, position);
   return loaded;
 }
 
@@ -270,31 +270,54 @@ int RecInfo(const TOptions& Options, const std::filesystem::path& File) {
   return kExitDone;
 }
 
+// A column is named as the file writes it; "AppReadings:RealPcol" also
+// finds the RealPcol this program writes. The name no variable has, or
+// empty.
+std::string ResolveColumns(const TVariableList& Vars, const std::vector<std::string>& Names,
+                           std::vector<std::string>& Columns) {
+  for (const std::string& name : Names) {
+    if (Vars.VariableByName(name))
+      Columns.push_back(name);
+    else if (Vars.VariableByName(BareName(name)))
+      Columns.push_back(BareName(name));
+    else
+      return name;
+  }
+  return {};
+}
+
+// A column the file does not have; its damaged lines are told first, as
+// for a file that is exported.
+int RefuseColumn(const TOptions& Options, TRecorderCsvExport& Recording,
+                 const std::string& Unknown) {
+  const TRecorderLoad load = Recording.ReadSamples();
+  if (!load.Error.empty()) return Fail(Options, kExitDifference, "invalid-file", load.Error);
+  if (!load.Warning.empty()) std::cerr << load.Warning << "\n";
+  return Fail(Options, kExitUsage, "usage",
+              FormatMessage(Tr("the file has no variable '%s'"), {Unknown}));
+}
+
+// The rows go to the file as the recording is read: an hour's recording
+// is never held whole, nor its table.
 int RecExport(const TOptions& Options, const std::filesystem::path& File) {
   if (Options.RecordCsv.empty())
     return Fail(Options, kExitUsage, "usage", Tr("rec export needs --csv OUT"));
-  const std::unique_ptr<TLoaded> loaded = LoadFile(File);
-  if (!loaded->Load.Error.empty())
-    return Fail(Options, kExitDifference, "invalid-file", loaded->Load.Error);
-  if (!loaded->Load.Warning.empty()) std::cerr << loaded->Load.Warning << "\n";
-  // A column is named as the file writes it; "AppReadings:RealPcol" also
-  // finds the RealPcol this program writes.
+  TVariableList vars;
+  TRecorderCsvExport recording(File, StandInsIn(vars));
+  if (!recording.Headers().Error.empty())
+    return Fail(Options, kExitDifference, "invalid-file", recording.Headers().Error);
   std::vector<std::string> columns;
-  for (const std::string& name : Options.RecordColumns) {
-    if (loaded->Vars.VariableByName(name))
-      columns.push_back(name);
-    else if (loaded->Vars.VariableByName(BareName(name)))
-      columns.push_back(BareName(name));
-    else
-      return Fail(Options, kExitUsage, "usage",
-                  FormatMessage(Tr("the file has no variable '%s'"), {name}));
-  }
-  try {
-    WriteFileAtomically(Options.RecordCsv, RecorderCsv(loaded->Buffer, columns));
-  } catch (const std::exception& e) {
-    return Fail(Options, kExitDifference, "file-error",
-                FormatMessage(Tr("%s cannot be written: %s"), {Options.RecordCsv, e.what()}));
-  }
+  if (const std::string unknown = ResolveColumns(vars, Options.RecordColumns, columns);
+      !unknown.empty())
+    return RefuseColumn(Options, recording, unknown);
+  const TRecorderCsvResult result = recording.Write(columns, Options.RecordCsv);
+  if (!result.Load.Error.empty())
+    return Fail(Options, kExitDifference, "invalid-file", result.Load.Error);
+  if (!result.Load.Warning.empty()) std::cerr << result.Load.Warning << "\n";
+  if (!result.WriteError.empty())
+    return Fail(
+        Options, kExitDifference, "file-error",
+        FormatMessage(Tr("%s cannot be written: %s"), {Options.RecordCsv, result.WriteError}));
   std::cout << FormatMessage(Tr("%s exported to %s"),
                              {File.string(), std::filesystem::absolute(Options.RecordCsv).string()})
             << "\n";
