@@ -7,15 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/Config.h"
 #include "app/Controller.h"
@@ -171,6 +177,46 @@ TEST_F(MainWindowTest, TheReadingsPanelSitsOnTheChosenSide) {
   FProgram->Config().FReadingsPanelLayout = READPNL_LAYOUT_LEFT;
   Window().ApplyPreferences();
   EXPECT_EQ(layout->indexOf(panel), 0);
+}
+
+// Preferences offers the fast speeds by name; the choice is stored and
+// reaches the manager for the next switch of the link and of an update.
+TEST_F(MainWindowTest, PreferencesChooseTheFastSpeeds) {
+  QAction* open = nullptr;
+  for (QAction* action : Window().findChildren<QAction*>())
+    if (action->text().startsWith("Preferences")) open = action;
+  ASSERT_NE(open, nullptr);
+  std::vector<int> offered;
+  int shownFast = 0;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    QComboBox *fast = nullptr, *update = nullptr;
+    for (QComboBox* box : dialog->findChildren<QComboBox*>()) {
+      if (box->accessibleName() == "FAST link") fast = box;
+      if (box->accessibleName() == "Fast update") update = box;
+    }
+    if (fast && update) {
+      for (int i = 0; i < fast->count(); ++i) offered.push_back(fast->itemData(i).toInt());
+      shownFast = fast->currentData().toInt();
+      fast->setCurrentIndex(fast->findData(115200));
+      update->setCurrentIndex(update->findData(57600));
+    }
+    if (const char* pictures = std::getenv("TREL_PICTURES"))
+      dialog->grab().save(QString(pictures) + "/preferences.png");
+    dialog->accept();
+  });
+  // A dialog the test could not handle must not hold it for ever.
+  QTimer::singleShot(5000, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  open->trigger();
+  EXPECT_EQ(offered, (std::vector<int>{19200, 38400, 57600, 115200}));
+  EXPECT_EQ(shownFast, 38400);
+  EXPECT_EQ(FProgram->Config().FFastBaudRate, 115200);
+  EXPECT_EQ(FProgram->Config().FFastUpdateBaudRate, 57600);
+  EXPECT_EQ(FProgram->Manager().BaudRateFastDefault(), comBR115200);
+  EXPECT_EQ(FProgram->Manager().BaudRateFastUpdate(), comBR57600);
 }
 
 // A menu prints an action's shortcut beside its text: a caption that names
