@@ -247,6 +247,9 @@ void TComMultiPort::Close() {
   // Another program (a simulator keeping its own handle, say) may still hold
   // the tty, so the exclusive flag must not outlive this handle.
   ::ioctl(FHandle, TIOCNXCL);
+  // The count a read waited for stays with the device: the next program to
+  // open it finds the settings it would expect.
+  if (FWakeCount > 0) WakeOnCount(0);
   ::close(FHandle);
   FHandle = -1;
   Log(DBG_INFO, FormatPlain("Close port %s", FComDevice.c_str()));

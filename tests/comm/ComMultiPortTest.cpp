@@ -290,6 +290,9 @@ TEST_F(ComMultiPortTest, ReadsOfEveryLengthEndWhenTheirBytesAreThere) {
     EXPECT_EQ(got, sent);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
   }
+  // The next program to open the device finds reads that return at once.
+  Port.Close();
+  EXPECT_EQ(SlaveSettings().c_cc[VMIN], 0);
 }
 
 // Reading many bytes in one call: a pause longer than the gap allowance ends
