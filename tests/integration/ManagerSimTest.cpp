@@ -195,17 +195,14 @@ TEST(Reconnect, DeviceLostAndBack) {
 // holds (seconds on a 9600 bit/s line): the sequence stops after the
 // exchange it is in instead of reading on.
 TEST(Reconnect, ShutdownStopsAConnectionSequenceBetweenTwoExchanges) {
-  sim::TSimOptions options = sim::TSimLink::Quiet('K');
-  options.Baud = 9600;
-  sim::TSimulator simulator(options);
-  simulator.Start();
+  auto sim = StartSim('K', {}, {}, 9600);
   TRig rig;
-  std::thread connecting([&] { rig.Manager.InitPort(simulator.PortPath(), true, true); });
-  ASSERT_TRUE(WaitFor([&] { return simulator.Log().size() >= 4; }, 5s));
+  std::thread connecting([&] { rig.Manager.InitPort(sim->PortPath(), true, true); });
+  ASSERT_TRUE(WaitFor([&] { return sim->Log().size() >= 4; }, 5s));
   rig.Manager.BeginShutdown();
-  const std::size_t atShutdown = simulator.Log().size();
+  const std::size_t atShutdown = sim->Log().size();
   connecting.join();
-  EXPECT_LE(simulator.Log().size(), atShutdown + 1);
+  EXPECT_LE(sim->Log().size(), atShutdown + 1);
   EXPECT_FALSE(rig.Manager.InitCommunicationInProgress());
 }
 

@@ -63,11 +63,14 @@ inline TAppFolderRoots ProgramRootsIn(const std::filesystem::path& Dir) {
   return roots;
 }
 
+// Baud 0: answers at once; otherwise paced at that rate, and deaf to
+// requests at another (as a real device).
 inline std::unique_ptr<sim::TSimulator> StartSim(sim::TRelease Release = 'K', std::string Link = {},
-                                                 std::string Faults = {}) {
+                                                 std::string Faults = {}, unsigned Baud = 0) {
   sim::TSimOptions options = sim::TSimLink::Quiet(Release);
   options.LinkPath = std::move(Link);
   options.Faults = std::move(Faults);
+  options.Baud = Baud;
   auto simulator = std::make_unique<sim::TSimulator>(options);
   simulator->Start();
   return simulator;

@@ -329,13 +329,7 @@ TEST(TrelctlWatch, LostDeviceIsWaitedForAndTheWatchGoesOn) {
 // A simulated ECU that hears only the speed it is at, as a real one.
 std::unique_ptr<sim::TSimulator> StartPacedSim(sim::TRelease Release, std::string Link = {},
                                                std::string Faults = {}) {
-  sim::TSimOptions options = sim::TSimLink::Quiet(Release);
-  options.Baud = 9600;
-  options.LinkPath = std::move(Link);
-  options.Faults = std::move(Faults);
-  auto simulator = std::make_unique<sim::TSimulator>(options);
-  simulator->Start();
-  return simulator;
+  return StartSim(Release, std::move(Link), std::move(Faults), 9600);
 }
 
 // The speed codes of the ECU's ChangeBaudRate requests, in order, and
