@@ -34,8 +34,13 @@ QColor FromRgb(std::uint32_t Rgb) {
   return QColor((Rgb >> 16) & 0xFF, (Rgb >> 8) & 0xFF, Rgb & 0xFF);
 }
 
+// The panel is refreshed on every tick of the main timer while most
+// readings stay as they are: a colour or text given again is no change on
+// the screen, and skipping it spares the palette resolution and the
+// relayout and repaint Qt may start for it.
 void SetBackground(QWidget* Control, const QColor& Color) {
   if (!Control) return;
+  if (Control->autoFillBackground() && Control->palette().color(QPalette::Window) == Color) return;
   QPalette palette = Control->palette();
   palette.setColor(QPalette::Window, Color);
   Control->setPalette(palette);
@@ -44,9 +49,14 @@ void SetBackground(QWidget* Control, const QColor& Color) {
 
 void SetTextColor(QWidget* Control, const QColor& Color) {
   if (!Control) return;
+  if (Control->palette().color(QPalette::WindowText) == Color) return;
   QPalette palette = Control->palette();
   palette.setColor(QPalette::WindowText, Color);
   Control->setPalette(palette);
+}
+
+void SetText(QLabel* Label, const QString& Text) {
+  if (Label->text() != Text) Label->setText(Text);
 }
 
 template <class T>
@@ -173,11 +183,11 @@ void TReadingsInfo::ShowValue() {
   }
   if (!FValueLabel) return;
   if (!FLive) {
-    FValueLabel->setText(kNoReadingText);
+    SetText(FValueLabel, kNoReadingText);
     FValueLabel->setAutoFillBackground(false);
     return;
   }
-  FValueLabel->setText(QString::fromStdString(FVariable.Formatted()));
+  SetText(FValueLabel, QString::fromStdString(FVariable.Formatted()));
   const std::uint32_t color = FVariable.GetColor(kNeutralReadingColor);
   if (color == kNeutralReadingColor)
     FValueLabel->setAutoFillBackground(false);  // the panel's colour shows through
@@ -188,10 +198,10 @@ void TReadingsInfo::ShowValue() {
 void TReadingsInfo::ShowFlag() {
   if (!FValueLabel) return;
   if (!FLive) {
-    FValueLabel->setText(kNoReadingText);
+    SetText(FValueLabel, kNoReadingText);
     return;
   }
-  FValueLabel->setText(FVariable.IntValue() != 0 ? "1" : "0");
+  SetText(FValueLabel, FVariable.IntValue() != 0 ? "1" : "0");
   const std::uint32_t color = FVariable.GetColor(kNeutralReadingColor);
   // A hook that leaves the neutral colour keeps the colour shown before.
   if (color != kNeutralReadingColor) SetBackground(FValuePanel, FromRgb(color));
@@ -240,17 +250,23 @@ void TReadingsInjInfo::ApplySchema() {
 
 void TReadingsInjInfo::ShowValue() {
   if (!FProgressBar) return;
-  if (!Live()) {
-    FProgressBar->setValue(0);
-    FProgressBar->setFormat(kNoReadingText);
-    return;
-  }
+  if (!Live()) return ShowBar(0, kNoReadingText);
   const double ms = Variable().DoubleValue();
   const double clamped = std::clamp(ms, 0.0, kBarMaximumMs);
-  FProgressBar->setValue(static_cast<int>(std::lround(clamped * 100)));
   char text[32];
   std::snprintf(text, sizeof text, "%.02f", ms);
-  FProgressBar->setFormat(text);
+  ShowBar(static_cast<int>(std::lround(clamped * 100)), text);
+}
+
+// QProgressBar paints at once, outside the window's collected repaint, when
+// its length changes, and once more later for a new text: with the updates
+// held back both arrive as one paint with the rest of the window.
+void TReadingsInjInfo::ShowBar(int Value, const QString& Text) {
+  if (FProgressBar->value() == Value && FProgressBar->format() == Text) return;
+  FProgressBar->setUpdatesEnabled(false);
+  FProgressBar->setValue(Value);
+  FProgressBar->setFormat(Text);
+  FProgressBar->setUpdatesEnabled(true);
 }
 
 // --- TReadingsGroup

@@ -7,6 +7,7 @@
 // title and can be collapsed to its headers.
 
 #include <QColor>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <set>
@@ -145,6 +146,8 @@ class TReadingsInjInfo : public TReadingsInfo {
   void ApplySchema() override;
 
  private:
+  void ShowBar(int Value, const QString& Text);
+
   int FNumber;
   QColor FColor;
   QProgressBar* FProgressBar = nullptr;

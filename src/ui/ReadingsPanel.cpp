@@ -32,9 +32,14 @@ void Call(const std::function<void()>& Hook) {
   if (Hook) Hook();
 }
 
+// Runs on every tick of the main timer: a caption or hint that differs from
+// the button's reaches it, no other (a hint set again still sends its change
+// event). The checked and enabled states check for a change themselves.
 void ApplyView(QToolButton* Button, const TSwitchView& View) {
-  Button->setText(QString::fromStdString(View.Caption));
-  Button->setToolTip(QString::fromStdString(View.Hint));
+  const QString caption = QString::fromStdString(View.Caption);
+  const QString hint = QString::fromStdString(View.Hint);
+  if (Button->text() != caption) Button->setText(caption);
+  if (Button->toolTip() != hint) Button->setToolTip(hint);
   Button->setChecked(View.Down);
   Button->setEnabled(View.Enabled);
 }

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -488,6 +489,128 @@ TEST_F(ReadingsPanelTest, WarningsShowStoredErrorsAndTroubleCodes) {
   SetValue("RealEepromErrorsCount", 0);
   panel->UpdateCyclicValues();
   EXPECT_TRUE(panel->DiagnosticWarning()->isHidden());
+}
+
+// --- What a main-timer tick costs on the screen.
+
+// Counts the paints each watched widget receives.
+class TRepaintCounter : public QObject {
+ public:
+  void Watch(QWidget* Widget) {
+    if (!Widget) return;
+    Widget->installEventFilter(this);
+    FPaints[Widget] = 0;
+  }
+  int Paints(QWidget* Widget) const { return FPaints.at(Widget); }
+  // The watched widgets painted at least once, by object name.
+  std::vector<std::string> Painted() const {
+    std::vector<std::string> names;
+    for (const auto& [widget, count] : FPaints)
+      if (count > 0) names.push_back(widget->objectName().toStdString());
+    return names;
+  }
+  void Reset() {
+    for (auto& entry : FPaints) entry.second = 0;
+  }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint) ++FPaints[static_cast<QWidget*>(Watched)];
+    return QObject::eventFilter(Watched, Event);
+  }
+
+ private:
+  std::map<QWidget*, int> FPaints;
+};
+
+// The panel refreshes on every tick of the main timer (20 a second) while
+// the device delivers readings a few times a second, mostly the same ones:
+// a cell whose text and colour stay must cost no paint and no relayout, and
+// a changed value must still show, painted once.
+class ReadingsRepaintTest : public ReadingsPanelTest {
+ protected:
+  ReadingsRepaintTest() {
+    rig.Manager.SetDeviceCompatible(true);
+    Standard();
+    SetValue("ConfigCylindersCount", 4);
+    panel->resize(320, 900);
+    Tick();
+    Settle();
+    for (const auto& group : {"PanelMainReadingsRPM", "PanelMainReadingsLoad", "PanelMainTrelPress",
+                              "PanelMainReadingsTemp"})
+      for (const auto& cell : panel->Group(group)->ReadingsInfos()) WatchCell(*cell);
+    for (const auto& cell : panel->InjectionGroup()->ReadingsInfos()) WatchCell(*cell);
+    for (int n = 1; n <= kCylinderCount; ++n) counter.Watch(panel->CylinderSwitch(n));
+    counter.Watch(panel->ValveButton());
+    counter.Watch(panel->DiagnosticWarning());
+  }
+
+  void WatchCell(TReadingsInfo& Cell) {
+    counter.Watch(Cell.ValueLabel());
+    counter.Watch(Cell.ValuePanel());
+    if (auto* inj = dynamic_cast<TReadingsInjInfo*>(&Cell)) counter.Watch(inj->ProgressBar());
+  }
+  // What a main-timer tick does to the panel, and the paints it asks for.
+  void Tick() {
+    Process();
+    panel->UpdateCyclicValues();
+    Settle();
+  }
+  static void Settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+  // The device read every reading again and found the same values.
+  void SameReadingsAgain() { Bindings().MarkBindingsForUpdate(nullptr); }
+
+  TRepaintCounter counter;
+};
+
+TEST_F(ReadingsRepaintTest, UnchangedReadingsPaintNoCell) {
+  counter.Reset();
+  for (int tick = 0; tick < 5; ++tick) {
+    SameReadingsAgain();
+    Tick();
+  }
+  EXPECT_EQ(counter.Painted(), std::vector<std::string>{});
+}
+
+TEST_F(ReadingsRepaintTest, AChangedReadingShowsAndPaintsOnlyItsCell) {
+  const struct {
+    const char* Variable;
+    double Value;
+    bool Double;
+  } changes[] = {{"RealRPM", 2350, false},
+                 {"RealRPM", 2400, false},
+                 {"RealTimePetrol_2", 3.5, true},
+                 {"RealTimePetrol_2", 4.25, true}};
+  for (const auto& change : changes) {
+    SCOPED_TRACE(std::string(change.Variable) + " " + std::to_string(change.Value));
+    counter.Reset();
+    TVariable& variable = Var(change.Variable);
+    if (change.Double)
+      variable.SetDoubleValue(change.Value);
+    else
+      variable.SetIntValue(static_cast<int>(change.Value));
+    Bindings().MarkBindingsForUpdate(&variable);
+    SameReadingsAgain();
+    Tick();
+    TReadingsInfo* cell = panel
+                              ->Group(change.Double ? std::string(kInjectionGroupName)
+                                                    : std::string("PanelMainReadingsRPM"))
+                              ->FindInfo(change.Variable);
+    ASSERT_NE(cell, nullptr);
+    if (auto* inj = dynamic_cast<TReadingsInjInfo*>(cell)) {
+      EXPECT_EQ(inj->ProgressBar()->text(), QString::asprintf("%.02f", change.Value));
+      // One paint for the new length and text together, not one for each.
+      EXPECT_EQ(counter.Paints(inj->ProgressBar()), 1);
+      EXPECT_EQ(counter.Painted(), std::vector<std::string>{"PrbPetrol"});
+    } else {
+      EXPECT_EQ(cell->ValueLabel()->text().toStdString(), variable.Formatted());
+      EXPECT_GE(counter.Paints(cell->ValueLabel()), 1);
+      for (const std::string& name : counter.Painted())
+        EXPECT_TRUE(name == "LblValue" || name == "PnlValue") << name;
+    }
+  }
 }
 
 }  // namespace
