@@ -13,8 +13,9 @@
 #   trelsim options choose the devices on the line, e.g.
 #                  --devices ecu,adapter --ecu-aio
 #
-# Prints the share, the ticks counted and the load average before and after;
-# the load tells how far the figure can be trusted on a shared machine.
+# Prints the share, the ticks counted, the user-interface thread's part and
+# the load average before and after; the load tells how far the figure can
+# be trusted on a shared machine.
 set -euo pipefail
 
 seconds=60
@@ -25,7 +26,7 @@ while [ $# -gt 0 ]; do
     --seconds) seconds="$2"; shift 2 ;;
     --warmup) warmup="$2"; shift 2 ;;
     --xvfb) xvfb=1; shift ;;
-    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "window_cpu: unknown option $1" >&2; exit 2 ;;
     *) break ;;
   esac
@@ -81,11 +82,15 @@ window_pid() {
 # from the closing parenthesis.
 cpu_ticks() {
   local stat
-  stat="$(cat "/proc/$1/stat")"
+  stat="$(cat "$1/stat")"
   stat="${stat##*) }"
   set -- $stat
   echo $(( ${12} + ${13} ))
 }
+
+# The same for the user-interface thread alone (its id is the process's):
+# what is left is the communication with the devices.
+main_ticks() { cpu_ticks "$1/task/${1##*/}"; }
 
 sleep "$warmup"
 pid="$(window_pid || true)"
@@ -93,14 +98,18 @@ window="$pid"
 [ -n "$pid" ] && [ -e "/proc/$pid" ] || { echo "window_cpu: the window is gone" >&2; cat "$work/gui.log" >&2; exit 1; }
 hz="$(getconf CLK_TCK)"
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
-start="$(cpu_ticks "$pid")"
+start="$(cpu_ticks "/proc/$pid")"
+start_main="$(main_ticks "/proc/$pid")"
 sleep "$seconds"
-end="$(cpu_ticks "$pid")"
+end="$(cpu_ticks "/proc/$pid")"
+end_main="$(main_ticks "/proc/$pid")"
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 ticks=$((end - start))
-awk -v t="$ticks" -v hz="$hz" -v s="$seconds" -v lb="$load_before" -v la="$load_after" \
+awk -v t="$ticks" -v m="$((end_main - start_main))" -v hz="$hz" -v s="$seconds" -v lb="$load_before" -v la="$load_after" \
   -v devices="${*:-ecu}" 'BEGIN {
     printf "window cpu: %.2f %% of a core over %d s (%d ticks at %d/s), devices: %s\n",
            100.0 * t / hz / s, s, t, hz, devices
+    printf "  of which the user-interface thread: %.2f %%, the other threads: %.2f %%\n",
+           100.0 * m / hz / s, 100.0 * (t - m) / hz / s
     printf "load average: before %s, after %s\n", lb, la
   }'
