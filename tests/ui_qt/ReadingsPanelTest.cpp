@@ -493,7 +493,7 @@ TEST_F(ReadingsPanelTest, WarningsShowStoredErrorsAndTroubleCodes) {
 
 // --- What a main-timer tick costs on the screen.
 
-// Counts the paints each watched widget receives.
+// Counts the paints and the hint changes each watched widget receives.
 class TRepaintCounter : public QObject {
  public:
   void Watch(QWidget* Widget) {
@@ -502,6 +502,7 @@ class TRepaintCounter : public QObject {
     FPaints[Widget] = 0;
   }
   int Paints(QWidget* Widget) const { return FPaints.at(Widget); }
+  int HintChanges() const { return FHintChanges; }
   // The watched widgets painted at least once, by object name.
   std::vector<std::string> Painted() const {
     std::vector<std::string> names;
@@ -511,16 +512,19 @@ class TRepaintCounter : public QObject {
   }
   void Reset() {
     for (auto& entry : FPaints) entry.second = 0;
+    FHintChanges = 0;
   }
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override {
     if (Event->type() == QEvent::Paint) ++FPaints[static_cast<QWidget*>(Watched)];
+    if (Event->type() == QEvent::ToolTipChange) ++FHintChanges;
     return QObject::eventFilter(Watched, Event);
   }
 
  private:
   std::map<QWidget*, int> FPaints;
+  int FHintChanges = 0;
 };
 
 // The panel refreshes on every tick of the main timer (20 a second) while
@@ -534,6 +538,8 @@ class ReadingsRepaintTest : public ReadingsPanelTest {
     Standard();
     SetValue("ConfigCylindersCount", 4);
     panel->resize(320, 900);
+    // The first reading of everything: values and hints take their places.
+    SameReadingsAgain();
     Tick();
     Settle();
     for (const auto& group : {"PanelMainReadingsRPM", "PanelMainReadingsLoad", "PanelMainTrelPress",
@@ -572,6 +578,8 @@ TEST_F(ReadingsRepaintTest, UnchangedReadingsPaintNoCell) {
     Tick();
   }
   EXPECT_EQ(counter.Painted(), std::vector<std::string>{});
+  // The cells' hints are bound to the readings too.
+  EXPECT_EQ(counter.HintChanges(), 0);
 }
 
 TEST_F(ReadingsRepaintTest, AChangedReadingShowsAndPaintsOnlyItsCell) {
