@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
-#include <QProgressBar>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -18,6 +17,7 @@
 #include "model/BoolVariable.h"
 #include "model/Variable.h"
 #include "ui/QtBindControls.h"
+#include "ui/ReadingsBar.h"
 
 namespace trel::ui {
 namespace {
@@ -225,48 +225,35 @@ TReadingsInjInfo::TReadingsInjInfo(TVariable& Variable, int Number, QColor Color
   SetWireHeaders(false);
 }
 
-void TReadingsInjInfo::SetProgressBar(QProgressBar* Bar) {
-  SetOnce(FProgressBar, Bar, "progress bar");
-  Bar->setRange(0, static_cast<int>(kBarMaximumMs * 100));
-  Bar->setTextVisible(true);
-  Bar->setAlignment(Qt::AlignCenter);
+void TReadingsInjInfo::SetBar(TReadingsBar* Bar) {
+  SetOnce(FBar, Bar, "bar");
+  Bar->SetRange(0, static_cast<int>(kBarMaximumMs * 100));
   ApplySchema();
 }
 
-QWidget* TReadingsInjInfo::ValueControl() const { return FProgressBar; }
+QWidget* TReadingsInjInfo::ValueControl() const { return FBar; }
 
 void TReadingsInjInfo::ApplySchema() {
   TReadingsInfo::ApplySchema();
-  if (FProgressBar) {
-    QPalette palette = FProgressBar->palette();
+  if (FBar) {
+    QPalette palette = FBar->palette();
     QColor background = FColor;
     background.setAlpha(kBackgroundAlpha);
     palette.setColor(QPalette::Highlight, FColor);
     palette.setColor(QPalette::Base, background);
-    FProgressBar->setPalette(palette);
+    FBar->setPalette(palette);
   }
   if (!FDefaultHeaderColor) SetTextColor(HeaderLabel(), FColor);
 }
 
 void TReadingsInjInfo::ShowValue() {
-  if (!FProgressBar) return;
-  if (!Live()) return ShowBar(0, kNoReadingText);
+  if (!FBar) return;
+  if (!Live()) return FBar->SetValue(0, kNoReadingText);
   const double ms = Variable().DoubleValue();
   const double clamped = std::clamp(ms, 0.0, kBarMaximumMs);
   char text[32];
   std::snprintf(text, sizeof text, "%.02f", ms);
-  ShowBar(static_cast<int>(std::lround(clamped * 100)), text);
-}
-
-// QProgressBar paints at once, outside the window's collected repaint, when
-// its length changes, and once more later for a new text: with the updates
-// held back both arrive as one paint with the rest of the window.
-void TReadingsInjInfo::ShowBar(int Value, const QString& Text) {
-  if (FProgressBar->value() == Value && FProgressBar->format() == Text) return;
-  FProgressBar->setUpdatesEnabled(false);
-  FProgressBar->setValue(Value);
-  FProgressBar->setFormat(Text);
-  FProgressBar->setUpdatesEnabled(true);
+  FBar->SetValue(static_cast<int>(std::lround(clamped * 100)), text);
 }
 
 // --- TReadingsGroup
@@ -516,10 +503,10 @@ void TMultiReadingsInjGroup::AddRow(int Cylinder, TVariable& Petrol, TVariable& 
     header->setObjectName("LblInjHeader");
     header->setMinimumWidth(18);
     cell.SetHeaderLabel(header);
-    auto* bar = new QProgressBar(row);
+    auto* bar = new TReadingsBar(row);
     bar->setObjectName(petrol ? "PrbPetrol" : "PrbGas");
     bar->setMaximumHeight(16);
-    cell.SetProgressBar(bar);
+    cell.SetBar(bar);
     layout->addWidget(header);
     layout->addWidget(bar, 1);
   }

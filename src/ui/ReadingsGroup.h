@@ -7,7 +7,6 @@
 // title and can be collapsed to its headers.
 
 #include <QColor>
-#include <QString>
 #include <functional>
 #include <memory>
 #include <set>
@@ -20,7 +19,6 @@ class QFrame;
 class QGridLayout;
 class QLabel;
 class QPalette;
-class QProgressBar;
 class QToolButton;
 class QWidget;
 
@@ -32,6 +30,7 @@ class TVariable;
 namespace trel::ui {
 
 class TQtBindControls;
+class TReadingsBar;
 
 // The colours of one kind of group.
 struct TReadingsColorSchema {
@@ -133,8 +132,8 @@ class TReadingsInjInfo : public TReadingsInfo {
 
   int Number() const { return FNumber; }
   QColor Color() const { return FColor; }
-  QProgressBar* ProgressBar() const { return FProgressBar; }
-  void SetProgressBar(QProgressBar* Bar);
+  TReadingsBar* Bar() const { return FBar; }
+  void SetBar(TReadingsBar* Bar);
   // When false the header text takes the bar colour.
   bool DefaultHeaderColor() const { return FDefaultHeaderColor; }
   void SetDefaultHeaderColor(bool Value) { FDefaultHeaderColor = Value; }
@@ -146,11 +145,9 @@ class TReadingsInjInfo : public TReadingsInfo {
   void ApplySchema() override;
 
  private:
-  void ShowBar(int Value, const QString& Text);
-
   int FNumber;
   QColor FColor;
-  QProgressBar* FProgressBar = nullptr;
+  TReadingsBar* FBar = nullptr;
   bool FDefaultHeaderColor = false;
 };
 

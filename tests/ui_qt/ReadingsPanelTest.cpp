@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QProgressBar>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -23,6 +22,7 @@
 #include "model/BoolVariable.h"
 #include "model/Variable.h"
 #include "ui/QtBindControls.h"
+#include "ui/ReadingsBar.h"
 #include "ui/ReadingsPanel.h"
 #include "ui/ReadingsSwitches.h"
 #include "ui_qt/ProgramRig.h"
@@ -175,7 +175,7 @@ TEST_F(ReadingsPanelTest, InjectionTimesShowAsBarsWithTwoDecimals) {
   auto* cell =
       dynamic_cast<TReadingsInjInfo*>(panel->InjectionGroup()->FindInfo("RealTimePetrol_2"));
   ASSERT_NE(cell, nullptr);
-  EXPECT_EQ(cell->ProgressBar()->text(), QString::asprintf("%.02f", petrol.DoubleValue()));
+  EXPECT_EQ(cell->Bar()->Text(), QString::asprintf("%.02f", petrol.DoubleValue()));
   EXPECT_EQ(cell->HeaderLabel()->text(), "P2");
   EXPECT_EQ(panel->InjectionGroup()->FindInfo("RealTimeLPG_7")->HeaderLabel()->text(), "G7");
 }
@@ -207,8 +207,8 @@ TEST_F(ReadingsPanelTest, WithoutALiveDeviceTheCellsShowDashes) {
     c.Lose(rig.Manager);
     panel->UpdateCyclicValues();
     EXPECT_EQ(rpm->text(), "-----");
-    EXPECT_EQ(petrol->ProgressBar()->text(), "-----");
-    EXPECT_EQ(petrol->ProgressBar()->value(), 0);
+    EXPECT_EQ(petrol->Bar()->Text(), "-----");
+    EXPECT_EQ(petrol->Bar()->Value(), 0);
     // A value that still reaches the state changes nothing on the screen.
     SetValue("RealRPM", 900);
     Process();
@@ -554,7 +554,7 @@ class ReadingsRepaintTest : public ReadingsPanelTest {
   void WatchCell(TReadingsInfo& Cell) {
     counter.Watch(Cell.ValueLabel());
     counter.Watch(Cell.ValuePanel());
-    if (auto* inj = dynamic_cast<TReadingsInjInfo*>(&Cell)) counter.Watch(inj->ProgressBar());
+    if (auto* inj = dynamic_cast<TReadingsInjInfo*>(&Cell)) counter.Watch(inj->Bar());
   }
   // What a main-timer tick does to the panel, and the paints it asks for.
   void Tick() {
@@ -608,9 +608,9 @@ TEST_F(ReadingsRepaintTest, AChangedReadingShowsAndPaintsOnlyItsCell) {
                               ->FindInfo(change.Variable);
     ASSERT_NE(cell, nullptr);
     if (auto* inj = dynamic_cast<TReadingsInjInfo*>(cell)) {
-      EXPECT_EQ(inj->ProgressBar()->text(), QString::asprintf("%.02f", change.Value));
+      EXPECT_EQ(inj->Bar()->Text(), QString::asprintf("%.02f", change.Value));
       // One paint for the new length and text together, not one for each.
-      EXPECT_EQ(counter.Paints(inj->ProgressBar()), 1);
+      EXPECT_EQ(counter.Paints(inj->Bar()), 1);
       EXPECT_EQ(counter.Painted(), std::vector<std::string>{"PrbPetrol"});
     } else {
       EXPECT_EQ(cell->ValueLabel()->text().toStdString(), variable.Formatted());
