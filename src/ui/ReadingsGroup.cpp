@@ -18,6 +18,7 @@
 #include "model/Variable.h"
 #include "ui/QtBindControls.h"
 #include "ui/ReadingsBar.h"
+#include "ui/ReadingsText.h"
 
 namespace trel::ui {
 namespace {
@@ -53,10 +54,6 @@ void SetTextColor(QWidget* Control, const QColor& Color) {
   QPalette palette = Control->palette();
   palette.setColor(QPalette::WindowText, Color);
   Control->setPalette(palette);
-}
-
-void SetText(QLabel* Label, const QString& Text) {
-  if (Label->text() != Text) Label->setText(Text);
 }
 
 template <class T>
@@ -142,7 +139,7 @@ void TReadingsInfo::SetValuePanel(QFrame* Panel) {
   SetBackground(Panel, FColorSchema.ValuePanelColor);
 }
 
-void TReadingsInfo::SetValueLabel(QLabel* Label) {
+void TReadingsInfo::SetValueLabel(TReadingsText* Label) {
   SetOnce(FValueLabel, Label, "value label");
   SetTextColor(Label, FColorSchema.ValueLabelFontColor);
 }
@@ -183,11 +180,11 @@ void TReadingsInfo::ShowValue() {
   }
   if (!FValueLabel) return;
   if (!FLive) {
-    SetText(FValueLabel, kNoReadingText);
+    FValueLabel->SetText(kNoReadingText);
     FValueLabel->setAutoFillBackground(false);
     return;
   }
-  SetText(FValueLabel, QString::fromStdString(FVariable.Formatted()));
+  FValueLabel->SetText(QString::fromStdString(FVariable.Formatted()));
   const std::uint32_t color = FVariable.GetColor(kNeutralReadingColor);
   if (color == kNeutralReadingColor)
     FValueLabel->setAutoFillBackground(false);  // the panel's colour shows through
@@ -198,10 +195,10 @@ void TReadingsInfo::ShowValue() {
 void TReadingsInfo::ShowFlag() {
   if (!FValueLabel) return;
   if (!FLive) {
-    SetText(FValueLabel, kNoReadingText);
+    FValueLabel->SetText(kNoReadingText);
     return;
   }
-  SetText(FValueLabel, FVariable.IntValue() != 0 ? "1" : "0");
+  FValueLabel->SetText(FVariable.IntValue() != 0 ? "1" : "0");
   const std::uint32_t color = FVariable.GetColor(kNeutralReadingColor);
   // A hook that leaves the neutral colour keeps the colour shown before.
   if (color != kNeutralReadingColor) SetBackground(FValuePanel, FromRgb(color));
@@ -354,9 +351,8 @@ TReadingsInfo& TReadingsGroup::AddCell(std::unique_ptr<TReadingsInfo> Info, int 
   panel->setObjectName("PnlValue");
   auto* layout = new QHBoxLayout(panel);
   layout->setContentsMargins(1, 1, 1, 1);
-  auto* value = new QLabel(panel);
+  auto* value = new TReadingsText(panel);
   value->setObjectName("LblValue");
-  value->setAlignment(Qt::AlignCenter);
   layout->addWidget(value);
   info.SetValuePanel(panel);
   info.SetValueLabel(value);

@@ -31,6 +31,7 @@ namespace trel::ui {
 
 class TQtBindControls;
 class TReadingsBar;
+class TReadingsText;
 
 // The colours of one kind of group.
 struct TReadingsColorSchema {
@@ -70,13 +71,13 @@ class TReadingsInfo {
   QFrame* HeaderPanel() const { return FHeaderPanel; }
   QLabel* HeaderLabel() const { return FHeaderLabel; }
   QFrame* ValuePanel() const { return FValuePanel; }
-  QLabel* ValueLabel() const { return FValueLabel; }
+  TReadingsText* ValueLabel() const { return FValueLabel; }
   // Each is set once (std::logic_error on a second time) and takes the
   // schema's colours at once.
   void SetHeaderPanel(QFrame* Panel);
   void SetHeaderLabel(QLabel* Label);
   void SetValuePanel(QFrame* Panel);
-  void SetValueLabel(QLabel* Label);
+  void SetValueLabel(TReadingsText* Label);
   const TReadingsColorSchema& ColorSchema() const { return FColorSchema; }
   void SetColorSchema(const TReadingsColorSchema& Schema);
 
@@ -112,7 +113,7 @@ class TReadingsInfo {
   QFrame* FHeaderPanel = nullptr;
   QLabel* FHeaderLabel = nullptr;
   QFrame* FValuePanel = nullptr;
-  QLabel* FValueLabel = nullptr;
+  TReadingsText* FValueLabel = nullptr;
   TReadingsColorSchema FColorSchema;
   bool FWireHeaders = true;
   bool FFlag = false;
