@@ -2,7 +2,7 @@
 
 // The cells and titled groups of the live readings panel. A cell shows one
 // variable of the user-interface state through a read-only binding, so the
-// panel needs no polling of its own: the labels change when the bindings
+// panel needs no polling of its own: the values change when the bindings
 // are processed. A group lays its cells out on a grid under an optional
 // title and can be collapsed to its headers.
 
@@ -59,7 +59,8 @@ inline constexpr std::uint32_t kNeutralReadingColor = 0x1FFFFFFF;
 // firmware updater answers): the last values would pass for live ones.
 inline constexpr const char* kNoReadingText = "-----";
 
-// One cell: a header and a value, each a panel holding a label.
+// One cell: a header and a value, each a panel, holding a label and a text
+// cell (ReadingsText.h).
 class TReadingsInfo {
  public:
   explicit TReadingsInfo(TVariable& Variable);
@@ -100,7 +101,7 @@ class TReadingsInfo {
   void SetLive(bool Value) { FLive = Value; }
   // The control the value binding drives.
   virtual QWidget* ValueControl() const;
-  // The variable's text and colour into the value label.
+  // The variable's text and colour into the value cell.
   virtual void ShowValue();
   virtual void Retranslate();
 
