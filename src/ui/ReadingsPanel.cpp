@@ -122,6 +122,7 @@ void TCtlReadingsPanel2::ClearReadings() {
   delete FSwitchRow;
   FSwitchRow = nullptr;
   FSwitches.fill(nullptr);
+  FShownSwitches.reset();
   FValveButton = nullptr;
   delete FScroll->takeWidget();
   FContent = nullptr;
@@ -335,23 +336,38 @@ void TCtlReadingsPanel2::RefreshCylinders() {
   FInjectionGroup->ShowCylinders([this](int n) { return CylinderActive(n); });
 }
 
-void TCtlReadingsPanel2::RefreshSwitches() {
-  if (!FSwitchRow) return;
-  const bool compatible = FLogic.Manager().DeviceCompatible();
+TCtlReadingsPanel2::TSwitchInputs TCtlReadingsPanel2::ReadSwitchInputs() const {
+  TSwitchInputs inputs;
+  inputs.Compatible = FLogic.Manager().DeviceCompatible();
   const std::lock_guard variables(TVariable::AtomicSection());
   for (int n = 1; n <= kCylinderCount; ++n) {
+    const auto i = static_cast<std::size_t>(n - 1);
     const TVariable* mask = FindVariable(CylinderVariableName(kEmulatorMaskPattern, n));
-    ApplyView(FSwitches[static_cast<std::size_t>(n - 1)],
-              CylinderSwitchView(n, compatible, CylinderActive(n), mask && mask->IntValue() != 0));
+    inputs.Active[i] = CylinderActive(n);
+    inputs.Gas[i] = mask && mask->IntValue() != 0;
   }
   const TVariable* pin = FindVariable(kValvePinVariable);
-  ApplyView(FValveButton, GasValveView(compatible, pin ? pin->IntValue() : 0));
+  inputs.Pin = pin ? pin->IntValue() : 0;
+  return inputs;
+}
+
+void TCtlReadingsPanel2::RefreshSwitches(bool Force) {
+  if (!FSwitchRow) return;
+  const TSwitchInputs inputs = ReadSwitchInputs();
+  if (!Force && FShownSwitches == inputs) return;
+  FShownSwitches = inputs;
+  for (int n = 1; n <= kCylinderCount; ++n) {
+    const auto i = static_cast<std::size_t>(n - 1);
+    ApplyView(FSwitches[i],
+              CylinderSwitchView(n, inputs.Compatible, inputs.Active[i], inputs.Gas[i]));
+  }
+  ApplyView(FValveButton, GasValveView(inputs.Compatible, inputs.Pin));
 }
 
 void TCtlReadingsPanel2::UpdateCyclicValues() {
   // The device's compatibility is no variable: the switches and the cells
   // follow it here.
-  RefreshSwitches();
+  RefreshSwitches(false);
   ShowLiveness(false);
   CheckErrorsWarning();
 }
