@@ -36,9 +36,9 @@ QColor FromRgb(std::uint32_t Rgb) {
 }
 
 // The panel is refreshed on every tick of the main timer while most
-// readings stay as they are: a colour or text given again is no change on
-// the screen, and skipping it spares the palette resolution and the
-// relayout and repaint Qt may start for it.
+// readings stay as they are: a colour given again is no change on the
+// screen, and skipping it spares the palette resolution and the repaint Qt
+// may start for it.
 void SetBackground(QWidget* Control, const QColor& Color) {
   if (!Control) return;
   if (Control->autoFillBackground() && Control->palette().color(QPalette::Window) == Color) return;
