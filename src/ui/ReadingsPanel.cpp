@@ -123,6 +123,8 @@ void TCtlReadingsPanel2::ClearReadings() {
   FSwitchRow = nullptr;
   FSwitches.fill(nullptr);
   FShownSwitches.reset();
+  FMasks.fill(nullptr);
+  FValvePin = nullptr;
   FValveButton = nullptr;
   delete FScroll->takeWidget();
   FContent = nullptr;
@@ -223,8 +225,9 @@ void TCtlReadingsPanel2::BuildSwitchRow() {
     });
     row->addWidget(button);
     FSwitches[static_cast<std::size_t>(n - 1)] = button;
-    if (TVariable* mask = FindVariable(CylinderVariableName(kEmulatorMaskPattern, n)))
-      bindings.BindReadOnly(*mask, FControls.Of(button), refresh);
+    TVariable* mask = FindVariable(CylinderVariableName(kEmulatorMaskPattern, n));
+    FMasks[static_cast<std::size_t>(n - 1)] = mask;
+    if (mask) bindings.BindReadOnly(*mask, FControls.Of(button), refresh);
   }
   FValveButton = new QToolButton(FSwitchRow);
   FValveButton->setObjectName("SpBGasValve");
@@ -241,8 +244,8 @@ void TCtlReadingsPanel2::BuildSwitchRow() {
     if (OnSetGasValveState) OnSetGasValveState(open);
   });
   row->addWidget(FValveButton, 1);
-  if (TVariable* pin = FindVariable(kValvePinVariable))
-    bindings.BindReadOnly(*pin, FControls.Of(FValveButton), refresh);
+  FValvePin = FindVariable(kValvePinVariable);
+  if (FValvePin) bindings.BindReadOnly(*FValvePin, FControls.Of(FValveButton), refresh);
   BuildSwitchMenu();
 }
 
@@ -342,12 +345,11 @@ TCtlReadingsPanel2::TSwitchInputs TCtlReadingsPanel2::ReadSwitchInputs() const {
   const std::lock_guard variables(TVariable::AtomicSection());
   for (int n = 1; n <= kCylinderCount; ++n) {
     const auto i = static_cast<std::size_t>(n - 1);
-    const TVariable* mask = FindVariable(CylinderVariableName(kEmulatorMaskPattern, n));
+    const TVariable* mask = FMasks[i];
     inputs.Active[i] = CylinderActive(n);
     inputs.Gas[i] = mask && mask->IntValue() != 0;
   }
-  const TVariable* pin = FindVariable(kValvePinVariable);
-  inputs.Pin = pin ? pin->IntValue() : 0;
+  inputs.Pin = FValvePin ? FValvePin->IntValue() : 0;
   return inputs;
 }
 

@@ -142,6 +142,10 @@ class TCtlReadingsPanel2 : public QWidget, public IOrvexReadingsPanel, public IT
   QWidget* FContent = nullptr;
   QWidget* FSwitchRow = nullptr;
   std::array<QToolButton*, kCylinderCount> FSwitches{};
+  // The switches' variables, found once: the tick reads them twenty times a
+  // second.
+  std::array<TVariable*, kCylinderCount> FMasks{};
+  TVariable* FValvePin = nullptr;
   QToolButton* FValveButton = nullptr;
   QMenu* FSwitchMenu = nullptr;
   std::vector<std::unique_ptr<TReadingsGroup>> FGroups;
