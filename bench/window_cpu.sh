@@ -11,7 +11,15 @@
 #                  connecting and reading the settings are not the idle cost
 #   --xvfb         a virtual X display instead of Qt's offscreen platform
 #   trelsim options choose the devices on the line, e.g.
-#                  --devices ecu,adapter --ecu-aio
+#                  --ecu-obd --ecu-aio, and the line's speed: with --baud 9600
+#                  answers take as long as on a cable; without it the
+#                  pseudo-terminal answers at once and the polling thread
+#                  reads as fast as it can, which no device allows
+#
+# With an adapter on the line (--devices ecu,adapter) the window asks
+# whether to connect to the car once the adapter found its protocol; the
+# open question holds the main timer back, so that figure is not the one of
+# a working window.
 #
 # Prints the share, the ticks counted, the user-interface thread's part and
 # the load average before and after; the load tells how far the figure can
@@ -26,7 +34,7 @@ while [ $# -gt 0 ]; do
     --seconds) seconds="$2"; shift 2 ;;
     --warmup) warmup="$2"; shift 2 ;;
     --xvfb) xvfb=1; shift ;;
-    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "window_cpu: unknown option $1" >&2; exit 2 ;;
     *) break ;;
   esac
@@ -43,11 +51,17 @@ sim=""
 gui=""
 window=""
 stop() {
-  # The window first: under xvfb-run it is the wrapper's child.
-  for pid in $window $gui $sim; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  # Under xvfb-run the window is the wrapper's child: once the window ends,
+  # the wrapper ends too and takes its display with it.
+  if [ -n "$window" ]; then kill "$window" 2>/dev/null || true; fi
+  if [ -n "$gui" ]; then
+    if [ "$xvfb" != 1 ] || [ -z "$window" ]; then kill "$gui" 2>/dev/null || true; fi
+    wait "$gui" 2>/dev/null || true
+  fi
+  if [ -n "$sim" ]; then
+    kill "$sim" 2>/dev/null || true
+    wait "$sim" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap stop EXIT
