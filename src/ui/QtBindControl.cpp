@@ -204,7 +204,17 @@ std::string TQtBindControl::GetText(int Index) const {
 }
 
 void TQtBindControl::SetText(int Index, const std::string& Value) {
-  Write(Index, QVariant(QString::fromStdString(Value)));
+  const QString text = QString::fromStdString(Value);
+  if (SameHint(Index, text)) return;
+  Write(Index, QVariant(text));
+}
+
+// A hint bound to a live reading is given again with each new value while
+// it stays the same text; Qt would still send the widget a change event for
+// it, for every cell of the readings panel a few times a second.
+bool TQtBindControl::SameHint(int Index, const QString& Text) const {
+  if (!FObject.isWidgetType() || qstrcmp(Property(Index).name(), "toolTip") != 0) return false;
+  return static_cast<const QWidget&>(FObject).toolTip() == Text;
 }
 
 IBindObject* TQtBindControl::PropertyObject(int Index) {

@@ -90,6 +90,7 @@ class TQtBindControl final : public IBindControl {
   bool IsChildIndex(int Index) const;
   QMetaProperty Property(int Index) const;
   void Write(int Index, const QVariant& Value);
+  bool SameHint(int Index, const QString& Text) const;
   // The method index of the signal Name stands for, or -1.
   int SignalIndex(std::string_view Name) const;
 

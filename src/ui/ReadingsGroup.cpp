@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
-#include <QProgressBar>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -18,6 +17,8 @@
 #include "model/BoolVariable.h"
 #include "model/Variable.h"
 #include "ui/QtBindControls.h"
+#include "ui/ReadingsBar.h"
+#include "ui/ReadingsText.h"
 
 namespace trel::ui {
 namespace {
@@ -34,8 +35,13 @@ QColor FromRgb(std::uint32_t Rgb) {
   return QColor((Rgb >> 16) & 0xFF, (Rgb >> 8) & 0xFF, Rgb & 0xFF);
 }
 
+// The panel is refreshed on every tick of the main timer while most
+// readings stay as they are: a colour given again is no change on the
+// screen, and skipping it spares the palette resolution and the repaint Qt
+// may start for it.
 void SetBackground(QWidget* Control, const QColor& Color) {
   if (!Control) return;
+  if (Control->autoFillBackground() && Control->palette().color(QPalette::Window) == Color) return;
   QPalette palette = Control->palette();
   palette.setColor(QPalette::Window, Color);
   Control->setPalette(palette);
@@ -44,6 +50,7 @@ void SetBackground(QWidget* Control, const QColor& Color) {
 
 void SetTextColor(QWidget* Control, const QColor& Color) {
   if (!Control) return;
+  if (Control->palette().color(QPalette::WindowText) == Color) return;
   QPalette palette = Control->palette();
   palette.setColor(QPalette::WindowText, Color);
   Control->setPalette(palette);
@@ -132,7 +139,7 @@ void TReadingsInfo::SetValuePanel(QFrame* Panel) {
   SetBackground(Panel, FColorSchema.ValuePanelColor);
 }
 
-void TReadingsInfo::SetValueLabel(QLabel* Label) {
+void TReadingsInfo::SetValueLabel(TReadingsText* Label) {
   SetOnce(FValueLabel, Label, "value label");
   SetTextColor(Label, FColorSchema.ValueLabelFontColor);
 }
@@ -173,11 +180,11 @@ void TReadingsInfo::ShowValue() {
   }
   if (!FValueLabel) return;
   if (!FLive) {
-    FValueLabel->setText(kNoReadingText);
+    FValueLabel->SetText(kNoReadingText);
     FValueLabel->setAutoFillBackground(false);
     return;
   }
-  FValueLabel->setText(QString::fromStdString(FVariable.Formatted()));
+  FValueLabel->SetText(QString::fromStdString(FVariable.Formatted()));
   const std::uint32_t color = FVariable.GetColor(kNeutralReadingColor);
   if (color == kNeutralReadingColor)
     FValueLabel->setAutoFillBackground(false);  // the panel's colour shows through
@@ -188,10 +195,10 @@ void TReadingsInfo::ShowValue() {
 void TReadingsInfo::ShowFlag() {
   if (!FValueLabel) return;
   if (!FLive) {
-    FValueLabel->setText(kNoReadingText);
+    FValueLabel->SetText(kNoReadingText);
     return;
   }
-  FValueLabel->setText(FVariable.IntValue() != 0 ? "1" : "0");
+  FValueLabel->SetText(FVariable.IntValue() != 0 ? "1" : "0");
   const std::uint32_t color = FVariable.GetColor(kNeutralReadingColor);
   // A hook that leaves the neutral colour keeps the colour shown before.
   if (color != kNeutralReadingColor) SetBackground(FValuePanel, FromRgb(color));
@@ -215,42 +222,35 @@ TReadingsInjInfo::TReadingsInjInfo(TVariable& Variable, int Number, QColor Color
   SetWireHeaders(false);
 }
 
-void TReadingsInjInfo::SetProgressBar(QProgressBar* Bar) {
-  SetOnce(FProgressBar, Bar, "progress bar");
-  Bar->setRange(0, static_cast<int>(kBarMaximumMs * 100));
-  Bar->setTextVisible(true);
-  Bar->setAlignment(Qt::AlignCenter);
+void TReadingsInjInfo::SetBar(TReadingsBar* Bar) {
+  SetOnce(FBar, Bar, "bar");
+  Bar->SetRange(0, static_cast<int>(kBarMaximumMs * 100));
   ApplySchema();
 }
 
-QWidget* TReadingsInjInfo::ValueControl() const { return FProgressBar; }
+QWidget* TReadingsInjInfo::ValueControl() const { return FBar; }
 
 void TReadingsInjInfo::ApplySchema() {
   TReadingsInfo::ApplySchema();
-  if (FProgressBar) {
-    QPalette palette = FProgressBar->palette();
+  if (FBar) {
+    QPalette palette = FBar->palette();
     QColor background = FColor;
     background.setAlpha(kBackgroundAlpha);
     palette.setColor(QPalette::Highlight, FColor);
     palette.setColor(QPalette::Base, background);
-    FProgressBar->setPalette(palette);
+    FBar->setPalette(palette);
   }
   if (!FDefaultHeaderColor) SetTextColor(HeaderLabel(), FColor);
 }
 
 void TReadingsInjInfo::ShowValue() {
-  if (!FProgressBar) return;
-  if (!Live()) {
-    FProgressBar->setValue(0);
-    FProgressBar->setFormat(kNoReadingText);
-    return;
-  }
+  if (!FBar) return;
+  if (!Live()) return FBar->SetValue(0, kNoReadingText);
   const double ms = Variable().DoubleValue();
   const double clamped = std::clamp(ms, 0.0, kBarMaximumMs);
-  FProgressBar->setValue(static_cast<int>(std::lround(clamped * 100)));
   char text[32];
   std::snprintf(text, sizeof text, "%.02f", ms);
-  FProgressBar->setFormat(text);
+  FBar->SetValue(static_cast<int>(std::lround(clamped * 100)), text);
 }
 
 // --- TReadingsGroup
@@ -351,9 +351,8 @@ TReadingsInfo& TReadingsGroup::AddCell(std::unique_ptr<TReadingsInfo> Info, int 
   panel->setObjectName("PnlValue");
   auto* layout = new QHBoxLayout(panel);
   layout->setContentsMargins(1, 1, 1, 1);
-  auto* value = new QLabel(panel);
+  auto* value = new TReadingsText(panel);
   value->setObjectName("LblValue");
-  value->setAlignment(Qt::AlignCenter);
   layout->addWidget(value);
   info.SetValuePanel(panel);
   info.SetValueLabel(value);
@@ -500,10 +499,10 @@ void TMultiReadingsInjGroup::AddRow(int Cylinder, TVariable& Petrol, TVariable& 
     header->setObjectName("LblInjHeader");
     header->setMinimumWidth(18);
     cell.SetHeaderLabel(header);
-    auto* bar = new QProgressBar(row);
+    auto* bar = new TReadingsBar(row);
     bar->setObjectName(petrol ? "PrbPetrol" : "PrbGas");
     bar->setMaximumHeight(16);
-    cell.SetProgressBar(bar);
+    cell.SetBar(bar);
     layout->addWidget(header);
     layout->addWidget(bar, 1);
   }

@@ -2,7 +2,7 @@
 
 // The cells and titled groups of the live readings panel. A cell shows one
 // variable of the user-interface state through a read-only binding, so the
-// panel needs no polling of its own: the labels change when the bindings
+// panel needs no polling of its own: the values change when the bindings
 // are processed. A group lays its cells out on a grid under an optional
 // title and can be collapsed to its headers.
 
@@ -19,7 +19,6 @@ class QFrame;
 class QGridLayout;
 class QLabel;
 class QPalette;
-class QProgressBar;
 class QToolButton;
 class QWidget;
 
@@ -31,6 +30,8 @@ class TVariable;
 namespace trel::ui {
 
 class TQtBindControls;
+class TReadingsBar;
+class TReadingsText;
 
 // The colours of one kind of group.
 struct TReadingsColorSchema {
@@ -58,7 +59,8 @@ inline constexpr std::uint32_t kNeutralReadingColor = 0x1FFFFFFF;
 // firmware updater answers): the last values would pass for live ones.
 inline constexpr const char* kNoReadingText = "-----";
 
-// One cell: a header and a value, each a panel holding a label.
+// One cell: a header and a value, each a panel, holding a label and a text
+// cell (ReadingsText.h).
 class TReadingsInfo {
  public:
   explicit TReadingsInfo(TVariable& Variable);
@@ -70,13 +72,13 @@ class TReadingsInfo {
   QFrame* HeaderPanel() const { return FHeaderPanel; }
   QLabel* HeaderLabel() const { return FHeaderLabel; }
   QFrame* ValuePanel() const { return FValuePanel; }
-  QLabel* ValueLabel() const { return FValueLabel; }
+  TReadingsText* ValueLabel() const { return FValueLabel; }
   // Each is set once (std::logic_error on a second time) and takes the
   // schema's colours at once.
   void SetHeaderPanel(QFrame* Panel);
   void SetHeaderLabel(QLabel* Label);
   void SetValuePanel(QFrame* Panel);
-  void SetValueLabel(QLabel* Label);
+  void SetValueLabel(TReadingsText* Label);
   const TReadingsColorSchema& ColorSchema() const { return FColorSchema; }
   void SetColorSchema(const TReadingsColorSchema& Schema);
 
@@ -99,7 +101,7 @@ class TReadingsInfo {
   void SetLive(bool Value) { FLive = Value; }
   // The control the value binding drives.
   virtual QWidget* ValueControl() const;
-  // The variable's text and colour into the value label.
+  // The variable's text and colour into the value cell.
   virtual void ShowValue();
   virtual void Retranslate();
 
@@ -112,7 +114,7 @@ class TReadingsInfo {
   QFrame* FHeaderPanel = nullptr;
   QLabel* FHeaderLabel = nullptr;
   QFrame* FValuePanel = nullptr;
-  QLabel* FValueLabel = nullptr;
+  TReadingsText* FValueLabel = nullptr;
   TReadingsColorSchema FColorSchema;
   bool FWireHeaders = true;
   bool FFlag = false;
@@ -132,8 +134,8 @@ class TReadingsInjInfo : public TReadingsInfo {
 
   int Number() const { return FNumber; }
   QColor Color() const { return FColor; }
-  QProgressBar* ProgressBar() const { return FProgressBar; }
-  void SetProgressBar(QProgressBar* Bar);
+  TReadingsBar* Bar() const { return FBar; }
+  void SetBar(TReadingsBar* Bar);
   // When false the header text takes the bar colour.
   bool DefaultHeaderColor() const { return FDefaultHeaderColor; }
   void SetDefaultHeaderColor(bool Value) { FDefaultHeaderColor = Value; }
@@ -147,7 +149,7 @@ class TReadingsInjInfo : public TReadingsInfo {
  private:
   int FNumber;
   QColor FColor;
-  QProgressBar* FProgressBar = nullptr;
+  TReadingsBar* FBar = nullptr;
   bool FDefaultHeaderColor = false;
 };
 

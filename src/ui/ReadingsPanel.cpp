@@ -32,9 +32,14 @@ void Call(const std::function<void()>& Hook) {
   if (Hook) Hook();
 }
 
+// Runs on every tick of the main timer: a caption or hint that differs from
+// the button's reaches it, no other (a hint set again still sends its change
+// event). The checked and enabled states check for a change themselves.
 void ApplyView(QToolButton* Button, const TSwitchView& View) {
-  Button->setText(QString::fromStdString(View.Caption));
-  Button->setToolTip(QString::fromStdString(View.Hint));
+  const QString caption = QString::fromStdString(View.Caption);
+  const QString hint = QString::fromStdString(View.Hint);
+  if (Button->text() != caption) Button->setText(caption);
+  if (Button->toolTip() != hint) Button->setToolTip(hint);
   Button->setChecked(View.Down);
   Button->setEnabled(View.Enabled);
 }
@@ -117,6 +122,9 @@ void TCtlReadingsPanel2::ClearReadings() {
   delete FSwitchRow;
   FSwitchRow = nullptr;
   FSwitches.fill(nullptr);
+  FShownSwitches.reset();
+  FMasks.fill(nullptr);
+  FValvePin = nullptr;
   FValveButton = nullptr;
   delete FScroll->takeWidget();
   FContent = nullptr;
@@ -217,8 +225,9 @@ void TCtlReadingsPanel2::BuildSwitchRow() {
     });
     row->addWidget(button);
     FSwitches[static_cast<std::size_t>(n - 1)] = button;
-    if (TVariable* mask = FindVariable(CylinderVariableName(kEmulatorMaskPattern, n)))
-      bindings.BindReadOnly(*mask, FControls.Of(button), refresh);
+    TVariable* mask = FindVariable(CylinderVariableName(kEmulatorMaskPattern, n));
+    FMasks[static_cast<std::size_t>(n - 1)] = mask;
+    if (mask) bindings.BindReadOnly(*mask, FControls.Of(button), refresh);
   }
   FValveButton = new QToolButton(FSwitchRow);
   FValveButton->setObjectName("SpBGasValve");
@@ -235,8 +244,8 @@ void TCtlReadingsPanel2::BuildSwitchRow() {
     if (OnSetGasValveState) OnSetGasValveState(open);
   });
   row->addWidget(FValveButton, 1);
-  if (TVariable* pin = FindVariable(kValvePinVariable))
-    bindings.BindReadOnly(*pin, FControls.Of(FValveButton), refresh);
+  FValvePin = FindVariable(kValvePinVariable);
+  if (FValvePin) bindings.BindReadOnly(*FValvePin, FControls.Of(FValveButton), refresh);
   BuildSwitchMenu();
 }
 
@@ -330,23 +339,37 @@ void TCtlReadingsPanel2::RefreshCylinders() {
   FInjectionGroup->ShowCylinders([this](int n) { return CylinderActive(n); });
 }
 
-void TCtlReadingsPanel2::RefreshSwitches() {
-  if (!FSwitchRow) return;
-  const bool compatible = FLogic.Manager().DeviceCompatible();
+TCtlReadingsPanel2::TSwitchInputs TCtlReadingsPanel2::ReadSwitchInputs() const {
+  TSwitchInputs inputs;
+  inputs.Compatible = FLogic.Manager().DeviceCompatible();
   const std::lock_guard variables(TVariable::AtomicSection());
   for (int n = 1; n <= kCylinderCount; ++n) {
-    const TVariable* mask = FindVariable(CylinderVariableName(kEmulatorMaskPattern, n));
-    ApplyView(FSwitches[static_cast<std::size_t>(n - 1)],
-              CylinderSwitchView(n, compatible, CylinderActive(n), mask && mask->IntValue() != 0));
+    const auto i = static_cast<std::size_t>(n - 1);
+    const TVariable* mask = FMasks[i];
+    inputs.Active[i] = CylinderActive(n);
+    inputs.Gas[i] = mask && mask->IntValue() != 0;
   }
-  const TVariable* pin = FindVariable(kValvePinVariable);
-  ApplyView(FValveButton, GasValveView(compatible, pin ? pin->IntValue() : 0));
+  inputs.Pin = FValvePin ? FValvePin->IntValue() : 0;
+  return inputs;
+}
+
+void TCtlReadingsPanel2::RefreshSwitches(bool Force) {
+  if (!FSwitchRow) return;
+  const TSwitchInputs inputs = ReadSwitchInputs();
+  if (!Force && FShownSwitches == inputs) return;
+  FShownSwitches = inputs;
+  for (int n = 1; n <= kCylinderCount; ++n) {
+    const auto i = static_cast<std::size_t>(n - 1);
+    ApplyView(FSwitches[i],
+              CylinderSwitchView(n, inputs.Compatible, inputs.Active[i], inputs.Gas[i]));
+  }
+  ApplyView(FValveButton, GasValveView(inputs.Compatible, inputs.Pin));
 }
 
 void TCtlReadingsPanel2::UpdateCyclicValues() {
   // The device's compatibility is no variable: the switches and the cells
   // follow it here.
-  RefreshSwitches();
+  RefreshSwitches(false);
   ShowLiveness(false);
   CheckErrorsWarning();
 }

@@ -19,6 +19,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,13 +111,26 @@ class TCtlReadingsPanel2 : public QWidget, public IOrvexReadingsPanel, public IT
   void BuildGroup(const TReadingsGroupDef& Def);
   void AddGroup(std::unique_ptr<TReadingsGroup> Group);
   void BindCylinderActivity();
-  void RefreshSwitches();
+  // Force: whatever was shown before (a click may have flipped a button).
+  void RefreshSwitches(bool Force = true);
   void RefreshCylinders();
   bool CylinderActive(int Number) const;
   void RetranslateMenu();
   QToolButton* MakeWarning(const char* Name, std::function<void()>* Hook);
   void ForEachCell(const std::function<void(TReadingsInfo&)>& Visit) const;
   void ShowLiveness(bool Force);
+
+  // What the switch row was last drawn from: the tick redraws it only when
+  // one of these differs, sparing the captions and hints twenty times a
+  // second.
+  struct TSwitchInputs {
+    bool Compatible = false;
+    std::array<bool, kCylinderCount> Active{};
+    std::array<bool, kCylinderCount> Gas{};
+    int Pin = 0;
+    bool operator==(const TSwitchInputs&) const = default;
+  };
+  TSwitchInputs ReadSwitchInputs() const;
 
   TLogic& FLogic;
   TQtBindControls& FControls;
@@ -128,6 +142,10 @@ class TCtlReadingsPanel2 : public QWidget, public IOrvexReadingsPanel, public IT
   QWidget* FContent = nullptr;
   QWidget* FSwitchRow = nullptr;
   std::array<QToolButton*, kCylinderCount> FSwitches{};
+  // The switches' variables, found once: the tick reads them twenty times a
+  // second.
+  std::array<TVariable*, kCylinderCount> FMasks{};
+  TVariable* FValvePin = nullptr;
   QToolButton* FValveButton = nullptr;
   QMenu* FSwitchMenu = nullptr;
   std::vector<std::unique_ptr<TReadingsGroup>> FGroups;
@@ -136,6 +154,7 @@ class TCtlReadingsPanel2 : public QWidget, public IOrvexReadingsPanel, public IT
   bool FOBDPresent = false;
   // The cells show what the device delivers (not "-----").
   bool FLive = false;
+  std::optional<TSwitchInputs> FShownSwitches;
 };
 
 }  // namespace trel::ui

@@ -40,6 +40,7 @@
 #include "ui/Program.h"
 #include "ui/QtActions.h"
 #include "ui/ReadingsPanel.h"
+#include "ui/ReadingsText.h"
 #include "ui_qt/ModalDialogs.h"
 #include "ui_qt/ProgramRig.h"
 #include "ui_qt/ScriptedUserInterface.h"
@@ -134,7 +135,7 @@ class MainWindowSimTest : public ::testing::Test {
   }
   std::string RpmText() const {
     TReadingsGroup* group = Window().ReadingsPanel()->Group("PanelMainReadingsRPM");
-    return group->FindInfo("RealRPM")->ValueLabel()->text().toStdString();
+    return group->FindInfo("RealRPM")->ValueLabel()->Text().toStdString();
   }
   QString FileMenuTitle() const { return Window().menuBar()->actions().front()->menu()->title(); }
   QAction* MenuItem(const QString& Text) const {

@@ -10,10 +10,10 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QProgressBar>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +22,10 @@
 #include "model/BoolVariable.h"
 #include "model/Variable.h"
 #include "ui/QtBindControls.h"
+#include "ui/ReadingsBar.h"
 #include "ui/ReadingsPanel.h"
 #include "ui/ReadingsSwitches.h"
+#include "ui/ReadingsText.h"
 #include "ui_qt/ProgramRig.h"
 
 namespace trel::ui::test {
@@ -155,12 +157,12 @@ TEST_F(ReadingsPanelTest, ARebuildLeavesOnlyTheNewBindings) {
 TEST_F(ReadingsPanelTest, AChangedReadingReachesItsCellAfterTheBindingsAreProcessed) {
   rig.Manager.SetDeviceCompatible(true);
   Standard();
-  QLabel* rpm = panel->Group("PanelMainReadingsRPM")->FindInfo("RealRPM")->ValueLabel();
+  TReadingsText* rpm = panel->Group("PanelMainReadingsRPM")->FindInfo("RealRPM")->ValueLabel();
   SetValue("RealRPM", 2350);
-  EXPECT_NE(rpm->text().toStdString(), Var("RealRPM").Formatted());
+  EXPECT_NE(rpm->Text().toStdString(), Var("RealRPM").Formatted());
   Process();
-  EXPECT_EQ(rpm->text().toStdString(), Var("RealRPM").Formatted());
-  EXPECT_NE(rpm->text().toStdString().find("2350"), std::string::npos);
+  EXPECT_EQ(rpm->Text().toStdString(), Var("RealRPM").Formatted());
+  EXPECT_NE(rpm->Text().toStdString().find("2350"), std::string::npos);
   EXPECT_EQ(Bindings().BindingErrorsCount(), 0);
 }
 
@@ -174,7 +176,7 @@ TEST_F(ReadingsPanelTest, InjectionTimesShowAsBarsWithTwoDecimals) {
   auto* cell =
       dynamic_cast<TReadingsInjInfo*>(panel->InjectionGroup()->FindInfo("RealTimePetrol_2"));
   ASSERT_NE(cell, nullptr);
-  EXPECT_EQ(cell->ProgressBar()->text(), QString::asprintf("%.02f", petrol.DoubleValue()));
+  EXPECT_EQ(cell->Bar()->Text(), QString::asprintf("%.02f", petrol.DoubleValue()));
   EXPECT_EQ(cell->HeaderLabel()->text(), "P2");
   EXPECT_EQ(panel->InjectionGroup()->FindInfo("RealTimeLPG_7")->HeaderLabel()->text(), "G7");
 }
@@ -194,30 +196,30 @@ TEST_F(ReadingsPanelTest, WithoutALiveDeviceTheCellsShowDashes) {
     rig.Manager.SetOffLineMode(false);
     rig.Manager.SetDeviceCompatible(true);
     Standard();
-    QLabel* rpm = panel->Group("PanelMainReadingsRPM")->FindInfo("RealRPM")->ValueLabel();
+    TReadingsText* rpm = panel->Group("PanelMainReadingsRPM")->FindInfo("RealRPM")->ValueLabel();
     auto* petrol =
         dynamic_cast<TReadingsInjInfo*>(panel->InjectionGroup()->FindInfo("RealTimePetrol_1"));
     ASSERT_NE(petrol, nullptr);
     SetValue("RealRPM", 842);
     Process();
     panel->UpdateCyclicValues();
-    ASSERT_EQ(rpm->text(), "842");
+    ASSERT_EQ(rpm->Text(), "842");
 
     c.Lose(rig.Manager);
     panel->UpdateCyclicValues();
-    EXPECT_EQ(rpm->text(), "-----");
-    EXPECT_EQ(petrol->ProgressBar()->text(), "-----");
-    EXPECT_EQ(petrol->ProgressBar()->value(), 0);
+    EXPECT_EQ(rpm->Text(), "-----");
+    EXPECT_EQ(petrol->Bar()->Text(), "-----");
+    EXPECT_EQ(petrol->Bar()->Value(), 0);
     // A value that still reaches the state changes nothing on the screen.
     SetValue("RealRPM", 900);
     Process();
-    EXPECT_EQ(rpm->text(), "-----");
+    EXPECT_EQ(rpm->Text(), "-----");
 
     rig.Manager.SetBootloaderMode(false);
     rig.Manager.SetOffLineMode(false);
     rig.Manager.SetDeviceCompatible(true);
     panel->UpdateCyclicValues();
-    EXPECT_EQ(rpm->text(), "900");
+    EXPECT_EQ(rpm->Text(), "900");
   }
 }
 
@@ -329,7 +331,7 @@ TEST_F(ReadingsPanelTest, FlagCellsNameTheirBitInTheHint) {
       << cell.ValuePanel()->toolTip().toStdString();
   SetValue("RealEmulatorMask4", 1);
   Process();
-  EXPECT_EQ(cell.ValueLabel()->text(), "1");
+  EXPECT_EQ(cell.ValueLabel()->Text(), "1");
   delete group.ParentPanel();
 }
 
@@ -488,6 +490,156 @@ TEST_F(ReadingsPanelTest, WarningsShowStoredErrorsAndTroubleCodes) {
   SetValue("RealEepromErrorsCount", 0);
   panel->UpdateCyclicValues();
   EXPECT_TRUE(panel->DiagnosticWarning()->isHidden());
+}
+
+// --- What a main-timer tick costs on the screen.
+
+// Counts the paints and the hint changes each watched widget receives, and
+// the layout passes the watched holders are asked for.
+class TRepaintCounter : public QObject {
+ public:
+  void Watch(QWidget* Widget) {
+    if (!Widget) return;
+    Widget->installEventFilter(this);
+    FPaints[Widget] = 0;
+  }
+  void WatchLayout(QWidget* Holder) {
+    if (Holder) Holder->installEventFilter(this);
+  }
+  int Paints(QWidget* Widget) const { return FPaints.at(Widget); }
+  int LayoutRequests() const { return FLayoutRequests; }
+  int HintChanges() const { return FHintChanges; }
+  // The watched widgets painted at least once, by object name.
+  std::vector<std::string> Painted() const {
+    std::vector<std::string> names;
+    for (const auto& [widget, count] : FPaints)
+      if (count > 0) names.push_back(widget->objectName().toStdString());
+    return names;
+  }
+  void Reset() {
+    for (auto& entry : FPaints) entry.second = 0;
+    FHintChanges = 0;
+    FLayoutRequests = 0;
+  }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint)
+      if (const auto found = FPaints.find(static_cast<QWidget*>(Watched)); found != FPaints.end())
+        ++found->second;
+    if (Event->type() == QEvent::LayoutRequest) ++FLayoutRequests;
+    if (Event->type() == QEvent::ToolTipChange) ++FHintChanges;
+    return QObject::eventFilter(Watched, Event);
+  }
+
+ private:
+  std::map<QWidget*, int> FPaints;
+  int FHintChanges = 0;
+  int FLayoutRequests = 0;
+};
+
+// The panel refreshes on every tick of the main timer (20 a second) while
+// the device delivers readings a few times a second, mostly the same ones:
+// a cell whose text and colour stay must cost no paint and no relayout, and
+// a changed value must still show, painted once.
+class ReadingsRepaintTest : public ReadingsPanelTest {
+ protected:
+  ReadingsRepaintTest() {
+    rig.Manager.SetDeviceCompatible(true);
+    Standard();
+    SetValue("ConfigCylindersCount", 4);
+    panel->resize(320, 900);
+    // The first reading of everything: values and hints take their places.
+    SameReadingsAgain();
+    Tick();
+    Settle();
+    for (const auto& group : {"PanelMainReadingsRPM", "PanelMainReadingsLoad", "PanelMainTrelPress",
+                              "PanelMainReadingsTemp"}) {
+      counter.WatchLayout(panel->Group(group)->ParentPanel());
+      for (const auto& cell : panel->Group(group)->ReadingsInfos()) WatchCell(*cell);
+    }
+    counter.WatchLayout(panel->InjectionGroup()->ParentPanel());
+    for (const auto& cell : panel->InjectionGroup()->ReadingsInfos()) WatchCell(*cell);
+    for (int n = 1; n <= kCylinderCount; ++n) counter.Watch(panel->CylinderSwitch(n));
+    counter.Watch(panel->ValveButton());
+    counter.Watch(panel->DiagnosticWarning());
+  }
+
+  void WatchCell(TReadingsInfo& Cell) {
+    counter.Watch(Cell.ValueLabel());
+    counter.Watch(Cell.ValuePanel());
+    counter.WatchLayout(Cell.ValuePanel());
+    if (auto* inj = dynamic_cast<TReadingsInjInfo*>(&Cell)) counter.Watch(inj->Bar());
+  }
+  // What a main-timer tick does to the panel, and the paints it asks for.
+  void Tick() {
+    Process();
+    panel->UpdateCyclicValues();
+    Settle();
+  }
+  static void Settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+  // The device read every reading again and found the same values.
+  void SameReadingsAgain() { Bindings().MarkBindingsForUpdate(nullptr); }
+
+  TRepaintCounter counter;
+};
+
+TEST_F(ReadingsRepaintTest, UnchangedReadingsPaintNoCell) {
+  counter.Reset();
+  for (int tick = 0; tick < 5; ++tick) {
+    SameReadingsAgain();
+    Tick();
+  }
+  EXPECT_EQ(counter.Painted(), std::vector<std::string>{});
+  // The cells' hints are bound to the readings too.
+  EXPECT_EQ(counter.HintChanges(), 0);
+  EXPECT_EQ(counter.LayoutRequests(), 0);
+}
+
+TEST_F(ReadingsRepaintTest, AChangedReadingShowsAndPaintsOnlyItsCell) {
+  const struct {
+    const char* Variable;
+    double Value;
+    bool Double;
+    // Wider than every text the cell showed before: the group lays out anew.
+    bool Wider;
+  } changes[] = {{"RealRPM", 2350, false, true},
+                 {"RealRPM", 2400, false, false},
+                 {"RealTimePetrol_2", 3.5, true, false},
+                 {"RealTimePetrol_2", 4.25, true, false}};
+  for (const auto& change : changes) {
+    SCOPED_TRACE(std::string(change.Variable) + " " + std::to_string(change.Value));
+    counter.Reset();
+    TVariable& variable = Var(change.Variable);
+    if (change.Double)
+      variable.SetDoubleValue(change.Value);
+    else
+      variable.SetIntValue(static_cast<int>(change.Value));
+    Bindings().MarkBindingsForUpdate(&variable);
+    SameReadingsAgain();
+    Tick();
+    TReadingsInfo* cell = panel
+                              ->Group(change.Double ? std::string(kInjectionGroupName)
+                                                    : std::string("PanelMainReadingsRPM"))
+                              ->FindInfo(change.Variable);
+    ASSERT_NE(cell, nullptr);
+    if (!change.Wider) {
+      EXPECT_EQ(counter.LayoutRequests(), 0);
+    }
+    if (auto* inj = dynamic_cast<TReadingsInjInfo*>(cell)) {
+      EXPECT_EQ(inj->Bar()->Text(), QString::asprintf("%.02f", change.Value));
+      // One paint for the new length and text together, not one for each.
+      EXPECT_EQ(counter.Paints(inj->Bar()), 1);
+      EXPECT_EQ(counter.Painted(), std::vector<std::string>{"PrbPetrol"});
+    } else {
+      EXPECT_EQ(cell->ValueLabel()->Text().toStdString(), variable.Formatted());
+      EXPECT_GE(counter.Paints(cell->ValueLabel()), 1);
+      for (const std::string& name : counter.Painted())
+        EXPECT_TRUE(name == "LblValue" || name == "PnlValue") << name;
+    }
+  }
 }
 
 }  // namespace
