@@ -27,6 +27,9 @@ void TReadingsBar::SetValue(int Value, const QString& Text) {
   Value = std::clamp(Value, FMinimum, FMaximum);
   if (Value == FValue && Text == FText) return;
   FValue = Value;
+  // A screen reader reads the bar's text as its description: the style's bar
+  // that this one replaced told it the same.
+  if (Text != FText) setAccessibleDescription(Text);
   FText = Text;
   update();
 }

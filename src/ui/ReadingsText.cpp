@@ -19,6 +19,8 @@ TReadingsText::TReadingsText(QWidget* Parent) : QWidget(Parent) {
 void TReadingsText::SetText(const QString& Text) {
   if (Text == FText) return;
   FText = Text;
+  // What a label would have told a screen reader.
+  setAccessibleDescription(FText);
   const int width = fontMetrics().horizontalAdvance(FText);
   if (width > FWidest) {
     FWidest = width;

@@ -630,11 +630,14 @@ TEST_F(ReadingsRepaintTest, AChangedReadingShowsAndPaintsOnlyItsCell) {
     }
     if (auto* inj = dynamic_cast<TReadingsInjInfo*>(cell)) {
       EXPECT_EQ(inj->Bar()->Text(), QString::asprintf("%.02f", change.Value));
+      // A screen reader is told what the bar shows.
+      EXPECT_EQ(inj->Bar()->accessibleDescription(), inj->Bar()->Text());
       // One paint for the new length and text together, not one for each.
       EXPECT_EQ(counter.Paints(inj->Bar()), 1);
       EXPECT_EQ(counter.Painted(), std::vector<std::string>{"PrbPetrol"});
     } else {
       EXPECT_EQ(cell->ValueLabel()->Text().toStdString(), variable.Formatted());
+      EXPECT_EQ(cell->ValueLabel()->accessibleDescription(), cell->ValueLabel()->Text());
       EXPECT_GE(counter.Paints(cell->ValueLabel()), 1);
       for (const std::string& name : counter.Painted())
         EXPECT_TRUE(name == "LblValue" || name == "PnlValue") << name;
