@@ -122,6 +122,9 @@ void TLogic::Finalize() {
   } catch (const std::exception&) {
     // The journal keeps what is still switched for the next connection.
   }
+  // A connection sequence a worker is in reads for seconds what nobody will
+  // see: it stops after the exchange in progress.
+  FManager.BeginShutdown();
   FManager.Shutdown();
 }
 

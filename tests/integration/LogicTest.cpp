@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "../app/FakeBindControl.h"
 #include "../app/TempDir.h"
 #include "SimRig.h"
@@ -56,6 +58,21 @@ struct TLogicRig {
   TManager Manager;
   TLogic Logic{Manager, Common};
 };
+
+// --- The program ends.
+
+// The window closes while the first read after connecting runs (seconds on
+// a 9600 bit/s line): the read stops after the exchange it is in.
+TEST(LogicFinalize, EndsAConnectionsFirstReadBetweenTwoExchanges) {
+  auto sim = StartSim('K', {}, {}, 9600);
+  TLogicRig rig;
+  std::thread connecting([&] { rig.Logic.InitPort(sim->PortPath(), true, true); });
+  ASSERT_TRUE(WaitFor([&] { return sim->Log().size() >= 4; }, 5s));
+  rig.Logic.Finalize();
+  const std::size_t atClose = sim->Log().size();
+  connecting.join();
+  EXPECT_LE(sim->Log().size(), atClose + 1);
+}
 
 // --- Which modules take part.
 
