@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/Config.h"
 #include "app/LinkSpeed.h"
 #include "app/Translator.h"
 #include "devices/adapter/ModuleAdapter.h"
@@ -20,8 +21,9 @@ std::string RateText(TComBaudRate Rate) { return std::to_string(ComBaudRateToNum
 }  // namespace
 
 TSpeedChoice ReadSpeedOption(const TOptions& Options) {
-  if (Options.SpeedText.empty()) return {};
-  for (const int rate : {9600, 19200, 38400, 57600, 115200})
+  if (Options.SpeedText.empty() || Options.SpeedText == "9600") return {};
+  // The speeds the window offers as fast ones.
+  for (const int rate : kFastBaudRates)
     if (Options.SpeedText == std::to_string(rate))
       return {NumberToComBaudRate(static_cast<std::uint32_t>(rate)), {}};
   return {comBRUnknown,
