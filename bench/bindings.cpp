@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../tests/app/FakeBindControl.h"
-#include "app/BindingRegistry.h"
+#include "app/bindings/BindingRegistry.h"
 #include "model/OrdinalVariable.h"
 #include "model/VariableList.h"
 

@@ -13,13 +13,13 @@
 #include <fstream>
 #include <thread>
 
-#include "app/AppFolders.h"
-#include "app/Common.h"
-#include "app/FirmwareUpdate.h"
-#include "app/Logic.h"
-#include "app/Manager.h"
-#include "app/SystemShell.h"
-#include "app/UserInterface.h"
+#include "app/core/AppFolders.h"
+#include "app/core/Common.h"
+#include "app/procedures/FirmwareUpdate.h"
+#include "app/core/Logic.h"
+#include "app/core/Manager.h"
+#include "app/core/SystemShell.h"
+#include "app/core/UserInterface.h"
 #include "core/Bootloader.h"
 #include "core/Layouts.h"
 #include "core/SimLink.h"

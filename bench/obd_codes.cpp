@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/OBDCodeTexts.h"
+#include "app/files/OBDCodeTexts.h"
 #include "devices/TextFormat.h"
 #include "devices/obd/OBDAutoClearCodes.h"
 #include "model/Scramble.h"

@@ -15,8 +15,8 @@
 #include <mutex>
 #include <thread>
 
-#include "app/Manager.h"
-#include "app/ModuleSet.h"
+#include "app/core/Manager.h"
+#include "app/core/ModuleSet.h"
 #include "core/SimLink.h"
 #include "core/Simulator.h"
 #include "devices/gas_ecu/ModuleTrel.h"

@@ -16,8 +16,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/Manager.h"
-#include "app/ModuleSet.h"
+#include "app/core/Manager.h"
+#include "app/core/ModuleSet.h"
 #include "core/SimLink.h"
 #include "core/Simulator.h"
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/IniFile.h"
+#include "app/files/IniFile.h"
 #include "model/DoubleVariable.h"
 #include "model/VariableList.h"
 #include "recorder/RecorderCsv.h"

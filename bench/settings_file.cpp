@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "app/Common.h"
-#include "app/Logic.h"
-#include "app/SettingsFile.h"
-#include "app/SystemShell.h"
-#include "app/UserInterface.h"
+#include "app/core/Common.h"
+#include "app/core/Logic.h"
+#include "app/files/SettingsFile.h"
+#include "app/core/SystemShell.h"
+#include "app/core/UserInterface.h"
 
 namespace {
 

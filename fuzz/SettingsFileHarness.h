@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/IniFile.h"
-#include "app/SettingsFile.h"
+#include "app/files/IniFile.h"
+#include "app/files/SettingsFile.h"
 
 namespace trel::fuzz {
 

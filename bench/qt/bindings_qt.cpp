@@ -16,10 +16,10 @@
 #include <memory>
 #include <string>
 
-#include "app/BindingRegistry.h"
+#include "app/bindings/BindingRegistry.h"
 #include "model/OrdinalVariable.h"
 #include "model/VariableList.h"
-#include "ui/QtBindControls.h"
+#include "ui/widgets/QtBindControls.h"
 
 namespace {
 

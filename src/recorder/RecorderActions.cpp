@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "app/Common.h"
-#include "app/Logic.h"
-#include "app/Translator.h"
+#include "app/core/Common.h"
+#include "app/core/Logic.h"
+#include "app/i18n/Translator.h"
 
 namespace trel {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <utility>
 
-#include "app/AtomicFileWriter.h"
+#include "app/files/AtomicFileWriter.h"
 #include "recorder/RecorderFileDecoder.h"
 
 namespace trel {

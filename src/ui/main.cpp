@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/AppFolders.h"
-#include "app/Common.h"
-#include "app/Translator.h"
-#include "app/UserLocale.h"
-#include "ui/MainWindow.h"
-#include "ui/Program.h"
-#include "ui/QtUserInterface.h"
+#include "app/core/AppFolders.h"
+#include "app/core/Common.h"
+#include "app/i18n/Translator.h"
+#include "app/i18n/UserLocale.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/Program.h"
+#include "ui/window/QtUserInterface.h"
 
 namespace {
 

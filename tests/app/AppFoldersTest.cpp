@@ -3,7 +3,7 @@
 #include <map>
 
 #include "TempDir.h"
-#include "app/AppFolders.h"
+#include "app/core/AppFolders.h"
 
 namespace trel {
 namespace {

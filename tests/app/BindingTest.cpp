@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "FakeBindControl.h"
-#include "app/BindingRegistry.h"
+#include "app/bindings/BindingRegistry.h"
 #include "model/BoolVariable.h"
 #include "model/ConversionMark.h"
 #include "model/DoubleVariable.h"

@@ -1,4 +1,4 @@
-#include "app/Common.h"
+#include "app/core/Common.h"
 
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>

@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "TempDir.h"
-#include "app/Common.h"
-#include "app/Config.h"
-#include "app/IniFile.h"
-#include "app/Translator.h"
+#include "app/core/Common.h"
+#include "app/core/Config.h"
+#include "app/files/IniFile.h"
+#include "app/i18n/Translator.h"
 
 namespace trel {
 namespace {

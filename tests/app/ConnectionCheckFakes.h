@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ScriptedUserInterface.h"
-#include "app/ConnectionChecks.h"
+#include "app/controller/ConnectionChecks.h"
 
 namespace trel::test {
 

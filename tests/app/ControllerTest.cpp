@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "LogicRig.h"
-#include "app/Config.h"
-#include "app/Controller.h"
+#include "app/core/Config.h"
+#include "app/controller/Controller.h"
 
 namespace trel::test {
 namespace {

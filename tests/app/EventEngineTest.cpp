@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "FakeBindControl.h"
-#include "app/BindingRegistry.h"
-#include "app/EventEngine.h"
+#include "app/bindings/BindingRegistry.h"
+#include "app/bindings/EventEngine.h"
 #include "model/OrdinalVariable.h"
 #include "model/VariableList.h"
 

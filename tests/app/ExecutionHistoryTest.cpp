@@ -1,4 +1,4 @@
-#include "app/ExecutionHistory.h"
+#include "app/core/ExecutionHistory.h"
 
 #include <gtest/gtest.h>
 #include <sys/syscall.h>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/BindControl.h"
+#include "app/bindings/BindControl.h"
 
 namespace trel::test {
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "TempDir.h"
-#include "app/Common.h"
-#include "app/FormCaption.h"
-#include "app/Logic.h"
-#include "app/Manager.h"
-#include "app/SystemShell.h"
-#include "app/UserInterface.h"
+#include "app/core/Common.h"
+#include "app/core/FormCaption.h"
+#include "app/core/Logic.h"
+#include "app/core/Manager.h"
+#include "app/core/SystemShell.h"
+#include "app/core/UserInterface.h"
 #include "devices/adapter/ModuleAdapter.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "AIOLogicRig.h"
-#include "app/InOutEmulationPage.h"
+#include "app/pages/InOutEmulationPage.h"
 
 namespace trel::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "AIOLogicRig.h"
-#include "app/InOutPage.h"
+#include "app/pages/InOutPage.h"
 
 namespace trel::test {
 namespace {

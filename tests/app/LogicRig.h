@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "TempDir.h"
-#include "app/Common.h"
-#include "app/Logic.h"
-#include "app/Manager.h"
-#include "app/SystemShell.h"
-#include "app/UserInterface.h"
+#include "app/core/Common.h"
+#include "app/core/Logic.h"
+#include "app/core/Manager.h"
+#include "app/core/SystemShell.h"
+#include "app/core/UserInterface.h"
 
 namespace trel::test {
 

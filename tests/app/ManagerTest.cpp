@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "TempDir.h"
-#include "app/Common.h"
-#include "app/Manager.h"
-#include "app/ModuleSet.h"
-#include "app/SystemShell.h"
-#include "app/UserInterface.h"
+#include "app/core/Common.h"
+#include "app/core/Manager.h"
+#include "app/core/ModuleSet.h"
+#include "app/core/SystemShell.h"
+#include "app/core/UserInterface.h"
 #include "devices/BaseModule.h"
 #include "devices/Versions.h"
 #include "devices/adapter/ModuleAdapter.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/OBDAdaptationPage.h"
+#include "app/pages/OBDAdaptationPage.h"
 #include "devices/obd/DevStateOBD.h"
 #include "model/DevState.h"
 

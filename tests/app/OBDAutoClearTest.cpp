@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "OBDLogicRig.h"
-#include "app/OBDAutoClear.h"
+#include "app/pages/OBDAutoClear.h"
 #include "devices/obd/OBDTroubleCode.h"
 
 namespace trel::test {

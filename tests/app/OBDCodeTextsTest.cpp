@@ -8,8 +8,8 @@
 #include <span>
 
 #include "TempDir.h"
-#include "app/Common.h"
-#include "app/OBDCodeTexts.h"
+#include "app/core/Common.h"
+#include "app/files/OBDCodeTexts.h"
 
 namespace trel {
 namespace {

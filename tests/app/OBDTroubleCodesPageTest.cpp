@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "OBDLogicRig.h"
-#include "app/OBDCodeActions.h"
-#include "app/OBDTroubleCodesPage.h"
+#include "app/controller/OBDCodeActions.h"
+#include "app/pages/OBDTroubleCodesPage.h"
 
 namespace trel::test {
 namespace {

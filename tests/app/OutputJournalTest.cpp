@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "app/AppFolders.h"
-#include "app/OutputJournal.h"
+#include "app/core/AppFolders.h"
+#include "app/procedures/OutputJournal.h"
 
 namespace trel {
 namespace {

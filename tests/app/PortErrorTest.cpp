@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "app/PortError.h"
+#include "app/core/PortError.h"
 
 namespace trel {
 namespace {

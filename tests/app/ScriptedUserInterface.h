@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UserInterface.h"
+#include "app/core/UserInterface.h"
 
 namespace trel::test {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../model/CommaLocale.h"
-#include "app/SettingsFile.h"
+#include "app/files/SettingsFile.h"
 #include "model/BoolVariable.h"
 #include "model/ConversionMark.h"
 #include "model/DoubleVariable.h"

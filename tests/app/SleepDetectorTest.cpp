@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/SleepDetector.h"
+#include "app/core/SleepDetector.h"
 
 namespace trel::test {
 namespace {

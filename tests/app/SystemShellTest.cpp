@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "TempDir.h"
-#include "app/SystemShell.h"
+#include "app/core/SystemShell.h"
 
 namespace trel {
 namespace {

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "TempDir.h"
-#include "app/Common.h"
-#include "app/Translator.h"
-#include "app/VariableTexts.h"
+#include "app/core/Common.h"
+#include "app/i18n/Translator.h"
+#include "app/i18n/VariableTexts.h"
 #include "model/GlobalUIState.h"
 #include "model/ScaledConversion.h"
 #include "model/Translator.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/UserLocale.h"
+#include "app/i18n/UserLocale.h"
 #include "model/CommaLocale.h"
 #include "model/Formatting.h"
 

@@ -13,12 +13,12 @@
 #include "../app/ConnectionCheckFakes.h"
 #include "../app/TempDir.h"
 #include "SimRig.h"
-#include "app/Common.h"
-#include "app/Config.h"
-#include "app/ConnectionChecks.h"
-#include "app/FormCaption.h"
-#include "app/Logic.h"
-#include "app/SystemShell.h"
+#include "app/core/Common.h"
+#include "app/core/Config.h"
+#include "app/controller/ConnectionChecks.h"
+#include "app/core/FormCaption.h"
+#include "app/core/Logic.h"
+#include "app/core/SystemShell.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 
 namespace trel::test {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "SimRig.h"
-#include "app/Common.h"
-#include "app/Config.h"
-#include "app/Controller.h"
-#include "app/Logic.h"
-#include "app/SystemShell.h"
+#include "app/core/Common.h"
+#include "app/core/Config.h"
+#include "app/controller/Controller.h"
+#include "app/core/Logic.h"
+#include "app/core/SystemShell.h"
 #include "app/TempDir.h"
-#include "app/UserInterface.h"
+#include "app/core/UserInterface.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 
 namespace trel::test {

@@ -11,13 +11,13 @@
 
 #include "../app/TempDir.h"
 #include "SimRig.h"
-#include "app/Common.h"
-#include "app/DiagnosticCodesPage.h"
-#include "app/DiagnosticSettingsDialog.h"
-#include "app/GasInjectorsTestPage.h"
-#include "app/Logic.h"
-#include "app/SystemShell.h"
-#include "app/UserInterface.h"
+#include "app/core/Common.h"
+#include "app/pages/DiagnosticCodesPage.h"
+#include "app/pages/DiagnosticSettingsDialog.h"
+#include "app/pages/GasInjectorsTestPage.h"
+#include "app/core/Logic.h"
+#include "app/core/SystemShell.h"
+#include "app/core/UserInterface.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 
 namespace trel::test {

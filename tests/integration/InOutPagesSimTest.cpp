@@ -14,12 +14,12 @@
 
 #include "../app/TempDir.h"
 #include "SimRig.h"
-#include "app/Common.h"
-#include "app/InOutEmulationPage.h"
-#include "app/InOutPage.h"
-#include "app/Logic.h"
-#include "app/SystemShell.h"
-#include "app/UserInterface.h"
+#include "app/core/Common.h"
+#include "app/pages/InOutEmulationPage.h"
+#include "app/pages/InOutPage.h"
+#include "app/core/Logic.h"
+#include "app/core/SystemShell.h"
+#include "app/core/UserInterface.h"
 #include "devices/aio/ModuleAIO.h"
 
 namespace trel::test {

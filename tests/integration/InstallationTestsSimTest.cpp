@@ -12,12 +12,12 @@
 
 #include "../app/TempDir.h"
 #include "SimRig.h"
-#include "app/Common.h"
-#include "app/InjectorCleaning.h"
-#include "app/InstallationTests.h"
-#include "app/Logic.h"
-#include "app/SystemShell.h"
-#include "app/UserInterface.h"
+#include "app/core/Common.h"
+#include "app/procedures/InjectorCleaning.h"
+#include "app/pages/InstallationTests.h"
+#include "app/core/Logic.h"
+#include "app/core/SystemShell.h"
+#include "app/core/UserInterface.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 
 namespace trel::test {

@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "SimRig.h"
-#include "app/Common.h"
-#include "app/IdentifyReport.h"
-#include "app/SystemShell.h"
+#include "app/core/Common.h"
+#include "app/core/IdentifyReport.h"
+#include "app/core/SystemShell.h"
 #include "app/TempDir.h"
-#include "app/UserInterface.h"
+#include "app/core/UserInterface.h"
 #include "devices/BaseModule.h"
 #include "devices/bootloader/ModuleBootloader.h"
 #include "devices/gas_ecu/ModuleTrel.h"

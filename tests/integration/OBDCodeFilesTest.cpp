@@ -14,7 +14,7 @@
 
 #include "../app/TempDir.h"
 #include "TrelctlRun.h"
-#include "app/AppFolders.h"
+#include "app/core/AppFolders.h"
 #include "model/Scramble.h"
 
 namespace trel::test {

@@ -10,11 +10,11 @@
 
 #include "../app/TempDir.h"
 #include "SimRig.h"
-#include "app/Common.h"
-#include "app/Logic.h"
-#include "app/OBDLiveDataPage.h"
-#include "app/SystemShell.h"
-#include "app/UserInterface.h"
+#include "app/core/Common.h"
+#include "app/core/Logic.h"
+#include "app/pages/OBDLiveDataPage.h"
+#include "app/core/SystemShell.h"
+#include "app/core/UserInterface.h"
 #include "devices/obd/ModuleOBD.h"
 
 namespace trel::test {

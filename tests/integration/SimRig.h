@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppFolders.h"
-#include "app/Manager.h"
-#include "app/ModuleSet.h"
+#include "app/core/AppFolders.h"
+#include "app/core/Manager.h"
+#include "app/core/ModuleSet.h"
 #include "comm/Checksum.h"
 #include "core/Pty.h"
 #include "core/SimLink.h"

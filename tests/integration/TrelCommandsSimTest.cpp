@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "SimRig.h"
-#include "app/MachineIdentity.h"
+#include "app/core/MachineIdentity.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 
 namespace trel::test {

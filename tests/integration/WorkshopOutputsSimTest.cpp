@@ -12,11 +12,11 @@
 
 #include "../app/TempDir.h"
 #include "SimRig.h"
-#include "app/Common.h"
-#include "app/Logic.h"
-#include "app/SystemShell.h"
-#include "app/UserInterface.h"
-#include "app/WorkshopOutputs.h"
+#include "app/core/Common.h"
+#include "app/core/Logic.h"
+#include "app/core/SystemShell.h"
+#include "app/core/UserInterface.h"
+#include "app/procedures/WorkshopOutputs.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 
 namespace trel::test {

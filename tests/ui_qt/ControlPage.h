@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "ui/QtBindControl.h"
+#include "ui/widgets/QtBindControl.h"
 
 namespace trel::ui::test {
 

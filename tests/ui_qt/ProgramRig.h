@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "app/Config.h"
+#include "app/core/Config.h"
 #include "integration/SimRig.h"
-#include "ui/Program.h"
+#include "ui/window/Program.h"
 
 namespace trel::ui::test {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ControlPage.h"
-#include "ui/QtBindControl.h"
-#include "ui/QtBindControls.h"
+#include "ui/widgets/QtBindControl.h"
+#include "ui/widgets/QtBindControls.h"
 
 namespace trel::ui {
 namespace {

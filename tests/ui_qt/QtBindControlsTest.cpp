@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ControlPage.h"
-#include "ui/QtBindControls.h"
+#include "ui/widgets/QtBindControls.h"
 
 namespace trel::ui {
 namespace {

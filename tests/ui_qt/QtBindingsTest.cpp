@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "ControlPage.h"
-#include "app/BindingRegistry.h"
+#include "app/bindings/BindingRegistry.h"
 #include "model/BoolVariable.h"
 #include "model/OrdinalVariable.h"
 #include "model/StringVariable.h"
 #include "model/VariableList.h"
-#include "ui/QtBindControls.h"
+#include "ui/widgets/QtBindControls.h"
 
 namespace trel::ui::test {
 namespace {

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "app/UserInterface.h"
-#include "ui/QtUserInterface.h"
+#include "app/core/UserInterface.h"
+#include "ui/window/QtUserInterface.h"
 #include "ui_qt/ModalDialogs.h"
 #include "ui_qt/ProgramRig.h"
 

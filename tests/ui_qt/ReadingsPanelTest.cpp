@@ -21,11 +21,11 @@
 #include "../app/LogicRig.h"
 #include "model/BoolVariable.h"
 #include "model/Variable.h"
-#include "ui/QtBindControls.h"
-#include "ui/ReadingsBar.h"
-#include "ui/ReadingsPanel.h"
-#include "ui/ReadingsSwitches.h"
-#include "ui/ReadingsText.h"
+#include "ui/widgets/QtBindControls.h"
+#include "ui/widgets/ReadingsBar.h"
+#include "ui/readings/ReadingsPanel.h"
+#include "ui/readings/ReadingsSwitches.h"
+#include "ui/widgets/ReadingsText.h"
 #include "ui_qt/ProgramRig.h"
 
 namespace trel::ui::test {

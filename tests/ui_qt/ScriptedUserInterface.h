@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/UserInterface.h"
+#include "app/core/UserInterface.h"
 
 namespace trel::ui::test {
 

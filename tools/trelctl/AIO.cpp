@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Output.h"
-#include "app/ModuleSet.h"
-#include "app/Translator.h"
+#include "app/core/ModuleSet.h"
+#include "app/i18n/Translator.h"
 #include "devices/TextFormat.h"
 #include "devices/aio/AIOTexts.h"
 #include "devices/aio/ModuleAIO.h"

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "Output.h"
-#include "app/ModuleSet.h"
-#include "app/Translator.h"
+#include "app/core/ModuleSet.h"
+#include "app/i18n/Translator.h"
 #include "devices/adapter/AdapterCommands.h"
 #include "devices/adapter/ModuleAdapter.h"
 

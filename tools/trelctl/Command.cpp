@@ -6,11 +6,11 @@
 #include "CommandSpeed.h"
 #include "Output.h"
 #include "Session.h"
-#include "app/AppFolders.h"
-#include "app/IdentifyReport.h"
-#include "app/OutputJournal.h"
-#include "app/Translator.h"
-#include "app/WorkshopOutputs.h"
+#include "app/core/AppFolders.h"
+#include "app/core/IdentifyReport.h"
+#include "app/procedures/OutputJournal.h"
+#include "app/i18n/Translator.h"
+#include "app/procedures/WorkshopOutputs.h"
 #include "model/Formatting.h"
 
 namespace trel::ctl {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "DeviceCommands.h"
-#include "app/Manager.h"
-#include "app/ModuleSet.h"
-#include "app/UserInterface.h"
+#include "app/core/Manager.h"
+#include "app/core/ModuleSet.h"
+#include "app/core/UserInterface.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 
 namespace trel::ctl {

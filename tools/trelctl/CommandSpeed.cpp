@@ -5,9 +5,9 @@
 #include <mutex>
 #include <thread>
 
-#include "app/Config.h"
-#include "app/LinkSpeed.h"
-#include "app/Translator.h"
+#include "app/core/Config.h"
+#include "app/core/LinkSpeed.h"
+#include "app/i18n/Translator.h"
 #include "devices/adapter/ModuleAdapter.h"
 #include "devices/adapter/ModuleAdapterV1.h"
 #include "devices/gas_ecu/ModuleTrel.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "Command.h"
-#include "app/Manager.h"
-#include "app/ModuleSet.h"
+#include "app/core/Manager.h"
+#include "app/core/ModuleSet.h"
 
 namespace trel::ctl {
 

@@ -8,9 +8,9 @@
 
 #include "Names.h"
 #include "Output.h"
-#include "app/Manager.h"
-#include "app/OptionRefusal.h"
-#include "app/Translator.h"
+#include "app/core/Manager.h"
+#include "app/files/OptionRefusal.h"
+#include "app/i18n/Translator.h"
 #include "devices/gas_ecu/DevStateTrel.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "model/Formatting.h"

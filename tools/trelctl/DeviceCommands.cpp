@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "Names.h"
-#include "app/Manager.h"
-#include "app/Translator.h"
+#include "app/core/Manager.h"
+#include "app/i18n/Translator.h"
 #include "devices/TextFormat.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "devices/gas_ecu/TrelLayouts.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "Output.h"
-#include "app/Translator.h"
+#include "app/i18n/Translator.h"
 #include "devices/gas_ecu/DevStateTrel.h"
 #include "devices/gas_ecu/DiagnosticErrors.h"
 #include "devices/gas_ecu/DiagnosticReactions.h"

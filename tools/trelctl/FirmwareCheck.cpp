@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "Output.h"
-#include "app/Translator.h"
+#include "app/i18n/Translator.h"
 #include "devices/Versions.h"
 #include "devices/bootloader/UpdateFile.h"
 

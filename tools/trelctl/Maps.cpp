@@ -11,8 +11,8 @@
 #include <mutex>
 
 #include "Output.h"
-#include "app/SettingsLoadChecks.h"
-#include "app/Translator.h"
+#include "app/files/SettingsLoadChecks.h"
+#include "app/i18n/Translator.h"
 #include "devices/TextFormat.h"
 #include "devices/gas_ecu/DevStateTrel.h"
 #include "devices/gas_ecu/MapCorrs.h"

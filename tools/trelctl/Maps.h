@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Manager.h"
+#include "app/core/Manager.h"
 #include "devices/AxisFault.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "model/Variable.h"

@@ -1,6 +1,6 @@
 #include "Names.h"
 
-#include "app/Translator.h"
+#include "app/i18n/Translator.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 
 namespace trel::ctl {

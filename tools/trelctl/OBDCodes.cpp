@@ -6,9 +6,9 @@
 
 #include "OBD.h"
 #include "Output.h"
-#include "app/AppFolders.h"
-#include "app/Common.h"
-#include "app/Translator.h"
+#include "app/core/AppFolders.h"
+#include "app/core/Common.h"
+#include "app/i18n/Translator.h"
 #include "devices/TextFormat.h"
 #include "devices/obd/ModuleOBD.h"
 #include "devices/obd/OBDFreezeFrame.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Command.h"
-#include "app/OBDCodeTexts.h"
+#include "app/files/OBDCodeTexts.h"
 #include "devices/obd/DevStateOBD.h"
 
 namespace trel {

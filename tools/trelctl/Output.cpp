@@ -3,7 +3,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "app/Translator.h"
+#include "app/i18n/Translator.h"
 
 namespace trel::ctl {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "DeviceCommands.h"
-#include "app/IdentifyReport.h"
+#include "app/core/IdentifyReport.h"
 
 namespace trel::ctl {
 

@@ -13,7 +13,7 @@
 
 #include "Output.h"
 #include "StopSignals.h"
-#include "app/Translator.h"
+#include "app/i18n/Translator.h"
 #include "model/DoubleVariable.h"
 #include "model/Formatting.h"
 #include "model/Variable.h"

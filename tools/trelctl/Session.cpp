@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "Output.h"
-#include "app/PortError.h"
-#include "app/Translator.h"
+#include "app/core/PortError.h"
+#include "app/i18n/Translator.h"
 
 namespace trel::ctl {
 

@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "app/Manager.h"
-#include "app/UserInterface.h"
+#include "app/core/Manager.h"
+#include "app/core/UserInterface.h"
 
 namespace trel::ctl {
 

@@ -6,9 +6,9 @@
 #include <mutex>
 
 #include "Names.h"
-#include "app/SettingsLoadChecks.h"
-#include "app/SettingsValueText.h"
-#include "app/Translator.h"
+#include "app/files/SettingsLoadChecks.h"
+#include "app/files/SettingsValueText.h"
+#include "app/i18n/Translator.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "devices/gas_ecu/OptionLists.h"
 #include "model/Variable.h"

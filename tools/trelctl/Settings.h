@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "app/Common.h"
-#include "app/Logic.h"
-#include "app/Manager.h"
-#include "app/SettingsFile.h"
-#include "app/SystemShell.h"
-#include "app/UserInterface.h"
+#include "app/core/Common.h"
+#include "app/core/Logic.h"
+#include "app/core/Manager.h"
+#include "app/files/SettingsFile.h"
+#include "app/core/SystemShell.h"
+#include "app/core/UserInterface.h"
 
 namespace trel::ctl {
 

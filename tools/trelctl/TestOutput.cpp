@@ -11,10 +11,10 @@
 
 #include "Output.h"
 #include "StopSignals.h"
-#include "app/AppFolders.h"
-#include "app/OutputJournal.h"
-#include "app/Translator.h"
-#include "app/WorkshopOutputs.h"
+#include "app/core/AppFolders.h"
+#include "app/procedures/OutputJournal.h"
+#include "app/i18n/Translator.h"
+#include "app/procedures/WorkshopOutputs.h"
 #include "devices/TextFormat.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 
