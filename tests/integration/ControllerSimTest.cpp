@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "SimRig.h"
+#include "app/TempDir.h"
+#include "app/controller/Controller.h"
 #include "app/core/Common.h"
 #include "app/core/Config.h"
-#include "app/controller/Controller.h"
 #include "app/core/Logic.h"
 #include "app/core/SystemShell.h"
-#include "app/TempDir.h"
 #include "app/core/UserInterface.h"
+#include "devices/bootloader/ModuleBootloader.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 
 namespace trel::test {
@@ -159,6 +160,37 @@ TEST_F(ControllerSimTest, AQueuedSettingsWriteHoldsTheWindowOpen) {
   Manager.AddPendingSettingsWrite(std::make_shared<TTarget>());
   EXPECT_FALSE(Controller->FormCloseQuery(true));
   EXPECT_TRUE(UI.Shown().empty());
+}
+
+TEST_F(ControllerSimTest, TheTestAndUpdateQuestionsComeOnlyWhenTheMainWindowCloses) {
+  struct TCase {
+    const char* Running;
+    bool Main;
+    std::vector<std::string> Asked;
+  };
+  const TCase cases[] = {
+      {"injectors test", true, {"Cancel gas injectors test?"}},
+      {"injectors test", false, {}},
+      {"update", true, {"Cancel update?"}},
+      {"update", false, {}},
+  };
+  TModuleBootloader& boot = Logic->Modules().ModuleBootloader();
+  for (const TCase& c : cases) {
+    const bool test = std::string(c.Running) == "injectors test";
+    ASSERT_EQ(Sim->Control(std::string("reading RealSystemWorkType ") + (test ? "3" : "0")),
+              "OK\n");
+    ASSERT_TRUE(Logic->Modules().ModuleTrel().GetReadings());
+    boot.SetUpdateInProgress(!test);
+    boot.SetExternalBlocked(false);
+    UI.ClearShown();
+    EXPECT_TRUE(Controller->FormCloseQuery(c.Main)) << c.Running << " " << c.Main;
+    std::vector<std::string> asked;
+    for (const auto& shown : UI.Shown()) asked.push_back(shown.Text);
+    EXPECT_EQ(asked, c.Asked) << c.Running << " " << c.Main;
+    // Only the main window's Yes stops what runs.
+    EXPECT_EQ(boot.ExternalBlocked(), !test && c.Main) << c.Running << " " << c.Main;
+  }
+  boot.SetUpdateInProgress(false);
 }
 
 }  // namespace

@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/pages/BaseView.h"
+#include "app/controller/Controller.h"
 #include "app/core/Common.h"
 #include "app/core/Config.h"
-#include "app/controller/Controller.h"
 #include "app/core/Logic.h"
 #include "app/core/Manager.h"
 #include "app/core/ModuleSet.h"
 #include "app/i18n/Translator.h"
+#include "app/pages/BaseView.h"
 #include "devices/adapter/AdapterCommands.h"
 #include "devices/adapter/ModuleAdapter.h"
 #include "devices/bootloader/ModuleBootloader.h"
@@ -252,6 +252,9 @@ bool TController::FormCloseQuery(bool Main) {
   if (!canClose) return false;
   if (FOrvexForm) FOrvexForm->ApplicationCloseQuery(canClose);
   if (!canClose) return false;
+  // The running test and update belong to the program, not to a settings
+  // dialog: closing the driver-panel dialog must not offer to stop them.
+  if (!Main) return true;
   TModuleTrel& trel = FModules.ModuleTrel();
   if (trel.WorkTypeGasInjsEfficiencyTestActive()) {
     if (!FCommon.YesNoQuestion(Tr("Cancel gas injectors test?"), {}, false, true)) return false;
