@@ -26,20 +26,20 @@
 #include <string>
 #include <vector>
 
-#include "app/core/Config.h"
+#include "app/TempDir.h"
 #include "app/controller/Controller.h"
+#include "app/controller/OBDCodeActions.h"
+#include "app/core/Config.h"
 #include "app/core/Logic.h"
 #include "app/core/ModuleSet.h"
-#include "app/controller/OBDCodeActions.h"
 #include "app/core/SystemShell.h"
-#include "app/TempDir.h"
 #include "devices/obd/ModuleOBD.h"
 #include "devices/obd/OBDTroubleCode.h"
 #include "model/Scramble.h"
-#include "ui/window/MainWindow.h"
 #include "ui/dialogs/OBDAutoClearDialog.h"
 #include "ui/pages/OBDTroubleCodesFrame.h"
 #include "ui/pages/OBDTroubleCodesPages.h"
+#include "ui/window/MainWindow.h"
 #include "ui/window/PageTree.h"
 #include "ui/window/Program.h"
 #include "ui/window/QtActions.h"
@@ -212,7 +212,7 @@ TEST_F(OBDTroubleCodesFrameTest, AutoClearShowsWholeDescriptionsAndClosesFromIts
               QFontMetrics(list.font()).horizontalAdvance(row->text()))
         << "the row ends where its text does";
     EXPECT_EQ(row->toolTip(), row->text());
-    auto* close = dialog.findChild<QPushButton*>("ButtonOBDAutoClearClose");
+    auto* close = dialog.findChild<QPushButton*>("ButtonSettingsDialogClose");
     ASSERT_NE(close, nullptr);
     EXPECT_TRUE(close->isVisible());
     EXPECT_EQ(close->text(), "Close");

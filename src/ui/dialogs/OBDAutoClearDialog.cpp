@@ -3,16 +3,14 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyledItemDelegate>
-#include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/core/Logic.h"
 #include "app/i18n/Translator.h"
@@ -35,7 +33,6 @@ enum TRowRole : int {
 const QColor kPickedBackground(255, 255, 0);
 constexpr int kPreferredWidth = 1100;
 constexpr int kPreferredHeight = 600;
-constexpr int kFrameRoom = 60;
 const QColor kGreyed(128, 128, 128);
 
 // Draws a row in two parts: the code in bold, the description in normal
@@ -120,9 +117,11 @@ std::vector<std::uint16_t> TOBDAutoClearDialog::PickedCodes(const QListWidget& L
 }
 
 TOBDAutoClearDialog::TOBDAutoClearDialog(TLogic& Logic, TOBDAutoClear& Model, TQtActions& Actions,
-                                         QWidget* parent)
-    : QDialog(parent), FLogic(Logic), FModel(Model) {
-  setObjectName("DlgOBDAutoClear");
+                                         std::function<void()> ClearCounters, QWidget* parent)
+    : TSettingsDialog("DlgOBDAutoClear", TrNoop("Automatically clear OBD errors"), Logic, Actions,
+                      parent),
+      FModel(Model),
+      FClearCounters(std::move(ClearCounters)) {
   FContent = new QWidget(this);
   FContent->setObjectName("PanelOBDAutoClearContent");
   auto* content = new QVBoxLayout(FContent);
@@ -141,30 +140,11 @@ TOBDAutoClearDialog::TOBDAutoClearDialog(TLogic& Logic, TOBDAutoClear& Model, TQ
   FUnavailablePanel->setPalette(warning);
   FUnavailablePanel->setMargin(8);
 
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(FUnavailablePanel);
-  layout->addWidget(FContent, 1);
-  layout->addWidget(CreateSettingsButtons(Actions));
-  // Wide enough for most descriptions in both lists, within the screen
-  // with room for the frame.
-  QSize size(kPreferredWidth, kPreferredHeight);
-  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-    size = size.boundedTo(screen->availableGeometry().size() - QSize(kFrameRoom, kFrameRoom));
-  resize(size);
+  Body().addWidget(FUnavailablePanel);
+  Body().addWidget(FContent, 1);
+  // Wide enough for most descriptions in both lists.
+  ResizeWithinScreen({kPreferredWidth, kPreferredHeight});
   RetranslateUI();
-}
-
-QLabel* TOBDAutoClearDialog::AddLabel(const char* Text, QWidget* Parent) {
-  auto* label = new QLabel(Parent);
-  FLabels.emplace_back(label, Text);
-  return label;
-}
-
-QPushButton* TOBDAutoClearDialog::AddButton(const char* Name, const char* Text, QWidget* Parent) {
-  auto* button = new QPushButton(Parent);
-  button->setObjectName(Name);
-  FButtons.emplace_back(button, Text);
-  return button;
 }
 
 QWidget* TOBDAutoClearDialog::CreateLists() {
@@ -195,7 +175,7 @@ QWidget* TOBDAutoClearDialog::CreateLists() {
   connect(remove, &QPushButton::clicked, this, [this] { RemoveSelected(); });
   connect(removeAll, &QPushButton::clicked, this, [this] { RemoveAll(); });
   connect(counters, &QPushButton::clicked, this, [this] {
-    if (OnClearCounters) OnClearCounters();
+    if (FClearCounters) FClearCounters();
     ShowLists(true);
   });
   buttons->addStretch(1);
@@ -204,8 +184,13 @@ QWidget* TOBDAutoClearDialog::CreateLists() {
   buttons->addWidget(counters);
   buttons->addStretch(1);
 
-  grid->addWidget(AddLabel(TrNoop("Allowed codes:"), panel), 0, 0);
-  grid->addWidget(AddLabel(TrNoop("Selected codes:"), panel), 0, 2);
+  QLabel* allowed = AddLabel(TrNoop("Allowed codes:"), panel);
+  QLabel* selected = AddLabel(TrNoop("Selected codes:"), panel);
+  // A screen reader names each list by the label above it.
+  allowed->setBuddy(FAllowedList);
+  selected->setBuddy(FSelectedList);
+  grid->addWidget(allowed, 0, 0);
+  grid->addWidget(selected, 0, 2);
   grid->addWidget(FAllowedList, 1, 0);
   grid->addLayout(buttons, 1, 1);
   grid->addWidget(FSelectedList, 1, 2);
@@ -233,42 +218,6 @@ QWidget* TOBDAutoClearDialog::CreateInfo() {
   grid->addWidget(FMaxEntriesTen, 1, 1);
   grid->addWidget(FPetrolWarning, 0, 2, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
   grid->setColumnStretch(2, 1);
-  return panel;
-}
-
-QWidget* TOBDAutoClearDialog::CreateSettingsButtons(TQtActions& Actions) {
-  auto* panel = new QWidget(this);
-  auto* row = new QHBoxLayout(panel);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->addStretch(1);
-  const std::pair<const char*, const char*> buttons[] = {
-      {"ButtonViewSettingsRead", "ActViewSettingsRead"},
-      {"ButtonViewSettingsStandard", "ActViewSettingsStandard"},
-      {"ButtonViewSettingsWrite", "ActViewSettingsWrite"}};
-  for (const auto& [name, action] : buttons) {
-    auto* button = new QToolButton(panel);
-    button->setObjectName(name);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setMinimumWidth(100);
-    button->setDefaultAction(Actions[action]);
-    row->addWidget(button);
-    if (std::string_view(action) == "ActViewSettingsRead") FReadButton = button;
-    if (std::string_view(action) == "ActViewSettingsWrite") FWriteButton = button;
-  }
-  // With automatic saving every change goes to the device at once; only
-  // Standard still means something.
-  if (FLogic.GetAutoSaveChanges()) {
-    for (QToolButton* button : {FReadButton, FWriteButton}) {
-      button->setDefaultAction(nullptr);
-      button->hide();
-    }
-  }
-  // The way out for a mouse user, through the same close query as Escape.
-  QPushButton* close = AddButton("ButtonOBDAutoClearClose", TrNoop("Close"), panel);
-  close->setAutoDefault(false);
-  connect(close, &QPushButton::clicked, this, &TOBDAutoClearDialog::reject);
-  row->addSpacing(16);
-  row->addWidget(close);
   return panel;
 }
 
@@ -338,12 +287,7 @@ void TOBDAutoClearDialog::ShowState(bool Force) {
 // ---------------------------------------------------------------------------
 // The view.
 
-void TOBDAutoClearDialog::RetranslateUI() {
-  setWindowTitle(Q(Tr("Automatically clear OBD errors")));
-  for (const auto& [label, text] : FLabels) label->setText(Q(Tr(text)));
-  for (const auto& [button, text] : FButtons) button->setText(Q(Tr(text)));
-  ShowState(true);
-}
+void TOBDAutoClearDialog::Retranslated() { ShowState(true); }
 
 void TOBDAutoClearDialog::UpdateCyclicValues() { ShowState(); }
 
@@ -356,11 +300,6 @@ bool TOBDAutoClearDialog::SettingsAction(TSettingsButton Button, bool Perform) {
   const bool done = FModel.SettingsAction(Button, Perform);
   if (Perform) ShowState(true);
   return done;
-}
-
-void TOBDAutoClearDialog::reject() {
-  if (OnCloseQuery && !OnCloseQuery()) return;
-  QDialog::reject();
 }
 
 }  // namespace trel::ui

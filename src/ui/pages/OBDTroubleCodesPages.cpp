@@ -1,13 +1,11 @@
 #include "ui/pages/OBDTroubleCodesPages.h"
 
-#include <QApplication>
-
 #include "app/controller/Controller.h"
-#include "app/core/Logic.h"
 #include "app/controller/OBDCodeActions.h"
-#include "ui/window/MainWindow.h"
+#include "app/core/Logic.h"
 #include "ui/dialogs/OBDAutoClearDialog.h"
 #include "ui/pages/OBDTroubleCodesFrame.h"
+#include "ui/window/MainWindow.h"
 #include "ui/window/Program.h"
 
 namespace trel::ui {
@@ -19,7 +17,8 @@ TOBDTroubleCodesPages::TOBDTroubleCodesPages(TLogic& Logic, TController& Control
       FController(Controller),
       FWindow(Window),
       FAutoClear(Logic),
-      FPage(new TOBDTroubleCodesFrame(Logic, Window.QtActions())) {
+      FPage(new TOBDTroubleCodesFrame(Logic, Window.QtActions())),
+      FDialogOpener(Logic, Controller) {
   Window.RegisterPage(*FPage, *FPage);
   Controller.OnShowOBDAutoClearDialog = [this] { ShowAutoClearDialog(); };
   Controller.OnOBDAutoClearDialogOpen = [this] { return FDialog != nullptr; };
@@ -32,23 +31,10 @@ TOBDTroubleCodesPages::~TOBDTroubleCodesPages() {
 }
 
 void TOBDTroubleCodesPages::ShowAutoClearDialog() {
-  if (FDialog) return;
-  QWidget* active = QApplication::activeWindow();
-  const bool maximized = active && active->isMaximized();
-  TOBDAutoClearDialog& dialog =
-      FLogic.CreateForm(FDialog, FLogic, FAutoClear, FWindow.QtActions(), &FWindow);
-  // The logic forgets the view however the dialog ends.
-  struct TCloser {
-    TOBDTroubleCodesPages& Pages;
-    ~TCloser() { Pages.FLogic.CloseForm(Pages.FDialog); }
-  } closer{*this};
-  dialog.OnCloseQuery = [this] { return FController.FormCloseQuery(false); };
-  dialog.OnClearCounters = [this] {
+  const auto clearCounters = [this] {
     FController.OBDCodeActions().ClearAutoClearCodesAndCounters();
   };
-  FLogic.UpdateActiveView(dialog, true);
-  if (maximized) dialog.setWindowState(Qt::WindowMaximized);
-  dialog.exec();
+  FDialogOpener.Open(FDialog, FLogic, FAutoClear, FWindow.QtActions(), clearCounters, &FWindow);
 }
 
 TOBDTroubleCodesPages& AddOBDTroubleCodesPages(TLogic& Logic, TController& Controller,

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "app/pages/OBDAutoClear.h"
+#include "ui/dialogs/OBDAutoClearDialog.h"
+#include "ui/dialogs/SettingsDialogOpener.h"
 
 namespace trel {
 class TController;
@@ -42,6 +44,7 @@ class TOBDTroubleCodesPages : public QObject {
   TFormMainTrelMorlo& FWindow;
   TOBDAutoClear FAutoClear;
   TOBDTroubleCodesFrame* FPage;
+  TSettingsDialogOpener FDialogOpener;
   std::unique_ptr<TOBDAutoClearDialog> FDialog;
 };
 
