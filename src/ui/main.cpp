@@ -13,6 +13,7 @@
 #include "app/core/Common.h"
 #include "app/i18n/Translator.h"
 #include "app/i18n/UserLocale.h"
+#include "ui/widgets/AccessibleNames.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/Program.h"
 #include "ui/window/QtUserInterface.h"
@@ -125,6 +126,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   QApplication app(argc, argv);
+  trel::ui::InstallAccessibleValues();
   // Values are shown with the decimal separator of the user's locale.
   trel::UseUserDecimalSeparator();
   NameTheApplication();

@@ -63,6 +63,20 @@ TEST_F(BindingTest, FormattedComboStoresItsTextAndEmptyTextAsZero) {
   EXPECT_EQ(word.IntValue(), 0);
 }
 
+// What a control shows is the variable of its value binding; a hint or a
+// description says something about a variable but does not show it.
+TEST_F(BindingTest, TheVariableOfAControlIsTheOneWhoseValueItShows) {
+  TFakeControl hinted("Hinted", "TLabel", TControlKind::ckOther, &page);
+  TFakeControl shown("Shown", "TLabel", TControlKind::ckOther, &page);
+  TFakeControl unbound("Unbound", "TLabel", TControlKind::ckOther, &page);
+  registry.Bind(dbl, hinted, "Hint", {boReadOnly, boVarHint});
+  registry.Bind(dbl, shown, "Hint", {boReadOnly, boVarHint});
+  registry.BindReadOnly(word, shown, [](const TVariableChange&) {});
+  EXPECT_EQ(registry.VariableOf(hinted), nullptr);
+  EXPECT_EQ(registry.VariableOf(shown), &word);
+  EXPECT_EQ(registry.VariableOf(unbound), nullptr);
+}
+
 TEST_F(BindingTest, OneBasedItemsCountFromZero) {
   TFakeControl combo("Combo", "TComboBox", TControlKind::ckComboBox, &page);
   combo.AddEvent("OnChange");

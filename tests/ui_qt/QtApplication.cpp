@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <memory>
 
+#include "ui/widgets/AccessibleNames.h"
+
 namespace {
 
 class TQtApplicationEnvironment : public testing::Environment {
@@ -15,6 +17,7 @@ class TQtApplicationEnvironment : public testing::Environment {
     // ctest sets the same; this is for running the suite by hand.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     FApplication = std::make_unique<QApplication>(FArgc, FArgv);
+    trel::ui::InstallAccessibleValues();
   }
   void TearDown() override { FApplication.reset(); }
 

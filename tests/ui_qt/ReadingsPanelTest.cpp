@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
@@ -21,15 +22,20 @@
 #include "../app/LogicRig.h"
 #include "model/BoolVariable.h"
 #include "model/Variable.h"
-#include "ui/widgets/QtBindControls.h"
-#include "ui/widgets/ReadingsBar.h"
 #include "ui/readings/ReadingsPanel.h"
 #include "ui/readings/ReadingsSwitches.h"
+#include "ui/widgets/QtBindControls.h"
+#include "ui/widgets/ReadingsBar.h"
 #include "ui/widgets/ReadingsText.h"
 #include "ui_qt/ProgramRig.h"
 
 namespace trel::ui::test {
 namespace {
+
+QString AccessibleValue(QWidget& Widget) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&Widget);
+  return accessible ? accessible->text(QAccessible::Value) : QString();
+}
 
 // --- The switch rules, without widgets.
 
@@ -631,13 +637,13 @@ TEST_F(ReadingsRepaintTest, AChangedReadingShowsAndPaintsOnlyItsCell) {
     if (auto* inj = dynamic_cast<TReadingsInjInfo*>(cell)) {
       EXPECT_EQ(inj->Bar()->Text(), QString::asprintf("%.02f", change.Value));
       // A screen reader is told what the bar shows.
-      EXPECT_EQ(inj->Bar()->accessibleDescription(), inj->Bar()->Text());
+      EXPECT_EQ(AccessibleValue(*inj->Bar()), inj->Bar()->Text());
       // One paint for the new length and text together, not one for each.
       EXPECT_EQ(counter.Paints(inj->Bar()), 1);
       EXPECT_EQ(counter.Painted(), std::vector<std::string>{"PrbPetrol"});
     } else {
       EXPECT_EQ(cell->ValueLabel()->Text().toStdString(), variable.Formatted());
-      EXPECT_EQ(cell->ValueLabel()->accessibleDescription(), cell->ValueLabel()->Text());
+      EXPECT_EQ(AccessibleValue(*cell->ValueLabel()), cell->ValueLabel()->Text());
       EXPECT_GE(counter.Paints(cell->ValueLabel()), 1);
       for (const std::string& name : counter.Painted())
         EXPECT_TRUE(name == "LblValue" || name == "PnlValue") << name;

@@ -185,6 +185,19 @@ void TBindingRegistry::Unbind(IBindControl& Control) {
   RemoveBindings([&](const TBinding& b) { return b.Control() == &Control; }, true);
 }
 
+TVariable* TBindingRegistry::VariableOf(const IBindControl& Control) const {
+  // A binding of a unit, description or hint shows about the variable, not
+  // the variable.
+  static constexpr TBindOptions kTexts{boVarUnit, boVarDesc, boVarHint, boVarExtra,
+                                       boDblUnit, boDblDesc, boDblHint, boDblExtra};
+  const std::lock_guard lock(FLock);
+  for (const auto& info : FBoundVars)
+    for (const auto& binding : info->Bindings())
+      if (binding && binding->Control() == &Control && (binding->Options() & kTexts).Empty())
+        return binding->Variable();
+  return nullptr;
+}
+
 void TBindingRegistry::UnbindControls(IBindControl& Parent) {
   RemoveBindings([&](const TBinding& b) { return HasAncestor(b.Control(), Parent); }, true);
 }

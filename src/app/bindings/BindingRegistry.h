@@ -116,6 +116,10 @@ class TBindingRegistry {
   // --- Plumbing.
   TBindContext& Context() { return FContext; }
   const std::vector<std::unique_ptr<TVariableBindInfo>>& BoundVars() const { return FBoundVars; }
+  // The variable whose value the control shows (its first binding that is
+  // not one of a unit, description or hint); null when none. What a screen
+  // reader calls the control when nothing else names it.
+  TVariable* VariableOf(const IBindControl& Control) const;
   std::size_t BindingCount() const;
   // The thread that may update controls (the creating one by default).
   void SetMainThread(std::thread::id Id) { FMainThread = Id; }

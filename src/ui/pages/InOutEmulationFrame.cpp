@@ -29,8 +29,8 @@
 #include "devices/aio/AIOLayouts.h"
 #include "devices/aio/ModuleAIO.h"
 #include "ui/pages/InOutPages.h"
-#include "ui/window/QtActions.h"
 #include "ui/widgets/QtBindControls.h"
+#include "ui/window/QtActions.h"
 
 namespace trel::ui {
 namespace {
@@ -164,6 +164,8 @@ QWidget* TInOutEmulationFrame::BuildTypes() {
   FEmulationTypeCaption = new QLabel(panel);
   FEmulationType = new QComboBox(panel);
   FEmulationType->setObjectName("ComboEmulationType" + FPrefix);
+  FInputTypeCaption->setBuddy(FInputType);
+  FEmulationTypeCaption->setBuddy(FEmulationType);
   for (QWidget* w :
        {static_cast<QWidget*>(FInputTypeCaption), static_cast<QWidget*>(FInputType),
         static_cast<QWidget*>(FEmulationTypeCaption), static_cast<QWidget*>(FEmulationType)})
@@ -235,12 +237,17 @@ QWidget* TInOutEmulationFrame::BuildRectangular() {
   auto* levels = new QHBoxLayout(FLevelsGroup);
   FLowCaption = new QLabel(FLevelsGroup);
   FHighCaption = new QLabel(FLevelsGroup);
+  QWidget* low = PointSpin(*FLevelsGroup, "Spin" + FPrefix + "RectMin",
+                           ui.Var(one ? avLam1EmuRectMin : avLam2EmuRectMin));
+  QWidget* high = PointSpin(*FLevelsGroup, "Spin" + FPrefix + "RectMax",
+                            ui.Var(one ? avLam1EmuRectMax : avLam2EmuRectMax));
+  // Each caption names its box for a screen reader.
+  FLowCaption->setBuddy(low);
+  FHighCaption->setBuddy(high);
   levels->addWidget(FLowCaption);
-  levels->addWidget(PointSpin(*FLevelsGroup, "Spin" + FPrefix + "RectMin",
-                              ui.Var(one ? avLam1EmuRectMin : avLam2EmuRectMin)));
+  levels->addWidget(low);
   levels->addWidget(FHighCaption);
-  levels->addWidget(PointSpin(*FLevelsGroup, "Spin" + FPrefix + "RectMax",
-                              ui.Var(one ? avLam1EmuRectMax : avLam2EmuRectMax)));
+  levels->addWidget(high);
   levels->addStretch(1);
   layout->addWidget(FLevelsGroup);
   auto* heads = new QHBoxLayout;
@@ -276,6 +283,7 @@ QWidget* TInOutEmulationFrame::BuildRectangular() {
   FSelThreshold->setKeyboardTracking(false);
   connect(FSelThreshold, &QDoubleSpinBox::valueChanged, this,
           &TInOutEmulationFrame::OnThresholdEdited);
+  FSelThresholdCaption->setBuddy(FSelThreshold);
   FSelThresholdUnit = new QLabel(sheet);
   editor->addWidget(FSelThresholdCaption);
   editor->addWidget(FSelThreshold);

@@ -16,8 +16,8 @@
 #include "app/i18n/Translator.h"
 #include "devices/aio/ModuleAIO.h"
 #include "ui/pages/InOutPages.h"
-#include "ui/window/QtActions.h"
 #include "ui/widgets/QtBindControls.h"
+#include "ui/window/QtActions.h"
 
 namespace trel::ui {
 namespace {
@@ -91,6 +91,8 @@ void TInOutFrame::BuildInputs(QGroupBox& Group) {
     row.Mark->setObjectName("LabelInputMark" + n);
     row.Mark->setAlignment(Qt::AlignCenter);
     row.Mark->setMinimumWidth(row.Mark->fontMetrics().horizontalAdvance(" LEAN  "));
+    // "Analog input n:" names the row's list for a screen reader.
+    row.Caption->setBuddy(row.Mode);
     grid->addWidget(row.Caption, i, 0);
     grid->addWidget(row.Mode, i, 1);
     grid->addWidget(row.Count, i, 2);
@@ -132,6 +134,8 @@ void TInOutFrame::BuildOut12v(QGroupBox& Group) {
   FOut12vLamp->setFrameShadow(QFrame::Sunken);
   FOut12vLamp->setAutoFillBackground(true);
   FOut12vLamp->setMinimumWidth(FOut12vLamp->fontMetrics().horizontalAdvance("  0  ") * 2);
+  FOut12vModeCaption->setBuddy(FOut12vMode);
+  FOut12vLimitCaption->setBuddy(FOut12vLimit);
   grid->addWidget(FOut12vModeCaption, 0, 0);
   grid->addWidget(FOut12vMode, 0, 1, 1, 2);
   grid->addWidget(FOut12vLampCaption, 0, 3);

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "app/bindings/BindingRegistry.h"
+#include "app/i18n/Translator.h"
 #include "model/BoolVariable.h"
 #include "model/Variable.h"
 #include "ui/widgets/QtBindControls.h"
@@ -84,6 +85,11 @@ std::string TrimmedDescription(const TVariable& Variable) {
   const std::string& text = Variable.VarDesc().empty() ? Variable.Name() : Variable.VarDesc();
   const auto first = text.find_first_not_of(' ');
   return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+std::string Trimmed(const std::string& Text) {
+  const auto first = Text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : Text.substr(first);
 }
 
 }  // namespace
@@ -215,6 +221,10 @@ void TReadingsInfo::Retranslate() {
   FValuePanel->setToolTip(QString::fromStdString(hint));
 }
 
+void TReadingsInfo::SetAccessibleName(const std::string& Name) {
+  if (QWidget* shown = ValueControl()) shown->setAccessibleName(QString::fromStdString(Name));
+}
+
 // --- TReadingsInjInfo
 
 TReadingsInjInfo::TReadingsInjInfo(TVariable& Variable, int Number, QColor Color)
@@ -330,6 +340,8 @@ TReadingsInfo& TReadingsGroup::AdoptCell(std::unique_ptr<TReadingsInfo> Info) {
 
 TReadingsInfo& TReadingsGroup::AddCell(std::unique_ptr<TReadingsInfo> Info, int Row, int Column) {
   TReadingsInfo& info = AdoptCell(std::move(Info));
+  info.Row = Row;
+  info.Column = Column;
   const int column = CellGridColumn(Column);
   FColumnCount = std::max(FColumnCount, Column + 1);
   if (!info.Header.Empty()) {
@@ -457,7 +469,40 @@ void TReadingsGroup::Retranslate() {
     const std::string& text = variable.DblDesc().empty() ? variable.VarDesc() : variable.DblDesc();
     FDescLabels[a]->setText(QString::fromStdString(text));
   }
-  for (const auto& info : FReadingsInfos) info->Retranslate();
+  for (const auto& info : FReadingsInfos) {
+    info->Retranslate();
+    info->SetAccessibleName(CellName(*info));
+  }
+  if (FSpeedButtonExpand) {
+    const std::string what = FMasterHeaderLabel       ? FMasterHeaderLabel->text().toStdString()
+                             : FReadingsInfos.empty() ? FName
+                                                      : CellName(*FReadingsInfos.front());
+    FSpeedButtonExpand->setAccessibleName(
+        QString::fromStdString(Tr("Expand or collapse") + ": " + what));
+  }
+}
+
+// A cell is called what the fitter reads above it: its own header, else
+// its column's, else the group's title (with the row's number when the
+// group has several rows), else the variable's description.
+std::string TReadingsGroup::CellName(const TReadingsInfo& Info) const {
+  if (!Info.Header.Empty()) return Info.Header.Text();
+  const auto column = static_cast<std::size_t>(Info.Column);
+  if (column < FColumnHeaders.size()) {
+    std::string name = Trimmed(FColumnHeaders[column].Text());
+    // Rows named on the left ("STFT") tell the columns ("Bank1") apart.
+    for (std::size_t d = 0; d < FDescRows.size(); ++d)
+      if (FDescRows[d] == Info.Row) name = FDescLabels[d]->text().toStdString() + " " + name;
+    return name;
+  }
+  std::string title = FTitleFromVariable ? std::string() : FTitle.Text();
+  if (title.empty()) return TrimmedDescription(Info.Variable());
+  if (FReadingsInfos.size() < 2) return title;
+  // Several cells under one title are numbered in their order ("Petrol 3",
+  // "Input [V] 2").
+  std::size_t number = 1;
+  while (number <= FReadingsInfos.size() && FReadingsInfos[number - 1].get() != &Info) ++number;
+  return title + " " + std::to_string(number);
 }
 
 // --- TMultiReadingsInjGroup

@@ -89,6 +89,9 @@ class TReadingsInfo {
   bool Flag() const { return FFlag; }
   void SetFlag(bool Value) { FFlag = Value; }
   TCaption Header;
+  // The cell's place in its group (AddCell).
+  int Row = 0;
+  int Column = 0;
 
   // Replace the default binding or colouring when they return true.
   std::function<bool(TReadingsInfo&, TReadingsBindContext&)> FOnBind;
@@ -104,6 +107,8 @@ class TReadingsInfo {
   // The variable's text and colour into the value cell.
   virtual void ShowValue();
   virtual void Retranslate();
+  // What a screen reader calls the cell ("RPM", "MAP", "P1").
+  void SetAccessibleName(const std::string& Name);
 
  protected:
   virtual void ApplySchema();
@@ -198,6 +203,7 @@ class TReadingsGroup {
   void Suppress(QWidget* Control, bool Value);
 
   virtual void Retranslate();
+  std::string CellName(const TReadingsInfo& Info) const;
 
  protected:
   QGridLayout* Grid() const { return FGrid; }

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "ui/widgets/AccessibleNames.h"
+
 namespace trel::ui {
 namespace {
 
@@ -27,9 +29,7 @@ void TReadingsBar::SetValue(int Value, const QString& Text) {
   Value = std::clamp(Value, FMinimum, FMaximum);
   if (Value == FValue && Text == FText) return;
   FValue = Value;
-  // A screen reader reads the bar's text as its description: the style's bar
-  // that this one replaced told it the same.
-  if (Text != FText) setAccessibleDescription(Text);
+  if (Text != FText) TellScreenReader(this, Text);
   FText = Text;
   update();
 }

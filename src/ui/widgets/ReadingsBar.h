@@ -16,6 +16,7 @@
 namespace trel::ui {
 
 class TReadingsBar : public QWidget {
+  Q_OBJECT
  public:
   explicit TReadingsBar(QWidget* Parent = nullptr);
 

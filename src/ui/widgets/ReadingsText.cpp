@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "ui/widgets/AccessibleNames.h"
+
 namespace trel::ui {
 namespace {
 
@@ -19,8 +21,7 @@ TReadingsText::TReadingsText(QWidget* Parent) : QWidget(Parent) {
 void TReadingsText::SetText(const QString& Text) {
   if (Text == FText) return;
   FText = Text;
-  // What a label would have told a screen reader.
-  setAccessibleDescription(FText);
+  TellScreenReader(this, FText);
   const int width = fontMetrics().horizontalAdvance(FText);
   if (width > FWidest) {
     FWidest = width;

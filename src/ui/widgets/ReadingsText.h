@@ -15,6 +15,7 @@
 namespace trel::ui {
 
 class TReadingsText : public QWidget {
+  Q_OBJECT
  public:
   explicit TReadingsText(QWidget* Parent = nullptr);
 
