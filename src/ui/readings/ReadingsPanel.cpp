@@ -13,8 +13,8 @@
 #include "app/i18n/Translator.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "model/Variable.h"
-#include "ui/widgets/QtBindControls.h"
 #include "ui/readings/ReadingsSwitches.h"
+#include "ui/widgets/QtBindControls.h"
 
 namespace trel::ui {
 namespace {
@@ -141,15 +141,15 @@ void TCtlReadingsPanel2::PrepareReadingsPanel(TReadingsBuilderOptions Options) {
   // belong to no page, so every update pass refreshes them.
   FContent = new QWidget;
   FContent->setObjectName("PnlReadingsContent");
-  auto* column = new QVBoxLayout(FContent);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(3);
   if (Options.Contains(rboCylSwitch)) BuildSwitchRow();
   if (Options.Contains(rboRowInjTime) || Options.Contains(rboSmallInjTIme))
     BuildInjectionGroups(Options);
   for (const TReadingsGroupDef& def : kReadingsGroups)
     if (Options.Contains(def.Option)) BuildGroup(def);
-  column->addStretch();
+  // Laid out before the cells are bound: a binding takes its page from the
+  // control's parents as they are then.
+  LayOutGroups();
+  if (FOwnedByPage) FScroll->setWidget(FContent);
   TReadingsBindContext context{FLogic.Bindings(), FControls};
   for (const auto& group : FGroups) group->BindAndWire(context);
   BindCylinderActivity();
@@ -162,8 +162,42 @@ void TCtlReadingsPanel2::PrepareReadingsPanel(TReadingsBuilderOptions Options) {
 }
 
 void TCtlReadingsPanel2::AddGroup(std::unique_ptr<TReadingsGroup> Group) {
-  static_cast<QVBoxLayout*>(FContent->layout())->addWidget(Group->ParentPanel());
   FGroups.push_back(std::move(Group));
+}
+
+void TCtlReadingsPanel2::SetColumns(int Count, bool OwnedByPage) {
+  FColumns = std::max(1, Count);
+  FOwnedByPage = OwnedByPage;
+}
+
+// One column beside the pages; several on a page of their own, each about
+// as tall as the others, the groups kept in their order.
+void TCtlReadingsPanel2::LayOutGroups() {
+  auto* row = new QHBoxLayout(FContent);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(FColumns > 1 ? 12 : 0);
+  int total = 0;
+  for (const auto& group : FGroups) total += group->ParentPanel()->sizeHint().height();
+  const int share = total / FColumns + 1;
+  QVBoxLayout* column = nullptr;
+  int filled = 0;
+  int made = 0;
+  for (const auto& group : FGroups) {
+    QWidget* panel = group->ParentPanel();
+    const int height = panel->sizeHint().height();
+    if (!column || (made < FColumns && filled > 0 && filled + height / 2 > share)) {
+      column = new QVBoxLayout;
+      column->setSpacing(3);
+      row->addLayout(column, 1);
+      ++made;
+      filled = 0;
+    }
+    column->addWidget(panel);
+    filled += height;
+  }
+  for (int i = 0; i < row->count(); ++i)
+    if (auto* each = qobject_cast<QVBoxLayout*>(row->itemAt(i)->layout())) each->addStretch();
+  if (!column) row->addStretch();
 }
 
 void TCtlReadingsPanel2::BuildGroup(const TReadingsGroupDef& Def) {

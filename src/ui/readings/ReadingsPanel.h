@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/Common.h"
 #include "app/controller/ControllerInterfaces.h"
+#include "app/core/Common.h"
 #include "ui/readings/ReadingsGroup.h"
 
 class QMenu;
@@ -68,6 +68,10 @@ class TCtlReadingsPanel2 : public QWidget, public IOrvexReadingsPanel, public IT
   std::function<void()> OnOBDWarningClicked;
 
   // --- Building. A second build replaces the first.
+  // Before a build: lay the groups out in Count columns. OwnedByPage: the
+  // panel is a page's, and its cells are refreshed only while that page is
+  // shown (the side panel's cells belong to no page and always are).
+  void SetColumns(int Count, bool OwnedByPage);
   void PrepareReadingsPanel(TReadingsBuilderOptions Options);
   // Every option but the direct-injection petrol times and the debug
   // values; nothing at all without AllReadings.
@@ -110,6 +114,7 @@ class TCtlReadingsPanel2 : public QWidget, public IOrvexReadingsPanel, public IT
   void BuildInjectionGroups(TReadingsBuilderOptions Options);
   void BuildGroup(const TReadingsGroupDef& Def);
   void AddGroup(std::unique_ptr<TReadingsGroup> Group);
+  void LayOutGroups();
   void BindCylinderActivity();
   // Force: whatever was shown before (a click may have flipped a button).
   void RefreshSwitches(bool Force = true);
@@ -151,6 +156,8 @@ class TCtlReadingsPanel2 : public QWidget, public IOrvexReadingsPanel, public IT
   std::vector<std::unique_ptr<TReadingsGroup>> FGroups;
   TMultiReadingsInjGroup* FInjectionGroup = nullptr;
   bool FStandalone = false;
+  int FColumns = 1;
+  bool FOwnedByPage = false;
   bool FOBDPresent = false;
   // The cells show what the device delivers (not "-----").
   bool FLive = false;

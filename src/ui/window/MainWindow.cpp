@@ -24,25 +24,26 @@
 #include <algorithm>
 #include <ctime>
 
-#include "app/pages/BaseView.h"
-#include "app/core/Config.h"
 #include "app/controller/Controller.h"
+#include "app/core/Config.h"
 #include "app/core/LinkSpeed.h"
 #include "app/core/Logic.h"
 #include "app/core/Manager.h"
 #include "app/core/ModuleSet.h"
 #include "app/i18n/Translator.h"
+#include "app/pages/BaseView.h"
 #include "devices/TextFormat.h"
 #include "devices/adapter/ModuleAdapter.h"
 #include "devices/bootloader/ModuleBootloader.h"
 #include "devices/gas_ecu/ModuleTrel.h"
+#include "ui/dialogs/ProgramInformationDialog.h"
 #include "ui/pages/CorrectionsGroup.h"
+#include "ui/readings/ReadingsPanel.h"
+#include "ui/widgets/AccessibleNames.h"
+#include "ui/widgets/QtBindControls.h"
 #include "ui/window/Icons.h"
 #include "ui/window/PageTree.h"
-#include "ui/dialogs/ProgramInformationDialog.h"
 #include "ui/window/QtActions.h"
-#include "ui/widgets/QtBindControls.h"
-#include "ui/readings/ReadingsPanel.h"
 
 namespace trel::ui {
 namespace {
@@ -628,7 +629,7 @@ void TFormMainTrelMorlo::UpdateGUIToHardware() {
   FPages->SetPageVisible("PageInOutEmulation1", flags[uiLambdaEmul]);
   FPages->SetPageVisible("PageInOutEmulation2", flags[uiLambdaEmul]);
   FController.ShowOrHideActionsGUIToHardware(flags);
-  if (FReadingsPanel) FReadingsPanel->ShowOrHideReadingsPanels(flags);
+  ShowOrHideReadings(flags);
   // A main tab that has just been hidden leaves for the readings.
   if ((before == "In/Out" && !flags[uiTabInOut]) || (before == "OBD" && !flags[uiTabOBD]))
     FPages->ChangePage("PageReadings");
@@ -714,10 +715,21 @@ void TFormMainTrelMorlo::RetranslateUI() {
     header->setText(Q(Tr(header->property("source").toString().toStdString())));
   DevicePortUpdatePerform();
   ShowStatusLabel();
+  // After every page and the variables' texts have followed the language.
+  QTimer::singleShot(0, this, [this] { NameBoundControls(*this, FLogic.Bindings(), FControls); });
 }
 
 void TFormMainTrelMorlo::UpdateUIReadingsPanel(const TUIActiveFlags& Flags) {
+  ShowOrHideReadings(Flags);
+}
+
+void TFormMainTrelMorlo::ShowOrHideReadings(const TUIActiveFlags& Flags) {
   if (FReadingsPanel) FReadingsPanel->ShowOrHideReadingsPanels(Flags);
+  for (TCtlReadingsPanel2* mirror : FReadingsMirrors) mirror->ShowOrHideReadingsPanels(Flags);
+}
+
+void TFormMainTrelMorlo::AddReadingsMirror(TCtlReadingsPanel2& Panel) {
+  FReadingsMirrors.push_back(&Panel);
 }
 
 void TFormMainTrelMorlo::ApplicationCloseQuery(bool& CanClose) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/Common.h"
 #include "app/controller/ControllerInterfaces.h"
+#include "app/core/Common.h"
 #include "app/core/SleepDetector.h"
 
 class QLabel;
@@ -68,6 +68,9 @@ class TFormMainTrelMorlo : public QMainWindow, public IOrvexMainForm {
   // A built page takes its leaf in place of the notice and registers with
   // the logic (before the program starts).
   void RegisterPage(IBasePage& Page, QWidget& Widget);
+  // Another panel of readings (the readings page) that shows the groups the
+  // connected hardware feeds, as the side panel does.
+  void AddReadingsMirror(TCtlReadingsPanel2& Panel);
   // Applies the two layout preferences (as the Preferences dialog does).
   void ApplyPreferences();
 
@@ -116,6 +119,7 @@ class TFormMainTrelMorlo : public QMainWindow, public IOrvexMainForm {
   bool CanChangePage();
   void ShowBindingErrors();
   void PlaceWaitPanel();
+  void ShowOrHideReadings(const TUIActiveFlags& Flags);
 
   // How long a window manager may take to frame the window after it shows.
   static constexpr int kFrameSettleMs = 500;
@@ -131,6 +135,7 @@ class TFormMainTrelMorlo : public QMainWindow, public IOrvexMainForm {
   QWidget* FCentral;
   QHBoxLayout* FCentralLayout;
   TCtlReadingsPanel2* FReadingsPanel = nullptr;
+  std::vector<TCtlReadingsPanel2*> FReadingsMirrors;
   QLabel* FStatusLabel;
   // "Device locked" while the gas ECU is locked; a double click unlocks.
   QLabel* FLockedLabel;

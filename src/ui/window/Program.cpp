@@ -2,9 +2,9 @@
 
 #include <QFileDialog>
 
+#include "app/controller/Controller.h"
 #include "app/core/Common.h"
 #include "app/core/Config.h"
-#include "app/controller/Controller.h"
 #include "app/core/LinkSpeed.h"
 #include "app/core/Logic.h"
 #include "app/core/Manager.h"
@@ -14,9 +14,10 @@
 #include "recorder/DataRecorder.h"
 #include "recorder/RecorderActions.h"
 #include "ui/pages/InOutPages.h"
-#include "ui/window/MainWindow.h"
 #include "ui/pages/OBDTroubleCodesPages.h"
+#include "ui/pages/PageRegistry.h"
 #include "ui/widgets/QtBindControls.h"
+#include "ui/window/MainWindow.h"
 #include "ui/window/QtSettingsFileHost.h"
 
 namespace trel::ui {
@@ -73,8 +74,8 @@ TProgram::TProgram(IUserInterface& UI, ISystemShell& Shell, TAppFolderRoots Root
   WireSettingsFileActions();
   WireRecorderActions();
   // The pages that are built so far; every other leaf shows its notice.
-  FOBDTroubleCodesPages = &AddOBDTroubleCodesPages(*this);
-  AddInOutPages(*FWindow, *FLogic, *FBindControls);
+  TPageContext pages{*FLogic, *FController, *FWindow, *FBindControls};
+  AddRegisteredPages(pages);
 }
 
 TProgram::~TProgram() {
@@ -82,6 +83,10 @@ TProgram::~TProgram() {
   // actions.
   FWindow.reset();
   FController->OnQuerySaveSettingsFile = nullptr;
+}
+
+TOBDTroubleCodesPages& TProgram::OBDTroubleCodesPages() const {
+  return *FWindow->findChild<TOBDTroubleCodesPages*>();
 }
 
 void TProgram::WireSettingsFileActions() {

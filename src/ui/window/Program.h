@@ -63,7 +63,7 @@ class TProgram {
   TController& Controller() const { return *FController; }
   TFormMainTrelMorlo& Window() const { return *FWindow; }
   TRecorderActions& Recorder() const { return *FRecorderActions; }
-  TOBDTroubleCodesPages& OBDTroubleCodesPages() const { return *FOBDTroubleCodesPages; }
+  TOBDTroubleCodesPages& OBDTroubleCodesPages() const;
 
  private:
   void WireRecorderActions();
@@ -86,7 +86,6 @@ class TProgram {
   std::unique_ptr<TQtSettingsFileHost> FSettingsFileHost;
   std::unique_ptr<TSettingsFileFlows> FSettingsFileFlows;
   // Owned by the window.
-  TOBDTroubleCodesPages* FOBDTroubleCodesPages = nullptr;
 };
 
 }  // namespace trel::ui

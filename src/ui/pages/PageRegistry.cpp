@@ -1,0 +1,31 @@
+#include "ui/pages/PageRegistry.h"
+
+#include "ui/pages/InOutPages.h"
+#include "ui/pages/OBDTroubleCodesPages.h"
+#include "ui/readings/ReadingsPage.h"
+
+namespace trel::ui {
+
+const std::vector<TPageRegistration>& PageRegistrations() {
+  static const std::vector<TPageRegistration> rows = {
+      {{"PageReadings"}, [](TPageContext& c) { AddReadingsPage(c.Window, c.Logic, c.Controls); }},
+      {{"PageInOut", "PageInOutEmulation1", "PageInOutEmulation2"},
+       [](TPageContext& c) { AddInOutPages(c.Window, c.Logic, c.Controls); }},
+      {{"PageOBDTroubleCodes"},
+       [](TPageContext& c) { AddOBDTroubleCodesPages(c.Logic, c.Controller, c.Window); }},
+  };
+  return rows;
+}
+
+void AddRegisteredPages(TPageContext& Context) {
+  for (const TPageRegistration& row : PageRegistrations()) row.Add(Context);
+}
+
+std::vector<std::string> RegisteredPageNames() {
+  std::vector<std::string> names;
+  for (const TPageRegistration& row : PageRegistrations())
+    names.insert(names.end(), row.Pages.begin(), row.Pages.end());
+  return names;
+}
+
+}  // namespace trel::ui

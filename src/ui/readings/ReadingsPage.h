@@ -1,0 +1,50 @@
+#pragma once
+
+// The readings page: the groups of the readings panel at full size, for a
+// fitter who watches the engine from a step away. It is built from the
+// same rows and builder options as the side panel, without the cylinder
+// switches, in columns and a larger font; it has no buttons. Its cells are
+// refreshed only while the page is shown.
+
+#include <QWidget>
+#include <string>
+
+#include "app/pages/BaseView.h"
+#include "ui/window/PlainView.h"
+
+namespace trel {
+class TLogic;
+}
+
+namespace trel::ui {
+
+class TCtlReadingsPanel2;
+class TFormMainTrelMorlo;
+class TQtBindControls;
+
+class TReadingsPage : public QWidget, public TPlainView<IBasePage> {
+  Q_OBJECT
+ public:
+  static constexpr const char* kPageName = "PageReadings";
+
+  TReadingsPage(TLogic& Logic, TQtBindControls& Controls, QWidget* parent = nullptr);
+
+  TCtlReadingsPanel2& Panel() const { return *FPanel; }
+
+  // --- IBasePage
+  std::string PageName() const override { return kPageName; }
+  void RetranslateUI() override;
+  void UpdateCyclicValues() override;
+  bool SettingsAction(TSettingsButton, bool) override { return false; }
+  void UpdateGUIToHardware() override {}
+  void UpdateUI(bool PageActive) override;
+
+ private:
+  TCtlReadingsPanel2* FPanel;
+};
+
+// Builds the page and registers it with the window; the window's readings
+// flags reach it as they reach the side panel.
+void AddReadingsPage(TFormMainTrelMorlo& Window, TLogic& Logic, TQtBindControls& Controls);
+
+}  // namespace trel::ui

@@ -1,0 +1,174 @@
+// What a screen reader hears of every built page, connected to a simulated
+// gas ECU that carries the OBD client and the analog in/out unit: each
+// control a fitter can change or read has a name, no two shown controls of
+// one page share a name (four lists once were all called after their group
+// box), and value displays tell their value. The test walks the same table
+// the program builds its pages from, so a new page is checked once it
+// registers. The readings panel's cells are named by reading.
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/TempDir.h"
+#include "app/core/Logic.h"
+#include "app/core/SystemShell.h"
+#include "integration/SimRig.h"
+#include "ui/pages/PageRegistry.h"
+#include "ui/readings/ReadingsGroup.h"
+#include "ui/readings/ReadingsPanel.h"
+#include "ui/widgets/AccessibleNames.h"
+#include "ui/widgets/ReadingsText.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/PageTree.h"
+#include "ui/window/Program.h"
+#include "ui/window/QtActions.h"
+#include "ui_qt/ProgramRig.h"
+#include "ui_qt/ScriptedUserInterface.h"
+
+namespace trel::ui::test {
+namespace {
+
+using trel::test::TTempDir;
+
+QString AccessibleText(QWidget& Widget, QAccessible::Text Kind) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&Widget);
+  return accessible ? accessible->text(Kind) : QString();
+}
+
+// What a screen reader says a control is: the label that names it (its
+// buddy), else its own name. A list's own name is the item it shows (on this
+// platform the label is found through the relation), so a list without a
+// label has none.
+QString SpokenName(QWidget& Widget) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&Widget);
+  if (!accessible) return {};
+  for (const auto& [other, relation] : accessible->relations(QAccessible::Label))
+    if (qobject_cast<QLabel*>(other->object())) return other->text(QAccessible::Name).trimmed();
+  if (qobject_cast<QComboBox*>(&Widget)) return {};
+  return accessible->text(QAccessible::Name).trimmed();
+}
+
+std::string Describe(const QWidget& Widget) {
+  return std::string(Widget.metaObject()->className()) + " " + Widget.objectName().toStdString();
+}
+
+class ConnectedProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim::TSimOptions options = sim::TSimLink::Quiet('K');
+    options.LinkPath = (FDir.Path() / "ecu").string();
+    options.EcuAio = true;
+    options.EcuObd = true;
+    options.RealTime = true;
+    FSim = std::make_unique<sim::TSimulator>(options);
+    FSim->Start();
+    FProgram = MakeProgram(FUI, FShell, FDir.Path(), options.LinkPath);
+    FProgram->Start();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return FProgram->Window().Caption().find(" - 4.0K ") != std::string::npos; },
+        15000))
+        << FProgram->Window().Caption() << "\n"
+        << FUI.AllShown();
+    // Every tab the hardware allows, in the view that shows most.
+    FProgram->Window().QtActions()["ActViewDevicePro"]->trigger();
+  }
+  void TearDown() override {
+    if (FProgram) {
+      FProgram->Finish();
+      FProgram.reset();
+    }
+    FSim.reset();
+  }
+  TPageTree& Pages() const { return FProgram->Window().Pages(); }
+  // What the main timer shows next, now; and the deferred naming pass.
+  void Tick() const {
+    FProgram->Logic().ForceBindingEvents({});
+    QCoreApplication::processEvents();
+  }
+
+  TTempDir FDir;
+  TScriptedUserInterface FUI;
+  TNullSystemShell FShell;
+  std::unique_ptr<sim::TSimulator> FSim;
+  std::unique_ptr<TProgram> FProgram;
+};
+
+class PageAccessibilityTest : public ConnectedProgram,
+                              public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(PageAccessibilityTest, EveryControlHasANameOfItsOwnAndValuesAreTold) {
+  const std::string page = GetParam();
+  Pages().SetPageVisible(page, true);
+  Pages().ChangePage(page);
+  FProgram->Window().show();
+  ASSERT_EQ(Pages().ActivePageName(), page);
+  Tick();
+  QWidget* content = Pages().ContentPanel(page);
+  ASSERT_NE(content, nullptr);
+  std::map<std::string, std::vector<std::string>> byName;
+  int controls = 0;
+  for (QWidget* widget : content->findChildren<QWidget*>()) {
+    if (!IsNamedControl(*widget)) continue;
+    ++controls;
+    const QString name = SpokenName(*widget);
+    EXPECT_FALSE(name.isEmpty()) << page << ": " << Describe(*widget) << " has no name";
+    // What is hidden (a gate, a sensor the car has not) is not heard.
+    if (!name.isEmpty() && widget->isVisibleTo(content))
+      byName[name.toStdString()].push_back(Describe(*widget));
+  }
+  EXPECT_GT(controls, 0) << page;
+  for (const auto& [name, holders] : byName) {
+    if (holders.size() < 2) continue;
+    std::string list;
+    for (const std::string& holder : holders) list += "\n  " + holder;
+    ADD_FAILURE() << page << ": \"" << name << "\" names " << holders.size() << " controls" << list;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RegisteredPages, PageAccessibilityTest,
+                         ::testing::ValuesIn(RegisteredPageNames()),
+                         [](const ::testing::TestParamInfo<std::string>& Info) {
+                           return Info.param;
+                         });
+
+TEST_F(ConnectedProgram, ReadingsCellsAreNamedByReadingAndTellTheirValue) {
+  Tick();
+  TCtlReadingsPanel2& panel = *FProgram->Window().ReadingsPanel();
+  struct TCase {
+    const char* Group;
+    const char* Variable;
+    const char* Name;
+  };
+  const TCase cases[] = {
+      {"PanelMainReadingsRPM", "RealRPM", "RPM [r/min]"},
+      {"PanelMainTrelPress", "RealPcol", "MAP [bar]"},
+      {"PanelMainTrelPress", "RealPsys", "Psys [bar]"},
+      {"PanelMainInjectionTime", "RealTimePetrol_1", "P1"},
+      {"PanelMainInjectionTime", "RealTimeLPG_4", "G4"},
+  };
+  for (const TCase& c : cases) {
+    TReadingsGroup* group = panel.Group(c.Group);
+    ASSERT_NE(group, nullptr) << c.Group;
+    TReadingsInfo* info = group->FindInfo(c.Variable);
+    ASSERT_NE(info, nullptr) << c.Variable;
+    QWidget& shown = *info->ValueControl();
+    EXPECT_EQ(AccessibleText(shown, QAccessible::Name).toStdString(), c.Name) << c.Variable;
+    EXPECT_FALSE(AccessibleText(shown, QAccessible::Value).isEmpty()) << c.Variable;
+  }
+  // The value follows the reading.
+  TReadingsInfo* rpm = panel.Group("PanelMainReadingsRPM")->FindInfo("RealRPM");
+  EXPECT_EQ(AccessibleText(*rpm->ValueControl(), QAccessible::Value), rpm->ValueLabel()->Text());
+}
+
+}  // namespace
+}  // namespace trel::ui::test
