@@ -25,7 +25,7 @@ while [ $# -gt 0 ]; do
     --bin) [ $# -ge 2 ] || { echo "screenshots: --bin needs a folder" >&2; exit 2; }
            bin="$2"; shift 2 ;;
     --bin=*) bin="${1#--bin=}"; shift ;;
-    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "screenshots: unknown option $1" >&2; exit 2 ;;
     *) out="$1"; shift ;;
   esac
