@@ -343,7 +343,7 @@ def write_atomically(path, data):
 # --- The drawings -------------------------------------------------------------
 
 def wire(page, x1, y1, x2, y2, colour, label=None, label_at="left", dash=False):
-    """A wire from the gas ECU's edge (x1) to a part (x2), with one bend."""
+    """A wire from the gas ECU's edge (x1) to a component (x2), with one bend."""
     middle = (x1 + x2) / 2
     page.line([(x1, y1), (middle, y1), (middle, y2), (x2, y2)], colour, 1.6, dash)
     if label:
