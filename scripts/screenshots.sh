@@ -102,7 +102,8 @@ shoot offline 1500
 # The pages that are built and can be shown (the others show a notice in
 # their tab), each opened with --show-page once the readings have settled,
 # with the devices that bring its tab: the analog in/out unit in the gas ECU
-# for In/Out, the OBD adapter beside it for OBD.
+# for In/Out, the OBD adapter beside it for OBD. The two lambda emulation
+# pages are built too, but the window offers them to no device yet.
 shoot_page() {
   local page="$1"
   shift
