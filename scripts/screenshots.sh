@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Pictures of the main window on a virtual X display, for the manual and for
 # a look after changes to the window: connected to the simulated gas ECU
-# with live readings, with the gas ECU in its bootloader, and off-line.
+# with live readings, with the gas ECU in its bootloader, off-line, and each
+# page the program has built.
 #
 #   scripts/screenshots.sh [--bin DIR] [OUT_DIR]
 #
 #   --bin DIR  folder with trelmorlo and trelsim (default build/release/bin,
 #              the build run.sh makes)
-#   OUT_DIR    where connected.png, bootloader.png and offline.png go
-#              (default build/screenshots)
+#   OUT_DIR    where connected.png, bootloader.png, offline.png and
+#              page-<PageName>.png go (default build/screenshots)
 #
 # Each run starts with fresh settings in a temporary folder: the user's own
 # settings file is neither read nor written. The program prints its status
-# line and caption for each picture.
+# line and caption for each picture. The manual shows some of them: after a
+# change of the window copy those over docs/manual/pictures/.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,7 +25,7 @@ while [ $# -gt 0 ]; do
     --bin) [ $# -ge 2 ] || { echo "screenshots: --bin needs a folder" >&2; exit 2; }
            bin="$2"; shift 2 ;;
     --bin=*) bin="${1#--bin=}"; shift ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "screenshots: unknown option $1" >&2; exit 2 ;;
     *) out="$1"; shift ;;
   esac
@@ -96,5 +98,20 @@ stop_sim
 mkdir -p "$work/offline-config/VESK_S1"
 printf '[Settings]\nOfflineMode=1\n' >"$work/offline-config/VESK_S1/trelmorlo.ini"
 shoot offline 1500
+
+# The pages that are built and can be shown (the others show a notice in
+# their tab), each opened with --show-page once the readings have settled,
+# with the devices that bring its tab: the analog in/out unit in the gas ECU
+# for In/Out, the OBD adapter beside it for OBD. The two lambda emulation
+# pages are built too, but the window offers them to no device yet.
+shoot_page() {
+  local page="$1"
+  shift
+  start_sim "$page" --release K "$@"
+  shoot "page-$page" 8000 --port "$work/$page" --show-page "$page"
+  stop_sim
+}
+shoot_page PageInOut --ecu-aio
+shoot_page PageOBDTroubleCodes --devices ecu,adapter
 
 echo "Pictures in $out"

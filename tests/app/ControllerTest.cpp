@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "LogicRig.h"
-#include "app/core/Config.h"
 #include "app/controller/Controller.h"
+#include "app/core/Config.h"
 
 namespace trel::test {
 namespace {
@@ -336,6 +336,122 @@ TEST(ControllerCaption, OffLineEndsWithBothPlaceholders) {
   const std::string tail = "  |  GAS ECU: ---  |  OBD Adapter: ---";
   ASSERT_GE(rig.Form.FCaption.size(), tail.size());
   EXPECT_EQ(rig.Form.FCaption.substr(rig.Form.FCaption.size() - tail.size()), tail);
+}
+
+// Documentation › Manuals and Schemas: the file in the program's language,
+// else the English one, else the warning naming the English one.
+TEST(ControllerDocumentation, OpensTheShippedFileInTheLanguageOrEnglish) {
+  struct TCase {
+    const char* What;
+    const char* Action;
+    const char* Language;
+    bool AdapterOnly;
+    std::vector<std::string> Shipped;  // below the program's Docs folder
+    std::string Expected;              // "" when nothing may be opened
+    std::string Warned;                // the path the warning names
+  };
+  const TCase cases[] = {
+      {"manual in the language",
+       "ActInstallManual",
+       "de",
+       false,
+       {"manual/en/index.html", "manual/de/index.html"},
+       "manual/de/index.html",
+       ""},
+      {"manual from the quick bar",
+       "ActQuickInstallManual",
+       "pl",
+       false,
+       {"manual/en/index.html", "manual/pl/index.html"},
+       "manual/pl/index.html",
+       ""},
+      {"manual falls back to English",
+       "ActInstallManual",
+       "de",
+       false,
+       {"manual/en/index.html", "manual/pl/index.html"},
+       "manual/en/index.html",
+       ""},
+      {"a folder is not the manual",
+       "ActInstallManual",
+       "de",
+       false,
+       {"manual/de/index.html/x"},
+       "",
+       "manual/en/index.html"},
+      {"no manual at all", "ActInstallManual", "de", false, {}, "", "manual/en/index.html"},
+      {"schema in the language",
+       "ActInstallSchemas",
+       "de",
+       false,
+       {"_en_schema.pdf", "_de_schema.pdf", "_de_schemaAdapter.pdf"},
+       "_de_schema.pdf",
+       ""},
+      {"schema falls back to English",
+       "ActQuickInstallSchemas",
+       "pl",
+       false,
+       {"_en_schema.pdf", "_de_schema.pdf"},
+       "_en_schema.pdf",
+       ""},
+      {"adapter alone has its own schema",
+       "ActInstallSchemas",
+       "pl",
+       true,
+       {"_en_schema.pdf", "_pl_schema.pdf", "_pl_schemaAdapter.pdf"},
+       "_pl_schemaAdapter.pdf",
+       ""},
+      {"adapter schema falls back to English",
+       "ActInstallSchemas",
+       "de",
+       true,
+       {"_en_schemaAdapter.pdf", "_de_schema.pdf"},
+       "_en_schemaAdapter.pdf",
+       ""},
+      {"no schema at all",
+       "ActInstallSchemas",
+       "de",
+       false,
+       {"manual/en/index.html"},
+       "",
+       "_en_schema.pdf"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TControllerRig rig;
+    rig.Config->Init("VESK_S1");
+    const std::filesystem::path docs = rig.Config->DocsDir();
+    ASSERT_EQ(docs, rig.Dir.Path() / "prog" / "Docs");
+    for (const std::string& file : c.Shipped) WriteText(docs / file, "x");
+    rig.Shell.Opens = true;
+    rig.Common->SetLanguage(c.Language);
+    rig.Logic->SetAdapterStandalone(c.AdapterOnly);
+    rig.Action(c.Action).Execute();
+    rig.Common->SetLanguage("en");
+    if (c.Expected.empty()) {
+      EXPECT_TRUE(rig.Shell.Opened.empty());
+      ASSERT_EQ(rig.ShownTexts().size(), 1u);
+      EXPECT_NE(rig.ShownTexts()[0].find((docs / c.Warned).string()), std::string::npos)
+          << rig.ShownTexts()[0];
+    } else {
+      EXPECT_EQ(rig.Shell.Opened, std::vector<std::filesystem::path>{docs / c.Expected});
+      EXPECT_TRUE(rig.ShownTexts().empty());
+    }
+  }
+}
+
+TEST(ControllerDocumentation, WarnsWhenTheDesktopCannotOpenTheManual) {
+  TControllerRig rig;
+  rig.Config->Init("VESK_S1");
+  const std::filesystem::path manual =
+      rig.Dir.Path() / "prog" / "Docs" / "manual" / "en" / "index.html";
+  WriteText(manual, "x");
+  rig.Shell.Opens = false;
+  rig.Action("ActInstallManual").Execute();
+  EXPECT_EQ(rig.Shell.Opened, std::vector<std::filesystem::path>{manual});
+  ASSERT_EQ(rig.ShownTexts().size(), 1u);
+  EXPECT_NE(rig.ShownTexts()[0].find("Problem while opening: " + manual.string()),
+            std::string::npos);
 }
 
 }  // namespace

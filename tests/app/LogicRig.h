@@ -3,7 +3,9 @@
 // The application logic with no device behind it, in a program folder of
 // its own: what the page and dialog tests build on.
 
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "TempDir.h"
 #include "app/core/Common.h"
@@ -13,6 +15,17 @@
 #include "app/core/UserInterface.h"
 
 namespace trel::test {
+
+// The desktop as the null shell, but it remembers what it was asked to open
+// and says whether the desktop took it.
+struct TRecordingShell : TNullSystemShell {
+  bool OpenDocument(const std::filesystem::path& path) override {
+    Opened.push_back(path);
+    return Opens;
+  }
+  std::vector<std::filesystem::path> Opened;
+  bool Opens = false;
+};
 
 struct TLogicRig {
   TLogicRig() {
@@ -25,7 +38,7 @@ struct TLogicRig {
 
   TTempDir Dir;
   TPolicyUserInterface UI;
-  TNullSystemShell Shell;
+  TRecordingShell Shell;
   std::unique_ptr<TCommon> Common;
   TManager Manager;
   std::unique_ptr<TLogic> Logic;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "app/controller/Controller.h"
 #include "app/core/Common.h"
@@ -28,6 +29,15 @@ constexpr int kAfterResetWaitMs = 100;
 constexpr std::uint32_t kPendingWriteLimitMs = 2000;
 constexpr int kPendingWritePollMs = 20;
 constexpr std::uint32_t kReadingSettingsColour = 0x80FF80;  // light green
+
+// The document in the program's language when it ships, else the English
+// one (also when that is missing, so that the warning names what the
+// installation should hold).
+std::filesystem::path InLanguageOrEnglish(const std::filesystem::path& InLanguage,
+                                          const std::filesystem::path& English) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(InLanguage, error) ? InLanguage : English;
+}
 
 }  // namespace
 
@@ -204,19 +214,25 @@ void TController::PanelSwitchClick(bool RightButton) {
 // --- Documentation -----------------------------------------------------------------------
 
 void TController::OpenDocumentation(const std::filesystem::path& Path) {
-  if (FCommon.OpenDocument(Path)) return;
+  // A missing file is not handed to the desktop: its handler would answer
+  // with a box of its own, or with nothing at all.
+  std::error_code error;
+  if (std::filesystem::is_regular_file(Path, error) && FCommon.OpenDocument(Path)) return;
   FCommon.WarningMessage(Tr("Problem while opening:") + " " + Path.string() + "\n\n" +
                          Tr("The system could not open it."));
 }
 
-void TController::OpenManuals() { OpenDocumentation(FConfig.DocsDir()); }
+void TController::OpenManuals() {
+  const std::filesystem::path manuals = FConfig.DocsDir() / "manual";
+  OpenDocumentation(InLanguageOrEnglish(manuals / FCommon.GetLanguageShort() / "index.html",
+                                        manuals / "en" / "index.html"));
+}
 
 void TController::OpenSchemas() {
   const std::string suffix = FLogic.AdapterStandalone() ? "_schemaAdapter.pdf" : "_schema.pdf";
-  std::filesystem::path file = FConfig.DocsDir() / ("_" + FCommon.GetLanguageShort() + suffix);
-  std::error_code error;
-  if (!std::filesystem::exists(file, error)) file = FConfig.DocsDir() / ("_en" + suffix);
-  OpenDocumentation(file);
+  const std::filesystem::path& docs = FConfig.DocsDir();
+  OpenDocumentation(InLanguageOrEnglish(docs / ("_" + FCommon.GetLanguageShort() + suffix),
+                                        docs / ("_en" + suffix)));
 }
 
 // --- Wait panel ------------------------------------------------------------------------
