@@ -8,8 +8,9 @@
 #
 #   --bin DIR  folder with trelmorlo and trelsim (default build/release/bin,
 #              the build run.sh makes)
-#   OUT_DIR    where connected.png, bootloader.png, offline.png and
-#              page-<PageName>.png go (default build/screenshots)
+#   OUT_DIR    where connected.png, bootloader.png, offline.png,
+#              page-<PageName>.png and splash.png go (default
+#              build/screenshots)
 #
 # Each run starts with fresh settings in a temporary folder: the user's own
 # settings file is neither read nor written. The program prints its status
@@ -111,7 +112,12 @@ shoot_page() {
   shoot "page-$page" 8000 --port "$work/$page" --show-page "$page"
   stop_sim
 }
+shoot_page PageReadings --devices ecu,adapter --ecu-aio
 shoot_page PageInOut --ecu-aio
 shoot_page PageOBDTroubleCodes --devices ecu,adapter
+
+# The splash screen the program shows while it starts.
+echo "== splash.png"
+QT_QPA_PLATFORM=offscreen "$bin/trelmorlo" --splash-picture "$out/splash.png"
 
 echo "Pictures in $out"

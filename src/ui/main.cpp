@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "ui/window/MainWindow.h"
 #include "ui/window/Program.h"
 #include "ui/window/QtUserInterface.h"
+#include "ui/window/SplashScreen.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ struct TOptions {
   bool AdapterOnly = false;
   bool Timing = false;
   QString ShowPage;
+  QString SplashPicture;
 };
 
 // Reports when the window has first been drawn.
@@ -66,7 +69,10 @@ TOptions ParseOptions(const QCoreApplication& app) {
   QCommandLineOption showPage("show-page", "Open the page <name> before the screenshot.", "name");
   QCommandLineOption timing("timing",
                             "Print the start time and the main timer's tick times on stdout.");
-  parser.addOptions({port, language, screenshot, delay, quit, adapterOnly, timing, showPage});
+  QCommandLineOption splashPicture("splash-picture",
+                                   "Save a picture of the splash screen to <file> and quit.", "file");
+  parser.addOptions(
+      {port, language, screenshot, delay, quit, adapterOnly, timing, showPage, splashPicture});
   parser.process(app);
   TOptions options;
   options.Port = parser.value(port);
@@ -77,6 +83,7 @@ TOptions ParseOptions(const QCoreApplication& app) {
   options.AdapterOnly = parser.isSet(adapterOnly);
   options.Timing = parser.isSet(timing);
   options.ShowPage = parser.value(showPage);
+  options.SplashPicture = parser.value(splashPicture);
   return options;
 }
 
@@ -132,6 +139,20 @@ int main(int argc, char* argv[]) {
   NameTheApplication();
   const TOptions options = ParseOptions(app);
 
+  const trel::TVersionInfo& version = trel::TCommon::BuiltInVersionInfo();
+  if (!options.SplashPicture.isEmpty())
+    return trel::ui::SplashPixmap(version.ProductName, version.ProductVersion)
+                   .save(options.SplashPicture)
+               ? 0
+               : 1;
+  // Not in a scripted picture of the window, which it would cover.
+  std::unique_ptr<trel::ui::TSplashScreen> splash;
+  if (options.Screenshot.isEmpty()) {
+    splash = std::make_unique<trel::ui::TSplashScreen>(version.ProductName,
+                                                       version.ProductVersion);
+    splash->ShowNow();
+  }
+
   trel::ui::TQtUserInterface ui;
   trel::ui::TQtSystemShell shell;
   trel::ui::TProgramRun run;
@@ -149,6 +170,7 @@ int main(int argc, char* argv[]) {
     window.MeasureTicks();
   }
   program.Start();
+  if (splash) splash->finish(&window);
 
   // What could not be used is told once the window is up, in its language.
   if (const std::string problems = program.Problems(); !problems.empty()) {

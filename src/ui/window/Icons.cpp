@@ -190,17 +190,28 @@ QIcon ActionIcon(const std::string& ActionName, const std::string& Image) {
   return icon;
 }
 
-QIcon ApplicationIcon() {
-  return Drawn([](QPainter& P, const QColor&) {
-    // A gas bottle with a green band.
-    P.setPen(Pen(QColor(0x20, 0x40, 0x60), 1.0));
-    P.setBrush(QColor(0x1f, 0x6f, 0xc8));
-    P.drawRoundedRect(QRectF(4, 3, 8, 12), 3, 3);
-    P.setBrush(QColor(0x2e, 0x9d, 0x4a));
-    P.drawRect(QRectF(4, 8, 8, 2.5));
-    P.setBrush(QColor(0x90, 0x90, 0x90));
-    P.drawRect(QRectF(6.5, 1, 3, 2));
-  });
+namespace {
+// A gas bottle with a green band, on the 16 x 16 grid.
+void Bottle(QPainter& P, const QColor&) {
+  P.setPen(Pen(QColor(0x20, 0x40, 0x60), 1.0));
+  P.setBrush(QColor(0x1f, 0x6f, 0xc8));
+  P.drawRoundedRect(QRectF(4, 3, 8, 12), 3, 3);
+  P.setBrush(QColor(0x2e, 0x9d, 0x4a));
+  P.drawRect(QRectF(4, 8, 8, 2.5));
+  P.setBrush(QColor(0x90, 0x90, 0x90));
+  P.drawRect(QRectF(6.5, 1, 3, 2));
+}
+}  // namespace
+
+QIcon ApplicationIcon() { return Drawn(Bottle); }
+
+void PaintLogo(QPainter& Painter, const QRectF& Area) {
+  Painter.save();
+  Painter.setRenderHint(QPainter::Antialiasing);
+  Painter.translate(Area.topLeft());
+  Painter.scale(Area.width() / 16.0, Area.height() / 16.0);
+  Bottle(Painter, {});
+  Painter.restore();
 }
 
 }  // namespace trel::ui

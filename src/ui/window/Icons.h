@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QIcon>
+#include <QPainter>
+#include <QRectF>
 #include <string>
 
 namespace trel::ui {
@@ -13,5 +15,7 @@ QIcon ActionIcon(const std::string& ActionName, const std::string& Image);
 
 // The application's icon (the window and the task bar).
 QIcon ApplicationIcon();
+// The same drawing at any size (the splash screen).
+void PaintLogo(QPainter& Painter, const QRectF& Area);
 
 }  // namespace trel::ui
