@@ -13,7 +13,7 @@ namespace trel::ui {
 
 namespace {
 constexpr int kColumns = 3;
-constexpr double kFontScale = 1.5;
+constexpr double kFontScale = 1.3;
 }  // namespace
 
 TReadingsPage::TReadingsPage(TLogic& Logic, TQtBindControls& Controls, QWidget* parent)
