@@ -5,6 +5,7 @@
 
 #include "FakeBindControl.h"
 #include "app/bindings/BindingRegistry.h"
+#include "app/bindings/BindingTable.h"
 #include "model/BoolVariable.h"
 #include "model/ConversionMark.h"
 #include "model/DoubleVariable.h"
@@ -75,6 +76,37 @@ TEST_F(BindingTest, TheVariableOfAControlIsTheOneWhoseValueItShows) {
   EXPECT_EQ(registry.VariableOf(hinted), nullptr);
   EXPECT_EQ(registry.VariableOf(shown), &word);
   EXPECT_EQ(registry.VariableOf(unbound), nullptr);
+}
+
+// A page binds its table in one call; a row it cannot bind is a fault of
+// the page, named when the page is built.
+TEST_F(BindingTest, ATableBindsEveryRowAndNamesTheRowItCannot) {
+  TFakeControl combo("ComboWord", "TComboBox", TControlKind::ckComboBox, &page);
+  combo.AddEvent("OnChange");
+  const TControlFinder find = [&combo](std::string_view Name) -> IBindControl* {
+    return Name == "ComboWord" ? &combo : nullptr;
+  };
+  const TBindingRow rows[] = {
+      {"Word", "ComboWord", "ItemIndex", {boReadWrite, boIntValue}, "OnChange"}};
+  BindRows(rows, vars, find, registry);
+  EXPECT_EQ(registry.VariableOf(combo), &word);
+  const struct {
+    TBindingRow Row;
+    const char* Message;
+  } faults[] = {
+      {{"Nothing", "ComboWord", "ItemIndex", {boReadOnly, boIntValue}},
+       "No variable Nothing for the control ComboWord"},
+      {{"Word", "ComboGone", "ItemIndex", {boReadOnly, boIntValue}},
+       "No control ComboGone for the variable Word"},
+  };
+  for (const auto& fault : faults) {
+    try {
+      BindRows({&fault.Row, 1}, vars, find, registry);
+      ADD_FAILURE() << fault.Message;
+    } catch (const EBindingError& error) {
+      EXPECT_STREQ(error.what(), fault.Message);
+    }
+  }
 }
 
 TEST_F(BindingTest, OneBasedItemsCountFromZero) {

@@ -30,6 +30,20 @@ const std::vector<TPageInOut::THint>& TPageInOut::Hints() {
   return hints;
 }
 
+std::span<const TBindingRow> TPageInOut::Bindings() {
+  // The list shows the mode; the ECU counts modes from 1.
+  static constexpr TBindOptions kMode{boReadWrite, boIntValue, boOneBased};
+  // clang-format off
+  static constexpr TBindingRow rows[] = {
+      {"AnalogInputType1", "ComboAnalogInputType1", "ItemIndex", kMode, "OnChange"},
+      {"AnalogInputType2", "ComboAnalogInputType2", "ItemIndex", kMode, "OnChange"},
+      {"AnalogInputType3", "ComboAnalogInputType3", "ItemIndex", kMode, "OnChange"},
+      {"AnalogInputType4", "ComboAnalogInputType4", "ItemIndex", kMode, "OnChange"},
+  };
+  // clang-format on
+  return rows;
+}
+
 TPageInOut::TPageInOut(TLogic& Logic) : FLogic(Logic) {}
 
 TModuleAIO& TPageInOut::Module() const { return FLogic.Modules().ModuleAIO(); }

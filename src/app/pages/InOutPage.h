@@ -7,9 +7,11 @@
 // lists one-based to their variables; what it shows is read from here on
 // every main-timer tick, so the page keeps no copy of the unit's values.
 
+#include <span>
 #include <string>
 #include <vector>
 
+#include "app/bindings/BindingTable.h"
 #include "app/pages/BaseView.h"
 #include "devices/aio/DevStateAIO.h"
 
@@ -35,6 +37,8 @@ class TPageInOut {
     const char* Text;
   };
   static const std::vector<THint>& Hints();
+  // The controls bound to the unit's variables by value.
+  static std::span<const TBindingRow> Bindings();
 
   explicit TPageInOut(TLogic& Logic);
   std::string PageName() const { return kPageName; }

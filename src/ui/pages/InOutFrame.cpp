@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <mutex>
 
+#include "app/bindings/BindingTable.h"
 #include "app/core/Logic.h"
 #include "app/core/ModuleSet.h"
 #include "app/i18n/Translator.h"
@@ -165,10 +166,10 @@ QWidget* TInOutFrame::BuildButtons(TQtActions& Actions) {
 
 void TInOutFrame::BindControls() {
   TBindingRegistry& bindings = FLogic.Bindings();
+  BindRows(TPageInOut::Bindings(), FLogic.Modules().ModuleAIO().UIStateAIO(),
+           ControlsOf(*this, FControls), bindings);
   for (int i = 0; i < 4; ++i) {
     TInputRow& row = FInputs[static_cast<std::size_t>(i)];
-    bindings.Bind(AIOVar(FLogic, AIOAt(avAnalogInputType, i)), FControls.Of(row.Mode), "ItemIndex",
-                  {boReadWrite, boIntValue, boOneBased}, "OnChange");
     TVariable& count = AIOVar(FLogic, AIOAt(avAnalogInputATD, i));
     bindings.BindReadOnly(count, FControls.Of(row.Count), [&count, label = row.Count](auto&) {
       label->setText(Text(count.Formatted()));

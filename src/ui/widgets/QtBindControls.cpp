@@ -1,6 +1,7 @@
 #include "ui/widgets/QtBindControls.h"
 
 #include <QObject>
+#include <QWidget>
 #include <stdexcept>
 #include <vector>
 
@@ -50,6 +51,14 @@ void TQtBindControls::Drop(QObject* Object) {
   }
   const std::unique_ptr<TQtBindControl> gone = std::move(found->second);
   FControls.erase(found);
+}
+
+TControlFinder ControlsOf(QWidget& Page, TQtBindControls& Controls) {
+  return [&Page, &Controls](std::string_view Name) -> IBindControl* {
+    QWidget* control = Page.findChild<QWidget*>(
+        QString::fromUtf8(Name.data(), static_cast<qsizetype>(Name.size())));
+    return control ? &Controls.Of(control) : nullptr;
+  };
 }
 
 }  // namespace trel::ui

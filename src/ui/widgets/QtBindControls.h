@@ -12,6 +12,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "app/bindings/BindingTable.h"
 #include "ui/widgets/QtBindControl.h"
 
 class QObject;
@@ -48,5 +49,8 @@ class TQtBindControls {
 
   std::unordered_map<const QObject*, std::unique_ptr<TQtBindControl>> FControls;
 };
+
+// The controls below Page by object name, for a binding table.
+TControlFinder ControlsOf(QWidget& Page, TQtBindControls& Controls);
 
 }  // namespace trel::ui
