@@ -2,9 +2,10 @@
 
 #include <QFileDialog>
 
+#include "app/controller/Controller.h"
 #include "app/core/Common.h"
 #include "app/core/Config.h"
-#include "app/controller/Controller.h"
+#include "app/core/CrashReport.h"
 #include "app/core/LinkSpeed.h"
 #include "app/core/Logic.h"
 #include "app/core/Manager.h"
@@ -14,9 +15,9 @@
 #include "recorder/DataRecorder.h"
 #include "recorder/RecorderActions.h"
 #include "ui/pages/InOutPages.h"
-#include "ui/window/MainWindow.h"
 #include "ui/pages/OBDTroubleCodesPages.h"
 #include "ui/widgets/QtBindControls.h"
+#include "ui/window/MainWindow.h"
 #include "ui/window/QtSettingsFileHost.h"
 
 namespace trel::ui {
@@ -27,6 +28,7 @@ TProgram::TProgram(IUserInterface& UI, ISystemShell& Shell, TAppFolderRoots Root
   FCommon->ReadVersionInfo();
   FConfig = std::make_unique<TConfig>(*FCommon, Roots);
   FConfig->Init(FCommon->DefaultProductName());
+  FCrashReportFolder = TCrashReport::FolderOf(FConfig->DataDir());
   FConfig->LoadIniFile();
   // Choices of this run are not stored: the fitter's own port and language
   // stay in the settings file.
