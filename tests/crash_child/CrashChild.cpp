@@ -1,7 +1,8 @@
 // A program that crashes on purpose, the way the window program would: it
 // sets up the crash report as main.cpp does and then, from a timer's event
-// handler, throws (throw), raises SIGSEGV (signal), writes through a bad
-// pointer (fault) or overflows its stack (overflow).
+// handler, throws (throw), lets an exception leave a worker thread (thread),
+// raises SIGSEGV (signal), writes through a bad pointer (fault) or overflows
+// its stack (overflow).
 // Usage: trel_crash_child MODE FOLDER
 
 #include <QTimer>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "app/core/CrashReport.h"
 #include "app/core/ExecutionHistory.h"
@@ -20,6 +22,8 @@ namespace {
 [[gnu::noinline]] void ThrowFromTheTimer() {
   throw std::runtime_error("a reading arrived that no page expects");
 }
+
+[[gnu::noinline]] void ThrowFromAWorker() { throw std::out_of_range("no such cylinder: 9"); }
 
 [[gnu::noinline]] void RaiseFromTheTimer() { std::raise(SIGSEGV); }
 
@@ -42,7 +46,7 @@ namespace {
 
 int main(int argc, char* argv[]) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: trel_crash_child throw|signal|fault|overflow FOLDER\n");
+    std::fprintf(stderr, "usage: trel_crash_child throw|thread|signal|fault|overflow FOLDER\n");
     return 2;
   }
   const std::string mode = argv[1];
@@ -55,6 +59,7 @@ int main(int argc, char* argv[]) {
   trel::ui::TCrashSafeApplication app(argc, argv);
   QTimer::singleShot(0, &app, [mode] {
     if (mode == "throw") ThrowFromTheTimer();
+    if (mode == "thread") std::thread(&ThrowFromAWorker).join();
     if (mode == "signal") RaiseFromTheTimer();
     if (mode == "fault") WriteThroughABadPointer();
     if (mode == "overflow") Recurse(0);

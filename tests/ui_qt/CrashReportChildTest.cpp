@@ -92,17 +92,30 @@ const std::vector<std::string> kCommonParts = {
     "the timer fires next\n",
 };
 
-TEST_F(CrashChildTest, ExceptionFromAnEventHandlerLeavesAReportAndEndsTheProgram) {
-  const int status = RunChild("throw");
-  ASSERT_TRUE(WIFSIGNALED(status)) << status << "\n" << ChildErrors();
-  EXPECT_EQ(WTERMSIG(status), SIGABRT);
-  const std::string report = TakeTheOnlyReport();
-  ExpectParts(report, kCommonParts);
-  ExpectParts(report,
-              {"Cause: exception std::runtime_error: a reading arrived that no page "
-               "expects\n",
-               "Stack trace (where it was thrown):\n", "ThrowFromTheTimer()", "CrashChild.cpp:"});
-  EXPECT_NE(ChildErrors().find("a report was written to"), std::string::npos) << ChildErrors();
+// An exception out of an event handler, or out of a worker thread (through
+// std::terminate): the report with the stack of the throw, and the end of
+// the program.
+TEST_F(CrashChildTest, EscapedExceptionLeavesAReportAndEndsTheProgram) {
+  const struct {
+    const char* Mode;
+    const char* Cause;
+    const char* Thrower;
+  } cases[] = {
+      {"throw", "std::runtime_error: a reading arrived that no page expects\n",
+       "ThrowFromTheTimer()"},
+      {"thread", "std::out_of_range: no such cylinder: 9\n", "ThrowFromAWorker()"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Mode);
+    const int status = RunChild(c.Mode);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status << "\n" << ChildErrors();
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    const std::string report = TakeTheOnlyReport();
+    ExpectParts(report, kCommonParts);
+    ExpectParts(report, {std::string("Cause: exception ") + c.Cause,
+                         "Stack trace (where it was thrown):\n", c.Thrower, "CrashChild.cpp:"});
+    EXPECT_NE(ChildErrors().find("a report was written to"), std::string::npos) << ChildErrors();
+  }
 }
 
 // Each fatal signal: the report, with the frames named by the child that
