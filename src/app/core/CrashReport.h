@@ -19,8 +19,9 @@
 // Only the main thread has the signal stack: a stack overflow in another
 // thread ends the program without a report.
 //
-// The report is not translated: the support desk reads it, and the
-// translator's lock may be what the crashed thread held.
+// The report is not translated, nor the line on standard error that names
+// it: the support desk reads it, and the translator's lock may be what the
+// crashed thread held.
 
 #include <ctime>
 #include <filesystem>
