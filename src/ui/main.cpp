@@ -12,9 +12,12 @@
 
 #include "app/core/AppFolders.h"
 #include "app/core/Common.h"
+#include "app/core/CrashReport.h"
 #include "app/i18n/Translator.h"
 #include "app/i18n/UserLocale.h"
+#include "ui/dialogs/CrashReportDialog.h"
 #include "ui/widgets/AccessibleNames.h"
+#include "ui/window/CrashSafeApplication.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/Program.h"
 #include "ui/window/QtUserInterface.h"
@@ -118,6 +121,10 @@ bool DisplayAvailable() {
 
 int main(int argc, char* argv[]) {
   const auto started = std::chrono::steady_clock::now();
+  // A crash from here on leaves a report (on standard error until the data
+  // folder is known).
+  trel::TCrashReport::Install();
+  trel::TCrashReport::SetProgramVersion(trel::TCommon::BuiltInVersionInfo().ProductVersion);
   if (AsksForHelpOrVersion(argc, argv)) {
     QCoreApplication core(argc, argv);
     NameTheApplication();
@@ -132,7 +139,7 @@ int main(int argc, char* argv[]) {
                      .c_str());
     return 2;
   }
-  QApplication app(argc, argv);
+  trel::ui::TCrashSafeApplication app(argc, argv);
   trel::ui::InstallAccessibleValues();
   // Values are shown with the decimal separator of the user's locale.
   trel::UseUserDecimalSeparator();
@@ -162,6 +169,9 @@ int main(int argc, char* argv[]) {
   for (const QString& argument : QCoreApplication::arguments())
     run.Arguments.push_back(argument.toStdString());
   trel::ui::TProgram program(ui, shell, trel::TAppFolderRoots::FromSystem(), std::move(run));
+  trel::TCrashReport::SetFolder(program.CrashReportFolder());
+  trel::TCrashReport::SetProgramVersion(
+      program.Common().FormatProgramVersion(trel::TProgramFormatOption::pfoFull));
   trel::ui::TFormMainTrelMorlo& window = program.Window();
   ui.SetParent(&window);
   TFirstPaint firstPaint(started);
@@ -177,6 +187,15 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "%s\n", problems.c_str());
     QTimer::singleShot(0, &window,
                        [&program, problems] { program.Common().WarningMessage(problems); });
+  }
+
+  const bool scripted = !options.Screenshot.isEmpty() || options.QuitAfterMs >= 0;
+  // A report the last crash left is offered once the window is up; a
+  // scripted run has nobody to offer it to, and leaves it for the next.
+  if (!scripted) {
+    QTimer::singleShot(0, &window, [&window, &shell, folder = program.CrashReportFolder()] {
+      trel::ui::TCrashReportDialog::OfferPending(folder, shell, &window);
+    });
   }
 
   if (!options.Screenshot.isEmpty()) {
@@ -200,7 +219,7 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(options.QuitAfterMs, &app, &QApplication::quit);
   }
   const int result = app.exec();
-  if (!options.Screenshot.isEmpty() || options.QuitAfterMs >= 0) {
+  if (scripted) {
     // Nobody answers a box in a scripted run: one that the end of the
     // program opens (a settings file that cannot be written) closes at once.
     QTimer::singleShot(0, &app, [] { QApplication::exit(); });

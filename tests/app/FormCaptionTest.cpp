@@ -69,6 +69,31 @@ TEST(FormCaption, ShowsEachDeviceOrItsPlaceholder) {
   }
 }
 
+// The crash report's devices line: the same identities, untranslated.
+TEST(FormCaption, ConnectedDevicesForTheCrashReport) {
+  TCaptionDevice unknown;
+  unknown.Compatible = true;
+  unknown.IdentityKnown = false;
+  unknown.Family = "Trel";
+  struct TCase {
+    bool Standalone;
+    TCaptionDevice GasEcu, Adapter;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {false, {}, {}, "gas ECU none; OBD adapter none"},
+      {false, KnownDevice("Trel", "VESK", "PRO"), KnownDevice("Adapter", "TAV", "OBDv2"),
+       "gas ECU Trel VESK PRO - 4.4K r3 (1.2 r3); OBD adapter Adapter TAV OBDv2 - 4.4K r3 (1.2 "
+       "r3)"},
+      {true, {}, {}, "OBD adapter none"},
+      {false, unknown, {}, "gas ECU Trel (identity unknown); OBD adapter none"},
+  };
+  for (const TCase& c : cases) {
+    TCaptionInfo info{kProgram, c.Standalone, c.GasEcu, c.Adapter};
+    EXPECT_EQ(FormatConnectedDevices(info), c.Expected);
+  }
+}
+
 // The records as the modules hold them after a connection.
 class FormCaptionRecordTest : public ::testing::Test {
  protected:

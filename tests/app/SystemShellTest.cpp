@@ -87,5 +87,39 @@ TEST_F(SystemShellTest, KeepAwakeNestsAndReleases) {
   EXPECT_EQ(ReadText(log), "start\nend\n");
 }
 
+TEST(MailtoUrl, EncodesEverythingButTheUnreservedAndTheAddress) {
+  EXPECT_EQ(MailtoUrl("support@trel-workshop.example", "Report 1/2 & more", "a\nb=c?\xc5\x82"),
+            "mailto:support@trel-workshop.example?subject=Report%201%2F2%20%26%20more"
+            "&body=a%0Ab%3Dc%3F%C5%82");
+}
+
+TEST_F(SystemShellTest, ComposeMailAttachesTheFileWithXdgEmail) {
+  FakeProgram("xdg-email", "for a in \"$@\"; do printf '%s|' \"$a\"; done > \"${0%/*}/mail\"\n");
+  TXdgSystemShell shell;
+  const auto report = tmp / "crash reports" / "crash-1.txt";
+  EXPECT_TRUE(shell.ComposeMail({"support@x.example", "Subject", "Body $(x)", report}));
+  EXPECT_EQ(ReadText(tmp / "bin" / "mail"), "--subject|Subject|--body|Body $(x)|--attach|" +
+                                                report.string() + "|support@x.example|");
+}
+
+// Without xdg-email the report's text goes into a mailto: URL, which
+// cannot attach a file.
+TEST_F(SystemShellTest, ComposeMailFallsBackToAMailtoUrl) {
+  FakeProgram("xdg-open", "printf '%s' \"$1\" > \"${0%/*}/opened\"\n");
+  WriteText(tmp / "report.txt", "Cause: x");
+  // Only the fakes: a real xdg-email of this machine must not be found.
+  ::setenv("PATH", (tmp / "bin").c_str(), 1);
+  TXdgSystemShell shell;
+  EXPECT_TRUE(shell.ComposeMail({"s@x.example", "S", "B", tmp / "report.txt"}));
+  EXPECT_EQ(ReadText(tmp / "bin" / "opened"),
+            "mailto:s@x.example?subject=S&body=B%0A%0ACause%3A%20x");
+}
+
+TEST_F(SystemShellTest, ComposeMailReportsFailure) {
+  FakeProgram("xdg-email", "exit 3\n");
+  TXdgSystemShell shell;
+  EXPECT_FALSE(shell.ComposeMail({"s@x.example", "S", "B", {}}));
+}
+
 }  // namespace
 }  // namespace trel

@@ -5,16 +5,17 @@
 
 #include <mutex>
 
-#include "app/pages/BaseView.h"
-#include "app/core/Common.h"
-#include "app/core/Config.h"
 #include "app/controller/ConnectionChecks.h"
 #include "app/controller/Controller.h"
+#include "app/core/Common.h"
+#include "app/core/Config.h"
+#include "app/core/CrashReport.h"
 #include "app/core/FormCaption.h"
 #include "app/core/Logic.h"
 #include "app/core/Manager.h"
 #include "app/core/ModuleSet.h"
 #include "app/i18n/Translator.h"
+#include "app/pages/BaseView.h"
 #include "devices/DeviceInfo.h"
 #include "devices/adapter/ModuleAdapter.h"
 #include "devices/bootloader/ModuleBootloader.h"
@@ -294,7 +295,10 @@ void TController::UpdateFormCaption() {
   const TModuleAdapter& adapter = FModules.ModuleAdapter();
   info.Adapter = AdapterCaptionDevice(adapter, adapter.ModuleCompatible());
   const std::string caption = FormatFormCaption(info);
-  if (caption != FOrvexForm->Caption()) FOrvexForm->SetCaption(caption);
+  if (caption == FOrvexForm->Caption()) return;
+  FOrvexForm->SetCaption(caption);
+  // A crash report names the devices that were connected.
+  TCrashReport::SetDevices(FormatConnectedDevices(info));
 }
 
 }  // namespace trel

@@ -3,6 +3,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -37,6 +38,16 @@ std::vector<std::string> TExecutionHistory::Entries() const {
   for (std::size_t i = 0; i < FCount; ++i)
     out.push_back(FExecutionHistory[(first + i) % kCapacity]);
   return out;
+}
+
+bool TExecutionHistory::TryVisitLast(std::size_t Count, TVisitor Visit, void* Context) const {
+  std::unique_lock lock(FLock, std::try_to_lock);
+  if (!lock.owns_lock()) return false;
+  const std::size_t count = std::min(Count, FCount);
+  const std::size_t first = (FExecutionHistoryIndex + kCapacity - count) % kCapacity;
+  for (std::size_t i = 0; i < count; ++i)
+    Visit(Context, FExecutionHistory[(first + i) % kCapacity]);
+  return true;
 }
 
 void TExecutionHistory::AddHistoryToStrings(std::vector<std::string>& strings) const {

@@ -22,6 +22,11 @@ class TExecutionHistory {
   void Clear();
   // The texts from the oldest to the newest.
   std::vector<std::string> Entries() const;
+  // Hands the last Count texts, oldest first, to Visit without copying
+  // them, for a crash handler: false, and nothing visited, when another
+  // thread holds the history (the crashed one may hold it for good).
+  using TVisitor = void (*)(void* Context, const std::string& Text);
+  bool TryVisitLast(std::size_t Count, TVisitor Visit, void* Context) const;
   void AddHistoryToStrings(std::vector<std::string>& strings) const;
   // All texts, one per line, oldest first.
   std::string Text() const;

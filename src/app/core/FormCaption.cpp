@@ -64,6 +64,19 @@ std::string FormatFormCaption(const TCaptionInfo& Info) {
   return caption + kSeparator + AdapterPart(Info.Adapter);
 }
 
+std::string FormatConnectedDevices(const TCaptionInfo& Info) {
+  const auto part = [](const char* Name, const TCaptionDevice& Device) {
+    std::string text = std::string(Name) + " ";
+    if (!Device.Compatible) return text + "none";
+    if (!Device.IdentityKnown) return text + Device.Family + " (identity unknown)";
+    return text + Device.Family + " " + Trim(Device.ProductName + " " + Device.ApplicationType) +
+           Versions(Device);
+  };
+  const std::string adapter = part("OBD adapter", Info.Adapter);
+  if (Info.AdapterStandalone) return adapter;
+  return part("gas ECU", Info.GasEcu) + "; " + adapter;
+}
+
 TCaptionDevice GasEcuCaptionDevice(const TModuleTrel& Module, bool Compatible) {
   if (!Compatible) return {};
   std::lock_guard section(TVariable::AtomicSection());

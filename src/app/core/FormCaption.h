@@ -34,6 +34,9 @@ struct TCaptionInfo {
 };
 
 std::string FormatFormCaption(const TCaptionInfo& Info);
+// The devices for the crash report, untranslated for the support desk:
+// "gas ECU Trel VESK PRO - 4.4K r3 (1.2 r3); OBD adapter none".
+std::string FormatConnectedDevices(const TCaptionInfo& Info);
 
 // The caption parts of the modules' identity records. Compatible is the
 // tick's view (the manager's device for the gas ECU, the module for the

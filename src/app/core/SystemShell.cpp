@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 extern char** environ;
@@ -25,9 +28,9 @@ int TXdgSystemShell::Spawn(const std::vector<std::string>& argv, int stdinFd) {
   return rc == 0 ? pid : -1;
 }
 
-bool TXdgSystemShell::OpenDocument(const std::filesystem::path& path) {
-  const int pid = Spawn({"xdg-open", path.string()});
-  if (pid < 0) return false;
+int TXdgSystemShell::StartHelper(const std::vector<std::string>& argv) {
+  const int pid = Spawn(argv);
+  if (pid < 0) return -1;
   // On a desktop xdg-open hands the file over and ends at once, with a
   // failure status when nothing can open it. Without a known desktop it
   // runs the viewer itself and ends only when the viewer is closed: after a
@@ -38,12 +41,52 @@ bool TXdgSystemShell::OpenDocument(const std::filesystem::path& path) {
   for (;;) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
     if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (done < 0) return false;
+    if (done < 0) return 0;
     if (std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
-  return true;
+  return 1;
+}
+
+bool TXdgSystemShell::OpenDocument(const std::filesystem::path& path) {
+  return StartHelper({"xdg-open", path.string()}) == 1;
+}
+
+bool TXdgSystemShell::ComposeMail(const TMailRequest& Mail) {
+  std::vector<std::string> argv = {"xdg-email", "--subject", Mail.Subject, "--body", Mail.Body};
+  if (!Mail.Attachment.empty()) argv.insert(argv.end(), {"--attach", Mail.Attachment.string()});
+  argv.push_back(Mail.To);
+  const int sent = StartHelper(argv);
+  if (sent >= 0) return sent == 1;
+  std::string body = Mail.Body;
+  if (!Mail.Attachment.empty()) {
+    std::ifstream in(Mail.Attachment, std::ios::binary);
+    body += "\n\n" + std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return StartHelper({"xdg-open", MailtoUrl(Mail.To, Mail.Subject, body)}) == 1;
+}
+
+std::string MailtoUrl(const std::string& To, const std::string& Subject, const std::string& Body) {
+  const auto encode = [](const std::string& Text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : Text) {
+      if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+        out += static_cast<char>(c);
+      } else {
+        out += '%';
+        out += kHex[c >> 4];
+        out += kHex[c & 0xf];
+      }
+    }
+    return out;
+  };
+  // The address keeps its "@"; everything else of it is encoded too.
+  std::string to = encode(To);
+  for (std::size_t at = to.find("%40"); at != std::string::npos; at = to.find("%40"))
+    to.replace(at, 3, "@");
+  return "mailto:" + to + "?subject=" + encode(Subject) + "&body=" + encode(Body);
 }
 
 void TXdgSystemShell::KeepAwake(bool on) {

@@ -5,6 +5,7 @@
 #include "app/controller/Controller.h"
 #include "app/core/Common.h"
 #include "app/core/Config.h"
+#include "app/core/CrashReport.h"
 #include "app/core/LinkSpeed.h"
 #include "app/core/Logic.h"
 #include "app/core/Manager.h"
@@ -28,6 +29,7 @@ TProgram::TProgram(IUserInterface& UI, ISystemShell& Shell, TAppFolderRoots Root
   FCommon->ReadVersionInfo();
   FConfig = std::make_unique<TConfig>(*FCommon, Roots);
   FConfig->Init(FCommon->DefaultProductName());
+  FCrashReportFolder = TCrashReport::FolderOf(FConfig->DataDir());
   FConfig->LoadIniFile();
   // Choices of this run are not stored: the fitter's own port and language
   // stay in the settings file.

@@ -5,6 +5,7 @@
 // window tests build the same object; only the user interface (real boxes
 // or scripted answers) and the folders differ.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,9 @@ class TProgram {
   // ("" when all was well).
   std::string Problems() const;
 
+  // Where crash reports go: in the user's data folder as it was at the
+  // start (a file dialog changes DataDir later).
+  const std::filesystem::path& CrashReportFolder() const { return FCrashReportFolder; }
   TCommon& Common() const { return *FCommon; }
   TConfig& Config() const { return *FConfig; }
   TManager& Manager() const { return *FManager; }
@@ -73,6 +77,7 @@ class TProgram {
   std::string FStoredLanguage;
   std::string FLanguage;
   bool FUnknownLanguage = false;
+  std::filesystem::path FCrashReportFolder;
   std::unique_ptr<TCommon> FCommon;
   std::unique_ptr<TConfig> FConfig;
   std::unique_ptr<TManager> FManager;
