@@ -32,6 +32,7 @@
 #include "ui/window/PageTree.h"
 #include "ui/window/Program.h"
 #include "ui/window/QtActions.h"
+#include "ui_qt/ConnectedProgram.h"
 #include "ui_qt/ProgramRig.h"
 #include "ui_qt/ScriptedUserInterface.h"
 
@@ -61,47 +62,6 @@ QString SpokenName(QWidget& Widget) {
 std::string Describe(const QWidget& Widget) {
   return std::string(Widget.metaObject()->className()) + " " + Widget.objectName().toStdString();
 }
-
-class ConnectedProgram : public ::testing::Test {
- protected:
-  void SetUp() override {
-    sim::TSimOptions options = sim::TSimLink::Quiet('K');
-    options.LinkPath = (FDir.Path() / "ecu").string();
-    options.EcuAio = true;
-    options.EcuObd = true;
-    options.RealTime = true;
-    FSim = std::make_unique<sim::TSimulator>(options);
-    FSim->Start();
-    FProgram = MakeProgram(FUI, FShell, FDir.Path(), options.LinkPath);
-    FProgram->Start();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return FProgram->Window().Caption().find(" - 4.0K ") != std::string::npos; },
-        15000))
-        << FProgram->Window().Caption() << "\n"
-        << FUI.AllShown();
-    // Every tab the hardware allows, in the view that shows most.
-    FProgram->Window().QtActions()["ActViewDevicePro"]->trigger();
-  }
-  void TearDown() override {
-    if (FProgram) {
-      FProgram->Finish();
-      FProgram.reset();
-    }
-    FSim.reset();
-  }
-  TPageTree& Pages() const { return FProgram->Window().Pages(); }
-  // What the main timer shows next, now; and the deferred naming pass.
-  void Tick() const {
-    FProgram->Logic().ForceBindingEvents({});
-    QCoreApplication::processEvents();
-  }
-
-  TTempDir FDir;
-  TScriptedUserInterface FUI;
-  TNullSystemShell FShell;
-  std::unique_ptr<sim::TSimulator> FSim;
-  std::unique_ptr<TProgram> FProgram;
-};
 
 class PageAccessibilityTest : public ConnectedProgram,
                               public ::testing::WithParamInterface<std::string> {};
