@@ -22,6 +22,7 @@
 #include "app/core/CrashReportOffer.h"
 #include "app/core/SystemShell.h"
 #include "ui/dialogs/CrashReportDialog.h"
+#include "ui_qt/ProgramRig.h"
 
 extern char** environ;
 
@@ -153,6 +154,7 @@ TEST(CrashReportDialog, ShowsCopiesAndMailsTheReport) {
   EXPECT_FALSE(dialog.Text()->isVisible());
   dialog.ShowButton()->click();
   EXPECT_TRUE(dialog.Text()->isVisible());
+  SavePicture(dialog, "crash-report-dialog.png");
   EXPECT_EQ(dialog.Text()->toPlainText().toStdString(), item.Text);
   dialog.CopyButton()->click();
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), item.Text);
