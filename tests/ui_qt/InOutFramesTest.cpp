@@ -23,21 +23,21 @@
 #include <sstream>
 #include <string>
 
+#include "app/TempDir.h"
 #include "app/core/Config.h"
 #include "app/core/Logic.h"
 #include "app/core/ModuleSet.h"
 #include "app/core/SystemShell.h"
-#include "app/TempDir.h"
 #include "devices/aio/ModuleAIO.h"
 #include "integration/SimRig.h"
 #include "ui/pages/InOutEmulationFrame.h"
 #include "ui/pages/InOutFrame.h"
 #include "ui/pages/InOutPages.h"
+#include "ui/widgets/QtBindControls.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/PageTree.h"
 #include "ui/window/Program.h"
 #include "ui/window/QtActions.h"
-#include "ui/widgets/QtBindControls.h"
 #include "ui_qt/ModalDialogs.h"
 #include "ui_qt/ProgramRig.h"
 #include "ui_qt/ScriptedUserInterface.h"
@@ -247,6 +247,16 @@ TEST_F(InOutFramesTest, OnTheLineTheInputsVoltsShowAndAGated12vModeIsRefused) {
       << volts->text().toStdString();
   EXPECT_TRUE(QTest::qWaitFor([mark] { return mark->isVisible() && mark->text() == "RICH"; }, 5000))
       << mark->text().toStdString();
+  // The raw count beside them, bound from the page's table.
+  auto* count = Find<QLabel>("PageInOut", "LabelAnalogInput1ATD");
+  const TVariable& counted = AIO().Var(AIOAt(avAnalogInputATD, 0));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return !count->text().isEmpty() && count->text() != "0" &&
+               count->text().toStdString() == counted.Formatted();
+      },
+      5000))
+      << count->text().toStdString() << " / " << counted.Formatted();
 
   auto* mode = Find<QComboBox>("PageInOut", "ComboOut12vType");
   const int stored = AIO().Var(avOut12vType).IntValue();

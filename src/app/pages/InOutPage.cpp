@@ -33,12 +33,19 @@ const std::vector<TPageInOut::THint>& TPageInOut::Hints() {
 std::span<const TBindingRow> TPageInOut::Bindings() {
   // The list shows the mode; the ECU counts modes from 1.
   static constexpr TBindOptions kMode{boReadWrite, boIntValue, boOneBased};
+  static constexpr TBindOptions kShown{boReadOnly, boFormatted};
   // clang-format off
   static constexpr TBindingRow rows[] = {
-      {"AnalogInputType1", "ComboAnalogInputType1", "ItemIndex", kMode, "OnChange"},
-      {"AnalogInputType2", "ComboAnalogInputType2", "ItemIndex", kMode, "OnChange"},
-      {"AnalogInputType3", "ComboAnalogInputType3", "ItemIndex", kMode, "OnChange"},
-      {"AnalogInputType4", "ComboAnalogInputType4", "ItemIndex", kMode, "OnChange"},
+      {"AnalogInputType1",  "ComboAnalogInputType1",  "ItemIndex", kMode, "OnChange"},
+      {"AnalogInputType2",  "ComboAnalogInputType2",  "ItemIndex", kMode, "OnChange"},
+      {"AnalogInputType3",  "ComboAnalogInputType3",  "ItemIndex", kMode, "OnChange"},
+      {"AnalogInputType4",  "ComboAnalogInputType4",  "ItemIndex", kMode, "OnChange"},
+      {"AnalogInput1ATD",   "LabelAnalogInput1ATD",   "Caption",   kShown},
+      {"AnalogInput2ATD",   "LabelAnalogInput2ATD",   "Caption",   kShown},
+      {"AnalogInput3ATD",   "LabelAnalogInput3ATD",   "Caption",   kShown},
+      {"AnalogInput4ATD",   "LabelAnalogInput4ATD",   "Caption",   kShown},
+      {"RealAnalogOutput1", "LabelRealAnalogOutput1", "Caption",   kShown},
+      {"RealAnalogOutput2", "LabelRealAnalogOutput2", "Caption",   kShown},
   };
   // clang-format on
   return rows;

@@ -170,20 +170,11 @@ void TInOutFrame::BindControls() {
            ControlsOf(*this, FControls), bindings);
   for (int i = 0; i < 4; ++i) {
     TInputRow& row = FInputs[static_cast<std::size_t>(i)];
-    TVariable& count = AIOVar(FLogic, AIOAt(avAnalogInputATD, i));
-    bindings.BindReadOnly(count, FControls.Of(row.Count), [&count, label = row.Count](auto&) {
-      label->setText(Text(count.Formatted()));
-    });
+    // The volts follow the input's mode too (ShowInputMarks).
     TVariable& volts = AIOVar(FLogic, AIOAt(avRealAnalogInput1, i));
     bindings.BindReadOnly(volts, FControls.Of(row.Volts), [&volts, label = row.Volts](auto&) {
       label->setText(Text(volts.Formatted()));
     });
-  }
-  for (int i = 0; i < 2; ++i) {
-    QLabel* label = FOutputVolts[static_cast<std::size_t>(i)];
-    TVariable& volts = AIOVar(FLogic, AIOAt(avRealAnalogOutput1, i));
-    bindings.BindReadOnly(volts, FControls.Of(label),
-                          [&volts, label](auto&) { label->setText(Text(volts.Formatted())); });
   }
   bindings.BindReadOnly(AIOVar(FLogic, avOut12vType), FControls.Of(FOut12vMode),
                         [this](auto&) { ShowOut12vMode(); });
