@@ -15,11 +15,11 @@
 
 #include "app/core/AppFolders.h"
 #include "app/core/Common.h"
-#include "app/procedures/FirmwareUpdate.h"
 #include "app/core/Logic.h"
 #include "app/core/Manager.h"
 #include "app/core/SystemShell.h"
 #include "app/core/UserInterface.h"
+#include "app/procedures/FirmwareUpdate.h"
 #include "core/Bootloader.h"
 #include "core/Layouts.h"
 #include "core/SimLink.h"

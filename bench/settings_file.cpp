@@ -9,9 +9,9 @@
 
 #include "app/core/Common.h"
 #include "app/core/Logic.h"
-#include "app/files/SettingsFile.h"
 #include "app/core/SystemShell.h"
 #include "app/core/UserInterface.h"
+#include "app/files/SettingsFile.h"
 
 namespace {
 

@@ -72,8 +72,8 @@ TOptions ParseOptions(const QCoreApplication& app) {
   QCommandLineOption showPage("show-page", "Open the page <name> before the screenshot.", "name");
   QCommandLineOption timing("timing",
                             "Print the start time and the main timer's tick times on stdout.");
-  QCommandLineOption splashPicture("splash-picture",
-                                   "Save a picture of the splash screen to <file> and quit.", "file");
+  QCommandLineOption splashPicture(
+      "splash-picture", "Save a picture of the splash screen to <file> and quit.", "file");
   parser.addOptions(
       {port, language, screenshot, delay, quit, adapterOnly, timing, showPage, splashPicture});
   parser.process(app);
@@ -155,8 +155,7 @@ int main(int argc, char* argv[]) {
   // Not in a scripted picture of the window, which it would cover.
   std::unique_ptr<trel::ui::TSplashScreen> splash;
   if (options.Screenshot.isEmpty()) {
-    splash = std::make_unique<trel::ui::TSplashScreen>(version.ProductName,
-                                                       version.ProductVersion);
+    splash = std::make_unique<trel::ui::TSplashScreen>(version.ProductName, version.ProductVersion);
     splash->ShowNow();
   }
 

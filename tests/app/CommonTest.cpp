@@ -1,5 +1,3 @@
-#include "app/core/Common.h"
-
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 
@@ -9,6 +7,7 @@
 #include <thread>
 
 #include "TempDir.h"
+#include "app/core/Common.h"
 
 namespace trel {
 namespace {
@@ -49,6 +48,7 @@ TEST_F(CommonTest, SecondBoxWhileOneIsOpenIsRefused) {
     const char* what;
     std::function<int(TCommon&)> ask;
     int expected;
+    // clang-format off
   } nested[] = {
       {"warning", [](TCommon& c) { c.WarningMessage("w"); return 0; }, 0},
       {"yes/no", [](TCommon& c) { return c.YesNoQuestion("q") ? 1 : 0; }, 0},
@@ -57,6 +57,7 @@ TEST_F(CommonTest, SecondBoxWhileOneIsOpenIsRefused) {
       {"yes/no/cancel", [](TCommon& c) { return static_cast<int>(c.YesNoCancelQuestion("q")); },
        mrRefused},
   };
+  // clang-format on
   ui.SetPolicy(TPolicyUserInterface::TPolicy::Yes);
   for (const auto& n : nested) {
     SCOPED_TRACE(n.what);
@@ -88,6 +89,7 @@ TEST_F(CommonTest, QuestionsChooseTypeDefaultButtonAndCaption) {
     TMsgDlgType type;
     TMsgDlgButtons buttons;
     TModalResult def;
+    // clang-format off
   } cases[] = {
       {"yes/no default yes", [](TCommon& c) { c.YesNoQuestion("q", "", false, true); },
        TMsgDlgType::mtConfirmation, TMsgDlgButtons::mbYesNo, mrYes},
@@ -104,6 +106,7 @@ TEST_F(CommonTest, QuestionsChooseTypeDefaultButtonAndCaption) {
       {"error", [](TCommon& c) { c.ErrorMessage("q"); }, TMsgDlgType::mtError,
        TMsgDlgButtons::mbOK, mrOk},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ui.ClearShown();
@@ -135,8 +138,7 @@ TEST_F(CommonTest, WarrantyWarningUntilAcceptedOnce) {
 
   ui.SetPolicy(TPolicyUserInterface::TPolicy::Yes);
   EXPECT_TRUE(common.WarrantyYesNoQuestion("Write the map?"));
-  EXPECT_EQ(ui.Shown().back().Text,
-            "Changing settings may invalidate warranty.\n\nWrite the map?");
+  EXPECT_EQ(ui.Shown().back().Text, "Changing settings may invalidate warranty.\n\nWrite the map?");
   EXPECT_TRUE(common.WarrantyWarningShown());
 
   EXPECT_TRUE(common.WarrantyYesNoQuestion(""));
@@ -224,8 +226,10 @@ TEST(CommonFormatTest, NumberAndBooleanTexts) {
   struct IntCase {
     const char* text;
     int value;
+    // clang-format off
   } ints[] = {{"12", 12}, {"-7", -7},       {" 7", 7},  {"7 ", 0},         {"", 0},
               {"abc", 0}, {"$1F", 31},      {"0x10", 16}, {"99999999999", 0}, {"1.5", 0}};
+  // clang-format on
   for (const auto& c : ints) EXPECT_EQ(TCommon::StringToInt(c.text), c.value) << c.text;
 
   EXPECT_DOUBLE_EQ(TCommon::StringAsDouble("1234.50"), 1234.5);
@@ -286,7 +290,8 @@ TEST(CommonFormatTest, CryptStreamIsItsOwnInverse) {
   TCommon::CryptStream(data);
   EXPECT_NE(data, original);
   // Every block starts its position count again.
-  EXPECT_EQ(data[0] ^ original[0], data[TCommon::kCryptBlockSize] ^ original[TCommon::kCryptBlockSize]);
+  EXPECT_EQ(data[0] ^ original[0],
+            data[TCommon::kCryptBlockSize] ^ original[TCommon::kCryptBlockSize]);
   EXPECT_EQ(data[0] ^ original[0], (1 % TCommon::kCryptModulus) ^ TCommon::kCryptByte);
   TCommon::CryptStream(data);
   EXPECT_EQ(data, original);
@@ -330,7 +335,8 @@ TEST(CommonLanguageTest, InitialLanguageFromTheSystem) {
     const char* expected;
   } cases[] = {{"cs", "cz"}, {"cs_CZ", "cz"}, {"uk", "en"}, {"el", "gr"}, {"pl_PL", "pl"},
                {"DE", "de"}, {"", "en"},      {"ja", "en"}, {"ua", "en"}};
-  for (const auto& c : cases) EXPECT_EQ(TCommon::InitialLanguageFor(c.system, "en"), c.expected) << c.system;
+  for (const auto& c : cases)
+    EXPECT_EQ(TCommon::InitialLanguageFor(c.system, "en"), c.expected) << c.system;
 
   const char* saved = std::getenv("LANGUAGE");
   const std::string savedLanguage = saved ? saved : "";
@@ -348,7 +354,7 @@ TEST(CommonLanguageTest, CharsetAndSystemCodeOfALanguage) {
   struct Case {
     const char* code;
     int charset;
-  } cases[] = {{"pl", 238}, {"cz", 238}, {"ru", 204}, {"ua", 204}, {"lt", 186}, {"th", 222},
+  } cases[] = {{"pl", 238}, {"cz", 238}, {"ru", 204}, {"ua", 204}, {"lt", 186},    {"th", 222},
                {"gr", 161}, {"tr", 162}, {"en", 0},   {"hr", 0},   {"pl_PL", 238}, {"xx", 0}};
   for (const auto& c : cases) EXPECT_EQ(TCommon::LanguageCharset(c.code), c.charset) << c.code;
   EXPECT_EQ(TCommon::SystemLocaleCode("cz"), "cs");
@@ -370,7 +376,8 @@ TEST_F(CommonTest, VersionTexts) {
 }
 
 TEST_F(CommonTest, ResourcePaths) {
-  EXPECT_EQ(common.AppRelativeResourcePath("Default.xsf"), tmp / "prog" / "Resource" / "_Default.xsf");
+  EXPECT_EQ(common.AppRelativeResourcePath("Default.xsf"),
+            tmp / "prog" / "Resource" / "_Default.xsf");
   WriteText(tmp / "prog" / "Resource" / "_pl_Logo.png", "png");
   EXPECT_EQ(common.LangImagePath("pl", ".png", "Logo"), tmp / "prog" / "Resource" / "_pl_Logo.png");
   EXPECT_FALSE(common.LangImagePath("de", ".png", "Logo"));

@@ -11,9 +11,9 @@
 
 #include "ConnectionCheckFakes.h"
 #include "TempDir.h"
+#include "app/controller/ConnectionChecks.h"
 #include "app/core/Common.h"
 #include "app/core/Config.h"
-#include "app/controller/ConnectionChecks.h"
 #include "app/core/Logic.h"
 #include "app/core/Manager.h"
 #include "app/core/SystemShell.h"

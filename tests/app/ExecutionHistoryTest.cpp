@@ -1,5 +1,3 @@
-#include "app/core/ExecutionHistory.h"
-
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -7,6 +5,8 @@
 #include <regex>
 #include <set>
 #include <thread>
+
+#include "app/core/ExecutionHistory.h"
 
 namespace trel {
 namespace {

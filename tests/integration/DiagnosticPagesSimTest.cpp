@@ -12,12 +12,12 @@
 #include "../app/TempDir.h"
 #include "SimRig.h"
 #include "app/core/Common.h"
-#include "app/pages/DiagnosticCodesPage.h"
-#include "app/pages/DiagnosticSettingsDialog.h"
-#include "app/pages/GasInjectorsTestPage.h"
 #include "app/core/Logic.h"
 #include "app/core/SystemShell.h"
 #include "app/core/UserInterface.h"
+#include "app/pages/DiagnosticCodesPage.h"
+#include "app/pages/DiagnosticSettingsDialog.h"
+#include "app/pages/GasInjectorsTestPage.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 
 namespace trel::test {

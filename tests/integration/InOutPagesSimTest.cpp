@@ -15,11 +15,11 @@
 #include "../app/TempDir.h"
 #include "SimRig.h"
 #include "app/core/Common.h"
-#include "app/pages/InOutEmulationPage.h"
-#include "app/pages/InOutPage.h"
 #include "app/core/Logic.h"
 #include "app/core/SystemShell.h"
 #include "app/core/UserInterface.h"
+#include "app/pages/InOutEmulationPage.h"
+#include "app/pages/InOutPage.h"
 #include "devices/aio/ModuleAIO.h"
 
 namespace trel::test {

@@ -13,11 +13,11 @@
 #include "../app/TempDir.h"
 #include "SimRig.h"
 #include "app/core/Common.h"
-#include "app/procedures/InjectorCleaning.h"
-#include "app/pages/InstallationTests.h"
 #include "app/core/Logic.h"
 #include "app/core/SystemShell.h"
 #include "app/core/UserInterface.h"
+#include "app/pages/InstallationTests.h"
+#include "app/procedures/InjectorCleaning.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 
 namespace trel::test {

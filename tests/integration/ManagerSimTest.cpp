@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "SimRig.h"
+#include "app/TempDir.h"
 #include "app/core/Common.h"
 #include "app/core/IdentifyReport.h"
 #include "app/core/SystemShell.h"
-#include "app/TempDir.h"
 #include "app/core/UserInterface.h"
 #include "devices/BaseModule.h"
 #include "devices/bootloader/ModuleBootloader.h"

@@ -12,9 +12,9 @@
 #include "SimRig.h"
 #include "app/core/Common.h"
 #include "app/core/Logic.h"
-#include "app/pages/OBDLiveDataPage.h"
 #include "app/core/SystemShell.h"
 #include "app/core/UserInterface.h"
+#include "app/pages/OBDLiveDataPage.h"
 #include "devices/obd/ModuleOBD.h"
 
 namespace trel::test {

@@ -14,13 +14,13 @@
 
 #include "../app/TempDir.h"
 #include "SimRig.h"
+#include "app/controller/OBDCodeActions.h"
 #include "app/core/Common.h"
 #include "app/core/Logic.h"
-#include "app/pages/OBDAutoClear.h"
-#include "app/controller/OBDCodeActions.h"
-#include "app/pages/OBDTroubleCodesPage.h"
 #include "app/core/SystemShell.h"
 #include "app/core/UserInterface.h"
+#include "app/pages/OBDAutoClear.h"
+#include "app/pages/OBDTroubleCodesPage.h"
 #include "devices/obd/ModuleOBD.h"
 #include "devices/obd/OBDTroubleCode.h"
 

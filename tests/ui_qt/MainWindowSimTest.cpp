@@ -30,17 +30,17 @@
 #include <utility>
 #include <vector>
 
-#include "app/procedures/OutputJournal.h"
-#include "app/core/SystemShell.h"
 #include "app/TempDir.h"
-#include "app/i18n/Translator.h"
+#include "app/core/SystemShell.h"
 #include "app/core/UserInterface.h"
+#include "app/i18n/Translator.h"
+#include "app/procedures/OutputJournal.h"
 #include "integration/SimRig.h"
+#include "ui/readings/ReadingsPanel.h"
+#include "ui/widgets/ReadingsText.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/Program.h"
 #include "ui/window/QtActions.h"
-#include "ui/readings/ReadingsPanel.h"
-#include "ui/widgets/ReadingsText.h"
 #include "ui_qt/ModalDialogs.h"
 #include "ui_qt/ProgramRig.h"
 #include "ui_qt/ScriptedUserInterface.h"

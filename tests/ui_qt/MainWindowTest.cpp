@@ -23,17 +23,17 @@
 #include <string>
 #include <vector>
 
-#include "app/core/Config.h"
+#include "app/TempDir.h"
 #include "app/controller/Controller.h"
+#include "app/core/Config.h"
 #include "app/core/Logic.h"
 #include "app/core/Manager.h"
 #include "app/core/SystemShell.h"
-#include "app/TempDir.h"
+#include "ui/readings/ReadingsPanel.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/PageTree.h"
 #include "ui/window/Program.h"
 #include "ui/window/QtActions.h"
-#include "ui/readings/ReadingsPanel.h"
 #include "ui_qt/ProgramRig.h"
 #include "ui_qt/ScriptedUserInterface.h"
 

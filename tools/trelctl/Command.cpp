@@ -8,8 +8,8 @@
 #include "Session.h"
 #include "app/core/AppFolders.h"
 #include "app/core/IdentifyReport.h"
-#include "app/procedures/OutputJournal.h"
 #include "app/i18n/Translator.h"
+#include "app/procedures/OutputJournal.h"
 #include "app/procedures/WorkshopOutputs.h"
 #include "model/Formatting.h"
 

@@ -20,9 +20,9 @@
 #include "app/core/Common.h"
 #include "app/core/Logic.h"
 #include "app/core/Manager.h"
-#include "app/files/SettingsFile.h"
 #include "app/core/SystemShell.h"
 #include "app/core/UserInterface.h"
+#include "app/files/SettingsFile.h"
 
 namespace trel::ctl {
 

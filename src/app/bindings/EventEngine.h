@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/pages/BaseView.h"
 #include "app/bindings/BindControl.h"
 #include "app/bindings/BindingTypes.h"
+#include "app/pages/BaseView.h"
 
 namespace trel {
 

@@ -80,9 +80,7 @@ bool ReleaseNewerThanProgram(int Release, char Newest) {
   return std::toupper(Release) > static_cast<unsigned char>(Newest);
 }
 
-std::string DriverPanelTypeName(int Type) {
-  return Tr(DriverPanelTypeText(Type));
-}
+std::string DriverPanelTypeName(int Type) { return Tr(DriverPanelTypeText(Type)); }
 
 TPanelProposal ProposePanelType(int Selected) {
   if (Selected == 1 || Selected == 2) return {DriverPanelTypeName(4), 4};

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "app/controller/OBDCodeActions.h"
 #include "app/core/Common.h"
 #include "app/core/Config.h"
 #include "app/core/Logic.h"
 #include "app/core/Manager.h"
 #include "app/core/ModuleSet.h"
-#include "app/controller/OBDCodeActions.h"
 #include "app/i18n/Translator.h"
 #include "devices/bootloader/ModuleBootloader.h"
 #include "devices/gas_ecu/ModuleTrel.h"

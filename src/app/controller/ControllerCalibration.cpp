@@ -6,8 +6,8 @@
 
 #include <thread>
 
-#include "app/core/Common.h"
 #include "app/controller/Controller.h"
+#include "app/core/Common.h"
 #include "app/core/Logic.h"
 #include "app/core/Manager.h"
 #include "app/core/ModuleSet.h"

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <utility>
 
+#include "app/controller/Controller.h"
 #include "app/core/Common.h"
 #include "app/core/Config.h"
-#include "app/controller/Controller.h"
 #include "app/core/LinkSpeed.h"
 #include "app/core/Logic.h"
 #include "app/core/Manager.h"

@@ -1,8 +1,8 @@
 // What the connected hardware lets the window show: the flags handed to
 // the main window and the readings panel, and the actions they hide.
 
-#include "app/core/Config.h"
 #include "app/controller/Controller.h"
+#include "app/core/Config.h"
 #include "app/core/Logic.h"
 #include "app/core/Manager.h"
 #include "app/core/ModuleSet.h"

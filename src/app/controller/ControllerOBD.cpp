@@ -3,12 +3,12 @@
 // VAZ adaptation reset, the Auto-Clear dialog's opening, and reading and
 // clearing the gas ECU's own diagnostic errors.
 
-#include "app/core/Common.h"
 #include "app/controller/Controller.h"
+#include "app/controller/OBDCodeActions.h"
+#include "app/core/Common.h"
 #include "app/core/Logic.h"
 #include "app/core/Manager.h"
 #include "app/core/ModuleSet.h"
-#include "app/controller/OBDCodeActions.h"
 #include "app/i18n/Translator.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "devices/obd/ModuleOBD.h"

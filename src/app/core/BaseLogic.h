@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/pages/BaseView.h"
 #include "app/bindings/BindingRegistry.h"
 #include "app/bindings/EventEngine.h"
+#include "app/pages/BaseView.h"
 #include "devices/BaseModule.h"
 
 namespace trel {

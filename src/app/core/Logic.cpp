@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "app/core/Common.h"
-#include "app/i18n/Translator.h"
 #include "app/core/UserInterface.h"
+#include "app/i18n/Translator.h"
 #include "devices/bootloader/ModuleBootloader.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "model/Variable.h"

@@ -26,8 +26,8 @@
 #include "app/core/Common.h"
 #include "app/core/ModuleSet.h"
 #include "app/files/OBDCodeTexts.h"
-#include "app/procedures/OutputJournal.h"
 #include "app/files/SettingsFile.h"
+#include "app/procedures/OutputJournal.h"
 #include "app/procedures/WorkshopOutputs.h"
 
 namespace trel {

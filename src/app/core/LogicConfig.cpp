@@ -10,8 +10,8 @@
 #include <mutex>
 
 #include "app/core/Common.h"
-#include "app/files/IniFile.h"
 #include "app/core/Logic.h"
+#include "app/files/IniFile.h"
 #include "app/files/SettingsLoadChecks.h"
 #include "app/i18n/Translator.h"
 #include "devices/HeaderResolver.h"

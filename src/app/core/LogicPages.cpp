@@ -6,8 +6,8 @@
 
 #include "app/core/Common.h"
 #include "app/core/Logic.h"
-#include "app/i18n/Translator.h"
 #include "app/core/UserInterface.h"
+#include "app/i18n/Translator.h"
 
 namespace trel {
 

@@ -6,13 +6,13 @@
 
 #include "app/core/Common.h"
 #include "app/core/Config.h"
-#include "app/files/IniFile.h"
 #include "app/core/Logic.h"
 #include "app/core/Manager.h"
 #include "app/core/ModuleSet.h"
+#include "app/core/UserInterface.h"
+#include "app/files/IniFile.h"
 #include "app/files/SettingsFile.h"
 #include "app/i18n/Translator.h"
-#include "app/core/UserInterface.h"
 #include "devices/adapter/ModuleAdapter.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 

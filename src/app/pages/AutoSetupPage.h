@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/procedures/AutoSetup.h"
 #include "app/pages/BaseView.h"
+#include "app/procedures/AutoSetup.h"
 
 namespace trel {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/pages/BaseView.h"
 #include "app/i18n/Translator.h"
+#include "app/pages/BaseView.h"
 #include "model/VariableHandlers.h"
 
 namespace trel {

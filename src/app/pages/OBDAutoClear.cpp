@@ -5,8 +5,8 @@
 
 #include "app/core/Logic.h"
 #include "app/core/ModuleSet.h"
-#include "app/pages/OBDPageSupport.h"
 #include "app/i18n/Translator.h"
+#include "app/pages/OBDPageSupport.h"
 #include "devices/TextFormat.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "devices/obd/ModuleOBD.h"
