@@ -4,10 +4,14 @@
 # with live readings, with the gas ECU in its bootloader, off-line, and each
 # page the program has built.
 #
-#   scripts/screenshots.sh [--bin DIR] [OUT_DIR]
+#   scripts/screenshots.sh [--bin DIR] [--dark] [--screen WxH] [OUT_DIR]
 #
 #   --bin DIR  folder with trelmorlo and trelsim (default build/release/bin,
 #              the build run.sh makes)
+#   --dark     the colours of a dark desktop
+#   --screen WxH  the size of the virtual screen (default 1280x900; the
+#              window fits itself into a smaller one, as on a netbook's
+#              1024x600)
 #   OUT_DIR    where connected.png, bootloader.png, offline.png,
 #              page-<PageName>.png and splash.png go (default
 #              build/screenshots)
@@ -21,12 +25,17 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bin="$root/build/release/bin"
 out="$root/build/screenshots"
+dark=()
+screen=1280x900
 while [ $# -gt 0 ]; do
   case "$1" in
     --bin) [ $# -ge 2 ] || { echo "screenshots: --bin needs a folder" >&2; exit 2; }
            bin="$2"; shift 2 ;;
     --bin=*) bin="${1#--bin=}"; shift ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --dark) dark=(--dark); shift ;;
+    --screen) [ $# -ge 2 ] || { echo "screenshots: --screen needs WxH" >&2; exit 2; }
+              screen="$2"; shift 2 ;;
+    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "screenshots: unknown option $1" >&2; exit 2 ;;
     *) out="$1"; shift ;;
   esac
@@ -79,8 +88,9 @@ shoot() {
   mkdir -p "$work/$name-config"
   echo "== $name.png"
   XDG_CONFIG_HOME="$work/$name-config" XDG_STATE_HOME="$work/$name-state" \
-    xvfb-run --auto-servernum --server-args="-screen 0 1280x900x24" \
-    "$bin/trelmorlo" --language en --screenshot "$out/$name.png" --screenshot-delay "$delay" "$@"
+    xvfb-run --auto-servernum --server-args="-screen 0 ${screen}x24" \
+    "$bin/trelmorlo" --language en "${dark[@]}" --screenshot "$out/$name.png" \
+    --screenshot-delay "$delay" "$@"
 }
 
 # Connected: the engine has started and idles, the panel shows its readings.

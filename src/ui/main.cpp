@@ -2,6 +2,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPalette>
+#include <QStyleFactory>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -35,6 +37,7 @@ struct TOptions {
   bool Timing = false;
   QString ShowPage;
   QString SplashPicture;
+  bool Dark = false;
 };
 
 // Reports when the window has first been drawn.
@@ -74,8 +77,10 @@ TOptions ParseOptions(const QCoreApplication& app) {
                             "Print the start time and the main timer's tick times on stdout.");
   QCommandLineOption splashPicture(
       "splash-picture", "Save a picture of the splash screen to <file> and quit.", "file");
-  parser.addOptions(
-      {port, language, screenshot, delay, quit, adapterOnly, timing, showPage, splashPicture});
+  QCommandLineOption dark("dark",
+                          "Show the window in dark colours, as on a dark desktop (for pictures).");
+  parser.addOptions({port, language, screenshot, delay, quit, adapterOnly, timing, showPage,
+                     splashPicture, dark});
   parser.process(app);
   TOptions options;
   options.Port = parser.value(port);
@@ -87,6 +92,7 @@ TOptions ParseOptions(const QCoreApplication& app) {
   options.Timing = parser.isSet(timing);
   options.ShowPage = parser.value(showPage);
   options.SplashPicture = parser.value(splashPicture);
+  options.Dark = parser.isSet(dark);
   return options;
 }
 
@@ -94,6 +100,29 @@ void NameTheApplication() {
   QCoreApplication::setApplicationName("trelmorlo");
   QCoreApplication::setApplicationVersion(
       QString::fromStdString(trel::TCommon::BuiltInVersionInfo().ProductVersion));
+}
+
+// The colours of a dark desktop, so that pictures can show how the window
+// reads on one (the program otherwise takes the desktop's own).
+void UseDarkColours(QApplication& App) {
+  App.setStyle(QStyleFactory::create("Fusion"));
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(45, 45, 48));
+  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+  dark.setColor(QPalette::Base, QColor(30, 30, 32));
+  dark.setColor(QPalette::AlternateBase, QColor(50, 50, 54));
+  dark.setColor(QPalette::Text, QColor(230, 230, 230));
+  dark.setColor(QPalette::Button, QColor(55, 55, 60));
+  dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+  dark.setColor(QPalette::ToolTipBase, QColor(60, 60, 64));
+  dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+  dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+  dark.setColor(QPalette::HighlightedText, Qt::white);
+  dark.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
+  dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+  dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+  dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+  App.setPalette(dark);
 }
 
 // --help and --version answer anywhere, a terminal without a display too.
@@ -145,6 +174,7 @@ int main(int argc, char* argv[]) {
   trel::UseUserDecimalSeparator();
   NameTheApplication();
   const TOptions options = ParseOptions(app);
+  if (options.Dark) UseDarkColours(app);
 
   const trel::TVersionInfo& version = trel::TCommon::BuiltInVersionInfo();
   if (!options.SplashPicture.isEmpty())

@@ -250,7 +250,11 @@ void TReadingsInjInfo::ApplySchema() {
     palette.setColor(QPalette::Base, background);
     FBar->setPalette(palette);
   }
-  if (!FDefaultHeaderColor) SetTextColor(HeaderLabel(), FColor);
+  if (!FDefaultHeaderColor && HeaderLabel()) {
+    // Pure green (and red) hardly shows as text on a dark desktop.
+    const bool dark = HeaderLabel()->palette().color(QPalette::Window).lightness() < 128;
+    SetTextColor(HeaderLabel(), dark ? FColor.lighter(kDarkHeaderLighter) : FColor);
+  }
 }
 
 void TReadingsInjInfo::ShowValue() {

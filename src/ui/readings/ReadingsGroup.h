@@ -131,6 +131,8 @@ class TReadingsInjInfo : public TReadingsInfo {
  public:
   static constexpr std::uint32_t kPetrolColor = 0xFF0000;  // RGB
   static constexpr std::uint32_t kGasColor = 0x008000;
+  // How much lighter the row label is drawn on a dark background (percent).
+  static constexpr int kDarkHeaderLighter = 180;
   static constexpr int kBackgroundAlpha = 40;
   // The bar's full length, in milliseconds.
   static constexpr double kBarMaximumMs = 25.0;
