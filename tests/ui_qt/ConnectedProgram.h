@@ -19,12 +19,11 @@
 #include "ui/window/PageTree.h"
 #include "ui/window/Program.h"
 #include "ui/window/QtActions.h"
-#include "ui_qt/ProgramRig.h"
-#include "ui_qt/ScriptedUserInterface.h"
+#include "ui_qt/ProgramTest.h"
 
 namespace trel::ui::test {
 
-class ConnectedProgram : public ::testing::Test {
+class ConnectedProgram : public TProgramTest {
  protected:
   void SetUp() override {
     sim::TSimOptions options = sim::TSimLink::Quiet('K');
@@ -34,8 +33,7 @@ class ConnectedProgram : public ::testing::Test {
     options.RealTime = true;
     FSim = std::make_unique<sim::TSimulator>(options);
     FSim->Start();
-    FProgram = MakeProgram(FUI, FShell, FDir.Path(), options.LinkPath);
-    FProgram->Start();
+    StartProgram(options.LinkPath);
     ASSERT_TRUE(QTest::qWaitFor(
         [this] { return FProgram->Window().Caption().find(" - 4.0K ") != std::string::npos; },
         15000))
@@ -44,25 +42,12 @@ class ConnectedProgram : public ::testing::Test {
     // Every tab the hardware allows, in the view that shows most.
     FProgram->Window().QtActions()["ActViewDevicePro"]->trigger();
   }
-  void TearDown() override {
-    if (FProgram) {
-      FProgram->Finish();
-      FProgram.reset();
-    }
-    FSim.reset();
-  }
   TPageTree& Pages() const { return FProgram->Window().Pages(); }
   // What the main timer shows next, now; and the deferred naming pass.
   void Tick() const {
     FProgram->Logic().ForceBindingEvents({});
     QCoreApplication::processEvents();
   }
-
-  trel::test::TTempDir FDir;
-  TScriptedUserInterface FUI;
-  TNullSystemShell FShell;
-  std::unique_ptr<sim::TSimulator> FSim;
-  std::unique_ptr<TProgram> FProgram;
 };
 
 }  // namespace trel::ui::test

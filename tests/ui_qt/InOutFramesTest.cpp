@@ -40,6 +40,7 @@
 #include "ui/window/QtActions.h"
 #include "ui_qt/ModalDialogs.h"
 #include "ui_qt/ProgramRig.h"
+#include "ui_qt/ProgramTest.h"
 #include "ui_qt/ScriptedUserInterface.h"
 
 namespace trel::ui::test {
@@ -49,22 +50,8 @@ using trel::test::TTempDir;
 
 const char* const kPages[] = {"PageInOut", "PageInOutEmulation1", "PageInOutEmulation2"};
 
-class InOutFramesTest : public ::testing::Test {
+class InOutFramesTest : public TProgramTest {
  protected:
-  void TearDown() override {
-    if (FProgram) {
-      FProgram->Finish();
-      FProgram.reset();
-    }
-    FSim.reset();
-  }
-
-  // Off-line, or on the simulated line at Link.
-  void StartProgram(const std::string& Link = {}) {
-    FProgram = MakeProgram(FUI, FShell, FDir.Path(), Link);
-    FProgram->Start();
-  }
-
   TPageTree& Pages() const { return FProgram->Window().Pages(); }
   TUIStateAIO& AIO() const { return FProgram->Logic().Modules().ModuleAIO().UIStateAIO(); }
   template <class T>
@@ -94,13 +81,6 @@ class InOutFramesTest : public ::testing::Test {
     FProgram->Logic().ForceBindingEvents({});
     QCoreApplication::processEvents();
   }
-
-  // Outlives the window: the widgets' adapters go before it.
-  TTempDir FDir;
-  TScriptedUserInterface FUI;
-  TNullSystemShell FShell;
-  std::unique_ptr<sim::TSimulator> FSim;
-  std::unique_ptr<TProgram> FProgram;
 };
 
 TEST_F(InOutFramesTest, ThePagesTakeTheirLeavesAndBecomeActiveThroughTheirTabs) {

@@ -24,13 +24,11 @@
 #include "ui/dialogs/SettingsDialogOpener.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/Program.h"
-#include "ui_qt/ProgramRig.h"
+#include "ui_qt/ProgramTest.h"
 #include "ui_qt/ScriptedUserInterface.h"
 
 namespace trel::ui::test {
 namespace {
-
-using trel::test::TTempDir;
 
 // The least a settings dialog is: one label in the frame.
 class TProbeDialog : public TSettingsDialog {
@@ -47,18 +45,10 @@ class TProbeDialog : public TSettingsDialog {
   void UpdateUI(bool) override {}
 };
 
-class SettingsDialogTest : public ::testing::Test {
+class SettingsDialogTest : public TProgramTest {
  protected:
-  void TearDown() override {
-    if (FProgram) {
-      FProgram->Finish();
-      FProgram.reset();
-    }
-    FSim.reset();
-  }
   void StartProgram(const std::string& Link = {}) {
-    FProgram = MakeProgram(FUI, FShell, FDir.Path(), Link);
-    FProgram->Start();
+    TProgramTest::StartProgram(Link);
     FOpener = std::make_unique<TSettingsDialogOpener>(FProgram->Logic(), FProgram->Controller());
   }
   // Opens the dialog and runs Inside in its modal loop; Inside closes it
@@ -76,11 +66,6 @@ class SettingsDialogTest : public ::testing::Test {
     EXPECT_TRUE(ran);
   }
 
-  TTempDir FDir;
-  TScriptedUserInterface FUI;
-  TNullSystemShell FShell;
-  std::unique_ptr<sim::TSimulator> FSim;
-  std::unique_ptr<TProgram> FProgram;
   std::unique_ptr<TSettingsDialogOpener> FOpener;
   std::unique_ptr<TProbeDialog> FDialog;
   int FMade = 0;

@@ -185,17 +185,33 @@ void TBindingRegistry::Unbind(IBindControl& Control) {
   RemoveBindings([&](const TBinding& b) { return b.Control() == &Control; }, true);
 }
 
-TVariable* TBindingRegistry::VariableOf(const IBindControl& Control) const {
-  // A binding of a unit, description or hint shows about the variable, not
-  // the variable.
+namespace {
+// A binding of a unit, description or hint shows something about its
+// variable, not the variable.
+bool ShowsValue(const TBinding& Binding) {
   static constexpr TBindOptions kTexts{boVarUnit, boVarDesc, boVarHint, boVarExtra,
                                        boDblUnit, boDblDesc, boDblHint, boDblExtra};
+  return (Binding.Options() & kTexts).Empty();
+}
+}  // namespace
+
+TVariable* TBindingRegistry::VariableOf(const IBindControl& Control) const {
   const std::lock_guard lock(FLock);
   for (const auto& info : FBoundVars)
     for (const auto& binding : info->Bindings())
-      if (binding && binding->Control() == &Control && (binding->Options() & kTexts).Empty())
+      if (binding && binding->Control() == &Control && ShowsValue(*binding))
         return binding->Variable();
   return nullptr;
+}
+
+std::unordered_map<const IBindControl*, TVariable*> TBindingRegistry::ShownVariables() const {
+  std::unordered_map<const IBindControl*, TVariable*> shown;
+  const std::lock_guard lock(FLock);
+  for (const auto& info : FBoundVars)
+    for (const auto& binding : info->Bindings())
+      if (binding && ShowsValue(*binding))
+        shown.try_emplace(binding->Control(), binding->Variable());
+  return shown;
 }
 
 void TBindingRegistry::UnbindControls(IBindControl& Parent) {

@@ -120,6 +120,8 @@ class TBindingRegistry {
   // not one of a unit, description or hint); null when none. What a screen
   // reader calls the control when nothing else names it.
   TVariable* VariableOf(const IBindControl& Control) const;
+  // VariableOf for every bound control at once, in one pass.
+  std::unordered_map<const IBindControl*, TVariable*> ShownVariables() const;
   std::size_t BindingCount() const;
   // The thread that may update controls (the creating one by default).
   void SetMainThread(std::thread::id Id) { FMainThread = Id; }

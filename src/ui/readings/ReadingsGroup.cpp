@@ -473,14 +473,14 @@ void TReadingsGroup::Retranslate() {
     const std::string& text = variable.DblDesc().empty() ? variable.VarDesc() : variable.DblDesc();
     FDescLabels[a]->setText(QString::fromStdString(text));
   }
-  for (const auto& info : FReadingsInfos) {
-    info->Retranslate();
-    info->SetAccessibleName(CellName(*info));
+  for (std::size_t i = 0; i < FReadingsInfos.size(); ++i) {
+    FReadingsInfos[i]->Retranslate();
+    FReadingsInfos[i]->SetAccessibleName(CellName(*FReadingsInfos[i], i + 1));
   }
   if (FSpeedButtonExpand) {
     const std::string what = FMasterHeaderLabel       ? FMasterHeaderLabel->text().toStdString()
                              : FReadingsInfos.empty() ? FName
-                                                      : CellName(*FReadingsInfos.front());
+                                                      : CellName(*FReadingsInfos.front(), 1);
     FSpeedButtonExpand->setAccessibleName(
         QString::fromStdString(Tr("Expand or collapse") + ": " + what));
   }
@@ -489,7 +489,7 @@ void TReadingsGroup::Retranslate() {
 // A cell is called what the fitter reads above it: its own header, else
 // its column's, else the group's title (with the row's number when the
 // group has several rows), else the variable's description.
-std::string TReadingsGroup::CellName(const TReadingsInfo& Info) const {
+std::string TReadingsGroup::CellName(const TReadingsInfo& Info, std::size_t Number) const {
   if (!Info.Header.Empty()) return Info.Header.Text();
   const auto column = static_cast<std::size_t>(Info.Column);
   if (column < FColumnHeaders.size()) {
@@ -504,9 +504,7 @@ std::string TReadingsGroup::CellName(const TReadingsInfo& Info) const {
   if (FReadingsInfos.size() < 2) return title;
   // Several cells under one title are numbered in their order ("Petrol 3",
   // "Input [V] 2").
-  std::size_t number = 1;
-  while (number <= FReadingsInfos.size() && FReadingsInfos[number - 1].get() != &Info) ++number;
-  return title + " " + std::to_string(number);
+  return title + " " + std::to_string(Number);
 }
 
 // --- TMultiReadingsInjGroup

@@ -205,7 +205,8 @@ class TReadingsGroup {
   void Suppress(QWidget* Control, bool Value);
 
   virtual void Retranslate();
-  std::string CellName(const TReadingsInfo& Info) const;
+  // What a screen reader calls a cell; Number: its place in the group from 1.
+  std::string CellName(const TReadingsInfo& Info, std::size_t Number) const;
 
  protected:
   QGridLayout* Grid() const { return FGrid; }

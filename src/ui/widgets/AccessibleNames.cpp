@@ -81,12 +81,6 @@ QString OwnName(QWidget& Widget) {
   return name;
 }
 
-const TVariable* BoundVariable(const QWidget& Widget, const TBindingRegistry& Bindings,
-                               const TQtBindControls& Controls) {
-  const IBindControl* control = Controls.Find(&Widget);
-  return control ? Bindings.VariableOf(*control) : nullptr;
-}
-
 QString VariableName(const TVariable& Variable) {
   const std::string& text = Variable.VarDesc().empty() ? Variable.Name() : Variable.VarDesc();
   return QString::fromStdString(text).trimmed();
@@ -132,9 +126,12 @@ bool IsNamedControl(const QWidget& Widget) {
 
 void NameBoundControls(QWidget& Root, const TBindingRegistry& Bindings,
                        const TQtBindControls& Controls) {
+  const auto shown = Bindings.ShownVariables();
   for (QWidget* widget : Root.findChildren<QWidget*>()) {
-    const TVariable* variable = BoundVariable(*widget, Bindings, Controls);
-    if (!variable) continue;
+    const IBindControl* control = Controls.Find(widget);
+    const auto found = control ? shown.find(control) : shown.end();
+    if (found == shown.end()) continue;
+    const TVariable* variable = found->second;
     const bool made = widget->property(kMadeNameProperty).toBool();
     if (auto* label = qobject_cast<QLabel*>(widget)) {
       // A label bound to a variable shows its value.
