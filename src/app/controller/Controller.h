@@ -225,6 +225,7 @@ class TController : public IConnectionCheckHost {
   // The dialogs the window owns.
   std::function<bool()> OnDriverPanelDialogOpen;
   std::function<void()> OnShowPanelConfigDialog;
+  std::function<void()> OnShowBanksConfigDialog;
   std::function<bool()> OnUpdatePageActive;
   std::function<bool()> OnOBDAutoClearDialogOpen;
   std::function<void()> OnShowOBDAutoClearDialog;

@@ -1,5 +1,6 @@
 #include "ui/pages/PageRegistry.h"
 
+#include "ui/pages/ConfigurationPages.h"
 #include "ui/pages/InOutPages.h"
 #include "ui/pages/OBDTroubleCodesPages.h"
 #include "ui/readings/ReadingsPage.h"
@@ -9,6 +10,9 @@ namespace trel::ui {
 const std::vector<TPageRegistration>& PageRegistrations() {
   static const std::vector<TPageRegistration> rows = {
       {{"PageReadings"}, [](TPageContext& c) { AddReadingsPage(c.Window, c.Logic, c.Controls); }},
+      {{"PageConfigBasic", "PageConfigStrategies", "PageConfigCarParams", "PageConfigGasECUParams",
+        "PageConfigStrategiesParams", "PageConfigAdvancedParams"},
+       AddConfigurationPages},
       {{"PageInOut", "PageInOutEmulation1", "PageInOutEmulation2"},
        [](TPageContext& c) { AddInOutPages(c.Window, c.Logic, c.Controls); }},
       {{"PageOBDTroubleCodes"},
