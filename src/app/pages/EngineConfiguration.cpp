@@ -364,13 +364,15 @@ bool TEngineConfiguration::ChooseIgnitionPosition(int Cylinder, int Position) {
   }
   for (std::size_t other = 0; other < 8; ++other) {
     TVariable& holder = State().Var(tvConfigIgnitionSequence, other);
-    if (int(other) == Cylinder - 1 || holder.IntValue() != Position) continue;
+    if (int(other) == Cylinder - 1 || !Module().IsActiveCylinder(int(other) + 1) ||
+        holder.IntValue() != Position)
+      continue;
     Edit(holder, old);
     Edit(chosen, Position);
     return true;
   }
-  // Nothing to swap with: a sequence with two cylinders on one position
-  // would never be whole again.
+  // No running cylinder to swap with: a sequence with two cylinders on one
+  // position, or one beyond the engine's, would never be whole again.
   FLogic.Bindings().ForceBindingEvents(chosen);
   return false;
 }

@@ -101,8 +101,8 @@ class TEngineConfiguration {
   bool ResetCutOffAdvanced();
 
   // ---- Ignition sequence: each cylinder's position in the firing order.
-  // With the safety check on, taking another cylinder's position swaps the
-  // two; a position no cylinder holds is refused.
+  // With the safety check on, taking another running cylinder's position
+  // swaps the two; a position none of them holds is refused.
   bool ChooseIgnitionPosition(int Cylinder, int Position);
   struct TSequenceText {
     std::string Text;

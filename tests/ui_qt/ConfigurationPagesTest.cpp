@@ -1,0 +1,167 @@
+// The gas ECU configuration pages in the main window: every control of the
+// binding table sits on a page of each layout and binds without error; the
+// pressure sensor's input list shows and stores "Disabled" as 255; a control
+// of a later release is disabled with its hint; and against the simulated
+// ECU, options of five binding kinds changed on the pages reach the ECU
+// under automatic saving, as trelctl reads them back on a fresh connection.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSlider>
+#include <QTest>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/core/Logic.h"
+#include "app/core/ModuleSet.h"
+#include "app/pages/ConfigurationBindings.h"
+#include "devices/gas_ecu/DevStateTrel.h"
+#include "devices/gas_ecu/ModuleTrel.h"
+#include "integration/SimRig.h"
+#include "integration/TrelctlRun.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/PageTree.h"
+#include "ui/window/Program.h"
+#include "ui_qt/ProgramRig.h"
+#include "ui_qt/ProgramTest.h"
+
+namespace trel::ui::test {
+namespace {
+
+const char* const kCompact[] = {"PageConfigBasic", "PageConfigStrategies"};
+const char* const kSimple[] = {"PageConfigCarParams", "PageConfigGasECUParams",
+                               "PageConfigStrategiesParams", "PageConfigAdvancedParams"};
+
+class ConfigurationPagesTest : public TProgramTest {
+ protected:
+  TPageTree& Pages() const { return FProgram->Window().Pages(); }
+  TUIStateTrel& State() const { return FProgram->Logic().Modules().ModuleTrel().UIStateTrel(); }
+  template <class T = QWidget>
+  T* Find(const char* Page, const char* Name) const {
+    return Pages().ContentPanel(Page)->findChild<T*>(Name);
+  }
+  void Show(const char* Page) {
+    Pages().SetPageVisible(Page, true);
+    Pages().ChangePage(Page);
+    FProgram->Window().show();
+    ASSERT_EQ(Pages().ActivePageName(), Page);
+  }
+  void Tick() const {
+    FProgram->Logic().ForceBindingEvents({});
+    QCoreApplication::processEvents();
+  }
+  void ConnectTo(char Release) {
+    sim::TSimOptions options = sim::TSimLink::Quiet(Release);
+    options.LinkPath = (FDir.Path() / "ecu").string();
+    options.RealTime = true;
+    FSim = std::make_unique<sim::TSimulator>(options);
+    FSim->Start();
+    StartProgram(options.LinkPath);
+    const std::string caption = std::string(" - 4.0") + Release + " ";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return FProgram->Window().Caption().find(caption) != std::string::npos; }, 15000))
+        << FProgram->Window().Caption() << "\n"
+        << FUI.AllShown();
+  }
+};
+
+TEST_F(ConfigurationPagesTest, EveryBoundControlSitsOnAPageOfEachLayout) {
+  StartProgram();
+  // The ignition type has its own names in each layout.
+  const std::set<std::string> compactOnly{"CmBConfIgnitionSystem"};
+  const std::set<std::string> simpleOnly{"CmBConfIgnitionSystemDivider"};
+  for (const TConfigBindingRow& row : ConfigurationBindings()) {
+    const std::string name(row.Control);
+    int compact = 0, simple = 0;
+    for (const char* page : kCompact) compact += Find(page, name.c_str()) != nullptr;
+    for (const char* page : kSimple) simple += Find(page, name.c_str()) != nullptr;
+    EXPECT_EQ(compact, simpleOnly.count(name) ? 0 : 1) << name;
+    EXPECT_EQ(simple, compactOnly.count(name) ? 0 : 1) << name;
+  }
+  std::vector<const char*> all(std::begin(kCompact), std::end(kCompact));
+  all.insert(all.end(), std::begin(kSimple), std::end(kSimple));
+  for (const char* page : all) {
+    Show(page);
+    Tick();
+    EXPECT_FALSE(Find(page, "NotAvailableNotice")->isVisible()) << page;
+  }
+  EXPECT_EQ(FProgram->Logic().Bindings().BindingErrorsCount(), 0);
+  EXPECT_EQ(FProgram->Logic().Bindings().BindingExceptionsCount(), 0);
+}
+
+TEST_F(ConfigurationPagesTest, ThePressureSensorInputShowsAndStoresDisabledAs255) {
+  StartProgram();
+  Show("PageConfigGasECUParams");
+  auto* combo = Find<QComboBox>("PageConfigGasECUParams", "CmBPressureSensorInputType");
+  ASSERT_NE(combo, nullptr);
+  TVariable& input = State().Var(tvConfigPressureSensorInputType);
+  State().Var(tvConfigPressureSensor).SetIntValue(2);
+  input.SetIntValue(255);
+  Tick();
+  EXPECT_EQ(combo->currentIndex(), 0);
+  EXPECT_EQ(combo->currentText(), "Disabled");
+  combo->setCurrentIndex(3);
+  EXPECT_EQ(input.IntValue(), 3);
+  combo->setCurrentIndex(0);
+  EXPECT_EQ(input.IntValue(), 255);
+  SavePicture(*Pages().ContentPanel("PageConfigGasECUParams")->window(), "config_gas.png");
+}
+
+TEST_F(ConfigurationPagesTest, AControlOfALaterReleaseIsDisabledWithItsHint) {
+  ConnectTo('E');
+  Show("PageConfigGasECUParams");
+  Tick();
+  auto* merge = Find<QCheckBox>("PageConfigGasECUParams", "ChBAutoConfigDriveGasInjFromRpm");
+  ASSERT_NE(merge, nullptr);
+  EXPECT_FALSE(merge->isEnabled());
+  EXPECT_EQ(merge->toolTip(), "Available from version: H");
+  auto* start = Find<QCheckBox>("PageConfigCarParams", "ChBConfEngineStartStop");
+  EXPECT_FALSE(start->isEnabled());
+  EXPECT_TRUE(Find("PageConfigCarParams", "ChBConfEngineMazda")->isEnabled());
+}
+
+TEST_F(ConfigurationPagesTest, EditsOfEachKindReachTheEcuAndReadBackOnAFreshConnection) {
+  ConnectTo('K');
+  // Index + 1, a value list, a check box, a text list, the disabled item,
+  // a track bar.
+  Show("PageConfigCarParams");
+  Find<QComboBox>("PageConfigCarParams", "CmBConfInjectionSystem")->setCurrentIndex(2);
+  Find<QCheckBox>("PageConfigCarParams", "ChBConfEngineTurbo")->click();
+  Show("PageConfigGasECUParams");
+  auto* pressure = Find<QComboBox>("PageConfigGasECUParams", "CmBConfWorkingPressure");
+  pressure->setCurrentIndex(pressure->findText("1.4"));
+  auto* rpm = Find<QComboBox>("PageConfigGasECUParams", "CmBConfSwitchingRpm");
+  rpm->setCurrentIndex(rpm->findText("600"));
+  Find<QComboBox>("PageConfigGasECUParams", "CmBConfFuelOverlapCycles")->setCurrentIndex(3);
+  Show("PageConfigStrategiesParams");
+  Find<QSlider>("PageConfigStrategiesParams", "TrBConfAccelerationCorrect")->setValue(7);
+  // Automatic saving writes each edit; none is left unsent.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !FProgram->Logic().UIState().Modified(); }, 5000))
+      << FUI.AllShown();
+  const bool turbo = (State().Var(tvConfigBasicBitOptions).IntValue() & 0x08) != 0;
+  EXPECT_TRUE(turbo);
+  FProgram->Finish();
+  FProgram.reset();
+
+  const trel::test::TRun run = trel::test::Trelctl(
+      "config get ConfigInjectionSystem ConfigWorkingPressure ConfigSwitchingRpm "
+      "ConfigFuelOverlapCycles ConfigBasicBitOptions ConfigAccelerationCorrect --json --port " +
+      FSim->PortPath());
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  const auto sections = nlohmann::json::parse(run.Out)["sections"];
+  EXPECT_EQ(sections["AppBasic"]["ConfigInjectionSystem"]["value"], 3);
+  EXPECT_DOUBLE_EQ(sections["AppBasic"]["ConfigWorkingPressure"]["value"].get<double>(), 1.4);
+  EXPECT_EQ(sections["AppBasic"]["ConfigSwitchingRpm"]["value"], 600);
+  EXPECT_EQ(sections["AppBasic"]["ConfigFuelOverlapCycles"]["value"], 3);
+  EXPECT_EQ(sections["AppBasic"]["ConfigBasicBitOptions"]["value"].get<int>() & 0x08, 0x08);
+  EXPECT_DOUBLE_EQ(sections["AppStrategies"]["ConfigAccelerationCorrect"]["value"].get<double>(),
+                   7);
+}
+
+}  // namespace
+}  // namespace trel::ui::test
