@@ -72,7 +72,8 @@ TOptions ParseOptions(const QCoreApplication& app) {
   QCommandLineOption quit("quit-after", "Quit after <ms> milliseconds.", "ms");
   QCommandLineOption adapterOnly("adapter-only",
                                  "Work with the OBD adapter alone (no gas ECU behind it).");
-  QCommandLineOption showPage("show-page", "Open the page <name> before the screenshot.", "name");
+  QCommandLineOption showPage(
+      "show-page", "Open the page <name> (before the screenshot, if one is taken).", "name");
   QCommandLineOption timing("timing",
                             "Print the start time and the main timer's tick times on stdout.");
   QCommandLineOption splashPicture(
@@ -244,8 +245,14 @@ int main(int argc, char* argv[]) {
                          std::fflush(stdout);
                          QApplication::exit(window.grab().save(file) ? 0 : 1);
                        });
-  } else if (options.QuitAfterMs >= 0) {
-    QTimer::singleShot(options.QuitAfterMs, &app, &QApplication::quit);
+  } else {
+    // A page to watch, for a timing run say.
+    if (!options.ShowPage.isEmpty())
+      QTimer::singleShot(0, &window, [&window, page = options.ShowPage] {
+        window.ChangePage(page.toStdString(), nullptr, true);
+      });
+    if (options.QuitAfterMs >= 0)
+      QTimer::singleShot(options.QuitAfterMs, &app, &QApplication::quit);
   }
   const int result = app.exec();
   if (scripted) {

@@ -85,10 +85,13 @@ TEST_F(ConfigurationPagesTest, EveryBoundControlSitsOnAPageOfEachLayout) {
   }
   std::vector<const char*> all(std::begin(kCompact), std::end(kCompact));
   all.insert(all.end(), std::begin(kSimple), std::end(kSimple));
+  // On a wide screen the groups stand side by side (pictures for a look).
+  FProgram->Window().resize(1400, 900);
   for (const char* page : all) {
     Show(page);
     Tick();
     EXPECT_FALSE(Find(page, "NotAvailableNotice")->isVisible()) << page;
+    SavePicture(FProgram->Window(), std::string(page) + ".png");
   }
   EXPECT_EQ(FProgram->Logic().Bindings().BindingErrorsCount(), 0);
   EXPECT_EQ(FProgram->Logic().Bindings().BindingExceptionsCount(), 0);

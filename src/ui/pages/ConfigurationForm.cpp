@@ -118,6 +118,8 @@ QSlider* TConfigForm::TrackBar(const char* Name, const char* Caption, int Minimu
   slider->setRange(Minimum, Maximum);
   slider->setSingleStep(Step);
   slider->setPageStep(Step);
+  // A drag is one edit, sent when the bar is let go, not one per pixel.
+  slider->setTracking(false);
   auto* more = new QToolButton(row);
   more->setObjectName("Btn" + base + "More");
   more->setText("+");
@@ -129,6 +131,10 @@ QSlider* TConfigForm::TrackBar(const char* Name, const char* Caption, int Minimu
   line->addWidget(slider, 1);
   line->addWidget(more);
   line->addWidget(value);
+  // While dragged, the label follows the bar; the value's own text comes
+  // back when it is stored.
+  QObject::connect(slider, &QSlider::sliderMoved, value,
+                   [value](int Position) { value->setText(QString::number(Position)); });
   // "-" and "+" move the bar by one step, as its arrow keys do.
   QObject::connect(less, &QToolButton::clicked, slider,
                    [slider] { slider->triggerAction(QAbstractSlider::SliderSingleStepSub); });
@@ -161,6 +167,7 @@ void TConfigForm::StyleLamp(QLabel& Lamp) {
   Lamp.setFrameShadow(QFrame::Sunken);
   Lamp.setAutoFillBackground(true);
   Lamp.setMinimumWidth(Lamp.fontMetrics().horizontalAdvance("  0  "));
+  Lamp.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   Lamp.setText("-");
 }
 

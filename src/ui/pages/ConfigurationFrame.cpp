@@ -28,6 +28,7 @@
 #include "ui/pages/ConfigurationGroups.h"
 #include "ui/pages/ConfigurationSheet.h"
 #include "ui/pages/InOutPages.h"
+#include "ui/widgets/DoubleClickFilter.h"
 #include "ui/widgets/QtBindControls.h"
 #include "ui/window/QtActions.h"
 
@@ -43,23 +44,6 @@ void FitToItems(QComboBox& Combo) {
   const int limit = Combo.fontMetrics().horizontalAdvance(QString(28, QChar('x')));
   Combo.setMinimumWidth(std::min(Combo.sizeHint().width(), limit));
 }
-
-// Runs Action on a double click of the watched widget.
-class TDoubleClickFilter : public QObject {
- public:
-  TDoubleClickFilter(QObject* Parent, std::function<void()> Action)
-      : QObject(Parent), FAction(std::move(Action)) {}
-  bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Event->type() == QEvent::MouseButtonDblClick) {
-      FAction();
-      return true;
-    }
-    return QObject::eventFilter(Watched, Event);
-  }
-
- private:
-  std::function<void()> FAction;
-};
 
 // A gate's hint replaces the control's own while it holds, and only then.
 constexpr const char* kGateHintProperty = "trelGateHint";

@@ -80,7 +80,8 @@ void AddGasRows(TConfigForm& Form) {
   Form.ValueBeside("LblPressureSensorInputValue");
   Form.EndPanel();
   Form.Check("ChBAutoConfigDriveGasInjFromRpm", TrNoop("Petrol injection merge mode"));
-  Form.Button("BtBAutoConfigDriveGasInjFromRpmInfo", TrNoop("?"));
+  QToolButton* info = Form.Button("BtBAutoConfigDriveGasInjFromRpmInfo", TrNoop("?"));
+  Form.Keep([info] { info->setAccessibleName(Tr("About petrol injection merge mode")); });
   Form.Button("BtnConfDriverPanel", TrNoop("Driver panel..."));
 }
 

@@ -1,19 +1,19 @@
 #include "ui/pages/ConfigurationSheet.h"
 
-#include <QGridLayout>
+#include <QBoxLayout>
 #include <QResizeEvent>
 #include <algorithm>
 
 namespace trel::ui {
 
-TConfigSheet::TConfigSheet(QWidget* parent)
-    : QScrollArea(parent), FContent(new QWidget(this)), FGrid(new QGridLayout(FContent)) {
+TConfigSheet::TConfigSheet(QWidget* parent) : QScrollArea(parent), FContent(new QWidget(this)) {
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The page's own colour, not the darker one of a scroll area.
   setBackgroundRole(QPalette::Window);
   viewport()->setBackgroundRole(QPalette::Window);
+  new QVBoxLayout(FContent);
   setWidget(FContent);
 }
 
@@ -29,29 +29,31 @@ int TConfigSheet::ColumnsWidth() const {
     for (const QWidget* group : column) widest = std::max(widest, group->sizeHint().width());
     width += widest;
   }
-  const QMargins margins = FGrid->contentsMargins();
-  const int gaps = FGrid->horizontalSpacing() * std::max(0, int(FColumns.size()) - 1);
+  const auto* layout = FContent->layout();
+  const QMargins margins = layout->contentsMargins();
+  const int gaps = layout->spacing() * std::max(0, int(FColumns.size()) - 1);
   return width + gaps + margins.left() + margins.right();
 }
 
 void TConfigSheet::Arrange(bool OneColumn) {
   FOneColumn = OneColumn;
-  for (const auto& column : FColumns)
-    for (QWidget* group : column) FGrid->removeWidget(group);
-  for (int c = 0; c < FGrid->columnCount(); ++c) FGrid->setColumnStretch(c, 0);
-  for (int r = 0; r < FGrid->rowCount(); ++r) FGrid->setRowStretch(r, 0);
-  int row = 0, lastRow = 0;
-  int column = 0;
+  // A new layout each time: the groups stay children of the content, only
+  // their places change.
+  delete FContent->layout();
+  auto* row = new QHBoxLayout(FContent);
+  QVBoxLayout* column = nullptr;
   for (const auto& groups : FColumns) {
-    if (!OneColumn) row = 0;
-    for (QWidget* group : groups) FGrid->addWidget(group, row++, OneColumn ? 0 : column);
-    lastRow = std::max(lastRow, row);
-    ++column;
+    if (!column || !OneColumn) {
+      column = new QVBoxLayout;
+      row->addLayout(column);
+    }
+    for (QWidget* group : groups) column->addWidget(group);
   }
-  // What is left of the width stays right, of the height below.
-  const int columns = OneColumn ? 1 : int(FColumns.size());
-  FGrid->setColumnStretch(columns, 1);
-  FGrid->setRowStretch(lastRow, 1);
+  // Each column keeps its groups at the top, as tall as they need; what
+  // is left of the width stays right.
+  for (int i = 0; i < row->count(); ++i)
+    if (auto* box = qobject_cast<QVBoxLayout*>(row->itemAt(i)->layout())) box->addStretch(1);
+  row->addStretch(1);
 }
 
 void TConfigSheet::resizeEvent(QResizeEvent* Event) {

@@ -3,8 +3,6 @@
 #include <QScrollArea>
 #include <vector>
 
-class QGridLayout;
-
 namespace trel::ui {
 
 // A sheet of a configuration page: its groups in columns, each column as
@@ -29,7 +27,6 @@ class TConfigSheet : public QScrollArea {
   void Arrange(bool OneColumn);
 
   QWidget* FContent;
-  QGridLayout* FGrid;
   std::vector<std::vector<QWidget*>> FColumns;
   bool FOneColumn = false;
 };

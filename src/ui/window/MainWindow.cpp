@@ -40,6 +40,7 @@
 #include "ui/pages/CorrectionsGroup.h"
 #include "ui/readings/ReadingsPanel.h"
 #include "ui/widgets/AccessibleNames.h"
+#include "ui/widgets/DoubleClickFilter.h"
 #include "ui/widgets/QtBindControls.h"
 #include "ui/window/Icons.h"
 #include "ui/window/PageTree.h"
@@ -55,23 +56,6 @@ double ThreadCpuMs() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
-
-// Runs a handler when the watched control is double-clicked.
-class TDoubleClickFilter : public QObject {
- public:
-  TDoubleClickFilter(QObject* Parent, std::function<void()> OnDoubleClick)
-      : QObject(Parent), FOnDoubleClick(std::move(OnDoubleClick)) {}
-
- protected:
-  bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Event->type() != QEvent::MouseButtonDblClick) return QObject::eventFilter(Watched, Event);
-    FOnDoubleClick();
-    return true;
-  }
-
- private:
-  std::function<void()> FOnDoubleClick;
-};
 
 // The captions of the hidden window menu's group headers.
 const char* const kWindowMenuHeaders[] = {
