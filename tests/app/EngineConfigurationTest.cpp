@@ -260,6 +260,7 @@ TEST(EngineConfiguration, ThePressureSensorInputIsForSensorTypeTwo) {
     rig.Var(tvConfigPressureSensor).SetIntValue(c.Sensor);
     rig.Var(tvConfigPressureSensorInputType).SetIntValue(3);
     const TReleaseGate gate = rig.Page.PressureSensorOptions();
+    EXPECT_EQ(rig.Page.ResetPressureSensorInput(), c.InputAfter != 3);
     const std::string name =
         std::string(1, c.Release ? c.Release : '-') + " sensor " + std::to_string(c.Sensor);
     EXPECT_EQ(gate.Enabled, c.Enabled) << name;

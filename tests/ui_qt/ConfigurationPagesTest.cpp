@@ -112,6 +112,13 @@ TEST_F(ConfigurationPagesTest, ThePressureSensorInputShowsAndStoresDisabledAs255
   EXPECT_EQ(input.IntValue(), 3);
   combo->setCurrentIndex(0);
   EXPECT_EQ(input.IntValue(), 255);
+  // Another sensor has no such input: the page disables it, after the
+  // update that showed the sensor.
+  input.SetIntValue(3);
+  State().Var(tvConfigPressureSensor).SetIntValue(1);
+  Tick();
+  EXPECT_TRUE(QTest::qWaitFor([&input] { return input.IntValue() == 255; }, 1000));
+  EXPECT_FALSE(Find("PageConfigGasECUParams", "PnlPressureSensorOptions")->isEnabled());
   SavePicture(*Pages().ContentPanel("PageConfigGasECUParams")->window(), "config_gas.png");
 }
 

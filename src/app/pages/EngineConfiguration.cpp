@@ -272,15 +272,21 @@ bool TEngineConfiguration::EnterCamshaftDivider(std::string_view Text) {
   return true;
 }
 
-TReleaseGate TEngineConfiguration::PressureSensorOptions() {
+TReleaseGate TEngineConfiguration::PressureSensorOptions() const {
   if (State().Var(tvConfigPressureSensor).IntValue() != kPressureSensorWithInput) {
-    TVariable& input = State().Var(tvConfigPressureSensorInputType);
-    if (input.IntValue() != kInputTypeDisabled) Edit(input, kInputTypeDisabled);
     const TOptionList* sensors = FindOptionList("ConfigPressureSensor");
     return {false, Tr("Available with pressure sensor") + " " +
                        Tr(OptionText(*sensors, kPressureSensorWithInput))};
   }
   return FromRelease("J");
+}
+
+bool TEngineConfiguration::ResetPressureSensorInput() {
+  if (State().Var(tvConfigPressureSensor).IntValue() == kPressureSensorWithInput) return false;
+  TVariable& input = State().Var(tvConfigPressureSensorInputType);
+  if (input.IntValue() == kInputTypeDisabled) return false;
+  Edit(input, kInputTypeDisabled);
+  return true;
 }
 
 void TEngineConfiguration::SetMergeMode(bool Checked) {

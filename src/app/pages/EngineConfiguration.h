@@ -75,9 +75,12 @@ class TEngineConfiguration {
   int RpmConfigurationPage() const;
   // The camshaft divider typed by the fitter, taken when the edit is left.
   bool EnterCamshaftDivider(std::string_view Text);
-  // The pressure sensor's input options: only for sensor type 2, whose
-  // input type goes back to disabled (255) with any other sensor.
-  TReleaseGate PressureSensorOptions();
+  // The pressure sensor's input options: only for sensor type 2.
+  TReleaseGate PressureSensorOptions() const;
+  // With any other sensor the input type goes back to disabled (255), as
+  // the fitter's edit; true when it changed. Not from inside a binding
+  // update: the edit may start a settings write.
+  bool ResetPressureSensorInput();
   // The merge-mode check box: stored, and checked it explains the feature.
   void SetMergeMode(bool Checked);
   static std::string MergeModeInfo();

@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -281,8 +282,12 @@ void TConfigurationFrame::DrawLamps() {
 }
 
 void TConfigurationFrame::ShowPressureSensorOptions() {
-  if (QWidget* panel = Child("PnlPressureSensorOptions"))
-    ShowGate(*panel, FModel.PressureSensorOptions());
+  QWidget* panel = Child("PnlPressureSensorOptions");
+  if (!panel) return;
+  ShowGate(*panel, FModel.PressureSensorOptions());
+  // Called from a binding's update: the edit (and the write it may start
+  // under automatic saving) comes once the update is over.
+  QTimer::singleShot(0, this, [this] { FModel.ResetPressureSensorInput(); });
 }
 
 void TConfigurationFrame::ShowRpmConfiguration() {
