@@ -186,7 +186,9 @@ TEST(TrelctlSettings, AFileCutShortIsNotLoadedUnasked) {
 // settings would pass for a backup.
 TEST(TrelctlSettings, ASaveThatCannotReadTheEcuWritesNothing) {
   TTempDir dir;
-  auto sim = StartSim('K', {}, "disconnect=60000@0B#1");  // silent from the model on
+  // Behind a link, as a cable: the terminal that goes may come back as
+  // another test's device, but the link goes with it.
+  auto sim = StartSim('K', (dir / "ecu").string(), "disconnect=60000@0B#1");
   const std::filesystem::path file = dir / "car.xsf";
   const TRun save = Trelctl(OnPort(*sim, "save " + file.string() + " --json"));
   EXPECT_EQ(save.Code, 6) << save.Err;
@@ -213,7 +215,10 @@ TEST(TrelctlSettings, AnEcuFallingSilentMidLoadIsAFailure) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Fault);
-    auto sim = StartSim('K', {}, c.Fault);
+    // Behind a link, as a cable: a terminal number given up is soon another
+    // test's simulator, and trelctl would take that one for the ECU back.
+    TTempDir dir;
+    auto sim = StartSim('K', (dir / "ecu").string(), c.Fault);
     const TRun load = Trelctl(OnPort(*sim, "load " + file + " --yes --json"));
     EXPECT_EQ(load.Code, 6) << load.Err;
     EXPECT_TRUE(Contains(load.Err, "trelctl: the settings were not written whole: ")) << load.Err;
