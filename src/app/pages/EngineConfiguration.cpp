@@ -389,6 +389,10 @@ TEngineConfiguration::TSequenceText TEngineConfiguration::IgnitionSequence() con
   return sequence;
 }
 
+bool TEngineConfiguration::CylinderActive(int Cylinder) const {
+  return Module().IsActiveCylinder(Cylinder);
+}
+
 TReleaseGate TEngineConfiguration::IgnitionSequenceGate() const {
   if (!Online()) return {};
   if (!Module().CheckMinReleaseVersion("K"))

@@ -113,6 +113,8 @@ class TEngineConfiguration {
   };
   TSequenceText IgnitionSequence() const;
   TReleaseGate IgnitionSequenceGate() const;
+  // A cylinder of the engine (within the configured count).
+  bool CylinderActive(int Cylinder) const;
 
   // ---- Lamps: "1" on red while the value is above 0, "0" otherwise, "-"
   // while no gas ECU is connected.

@@ -199,7 +199,12 @@ QToolButton* TConfigForm::Button(const char* Name, const char* Caption) {
   auto* button = new QToolButton(FOwner);
   button->setObjectName(Name);
   Keep([button, Caption] { button->setText(Tr(Caption)); });
-  FGrid->addWidget(button, FLastRow < 0 ? NextRow() : FLastRow, 2, 1, 2, Qt::AlignLeft);
+  // Beside the last row's control, or in a row of its own after a row
+  // that fills every column.
+  const bool besideFree =
+      FLastRow >= 0 && !FGrid->itemAtPosition(FLastRow, 2) && !FGrid->itemAtPosition(FLastRow, 3);
+  if (!besideFree) FLastRow = NextRow();
+  FGrid->addWidget(button, FLastRow, 2, 1, 2, Qt::AlignLeft);
   return button;
 }
 

@@ -53,6 +53,7 @@ class TConfigForm {
   // A lamp in the lamp column of the last row, or in a row of its own.
   QLabel* Lamp(const char* Name, const char* Caption = nullptr);
   QLineEdit* Edit(const char* Name, const char* Caption);
+  // A button beside the last row's control, or in a row of its own.
   QToolButton* Button(const char* Name, const char* Caption);
   // A value label beside the last row's control.
   QLabel* ValueBeside(const char* Name);

@@ -330,6 +330,10 @@ void TConfigurationFrame::ShowIgnitionSequence() {
   const TEngineConfiguration::TSequenceText sequence = FModel.IgnitionSequence();
   label->setText(Text(sequence.Text));
   label->setStyleSheet(sequence.Error ? "color: red;" : QString());
+  // Only the engine's cylinders have a place in the sequence.
+  for (int c = 1; c <= 8; ++c)
+    if (QWidget* position = Child(("CmBIgnitionSequence" + std::to_string(c)).c_str()))
+      position->setEnabled(FModel.CylinderActive(c));
 }
 
 // ---------------------------------------------------------------------------

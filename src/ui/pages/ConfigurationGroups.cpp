@@ -234,11 +234,11 @@ void DriveGasInjFromRpm(TConfigForm& Form) {
   Bar(Form, "TrBGasInjFromRpmHysteresis", TrNoop("Hysteresis [%]:"));
   Bar(Form, "TrBGasInjFromRpmMaxTime", TrNoop("Max time [ms]:"));
   Form.Lamp("StIRealDriveGasInjFromRpm", TrNoop("Active:"));
-  Form.Value("LblLocalDriveGasInjFromRPMonTb", TrNoop("On above:"));
-  Form.Value("LblLocalDriveGasInjFromRPMoffTb", TrNoop("Off below:"));
+  Form.Value("LblLocalDriveGasInjFromRPMonTb", TrNoop("On above:"), TrNoop("[ms]"));
+  Form.Value("LblLocalDriveGasInjFromRPMoffTb", TrNoop("Off below:"), TrNoop("[ms]"));
   Form.Panel("PnlRpmInt");
-  Form.Value("LblRealRpmInt", TrNoop("RPM period:"));
-  Form.Value("LblRealAvgTb", TrNoop("Petrol time:"));
+  Form.Value("LblRealRpmInt", TrNoop("RPM period:"), TrNoop("[ms]"));
+  Form.Value("LblRealAvgTb", TrNoop("Petrol time:"), TrNoop("[ms]"));
   Form.EndPanel();
 }
 
@@ -259,8 +259,8 @@ void AccelTbInjs(TConfigForm& Form) {
   Bar(Form, "TrBAccelTbInjsPercent3", TrNoop("Percent 3:"));
   Bar(Form, "TrBAccelTbInjsCountCutOff", TrNoop("Injections after cut-off:"));
   Bar(Form, "TrBAccelTbInjsPercentCutOff", TrNoop("Percent after cut-off:"));
-  Form.Button("BtBClearDebugCounters2", TrNoop("Clear counters 2"));
   CylinderLamps(Form, "StIRealIsCarAccelTbInjsCyl", TrNoop("Active:"));
+  Form.Button("BtBClearDebugCounters2", TrNoop("Clear counters 2"));
 }
 
 void IgnitionSequence(TConfigForm& Form) {
