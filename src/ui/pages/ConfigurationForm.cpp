@@ -83,7 +83,11 @@ QComboBox* TConfigForm::Combo(const char* Name, const char* Caption, const char*
   if (CaptionName) caption->setObjectName(CaptionName);
   FGrid->addWidget(caption, FLastRow, 0);
   FGrid->addWidget(combo, FLastRow, 1);
-  if (Unit) FGrid->addWidget(Label(Unit), FLastRow, 2);
+  if (Unit) {
+    QLabel* unit = Label(Unit);
+    if (CaptionName) unit->setObjectName(QString(CaptionName) + "Unit");
+    FGrid->addWidget(unit, FLastRow, 2);
+  }
   return combo;
 }
 
@@ -94,6 +98,10 @@ QCheckBox* TConfigForm::Check(const char* Name, const char* Caption, int Span) {
   FLastRow = NextRow();
   FGrid->addWidget(check, FLastRow, 0, 1, Span);
   return check;
+}
+
+void TConfigForm::Speak(QWidget& Control, const char* Name) {
+  Keep([&Control, Name] { Control.setAccessibleName(Tr(Name)); });
 }
 
 QCheckBox* TConfigForm::CheckBeside(const char* Name, const char* Caption) {
@@ -107,23 +115,24 @@ QCheckBox* TConfigForm::CheckBeside(const char* Name, const char* Caption) {
 QSlider* TConfigForm::TrackBar(const char* Name, const char* Caption, int Minimum, int Maximum,
                                int Step) {
   const QString base = BaseName(Name);
-  auto* row = new QWidget(FOwner);
-  auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(0, 0, 0, 0);
-  auto* less = new QToolButton(row);
+  // The bar, its buttons and its label are the group's own children, in a
+  // row of the grid: a screen reader finds the caption of the bar (its
+  // buddy) only among the bar's siblings.
+  auto* line = new QHBoxLayout;
+  auto* less = new QToolButton(FOwner);
   less->setObjectName("Btn" + base + "Less");
   less->setText("-");
-  auto* slider = new QSlider(Qt::Horizontal, row);
+  auto* slider = new QSlider(Qt::Horizontal, FOwner);
   slider->setObjectName(Name);
   slider->setRange(Minimum, Maximum);
   slider->setSingleStep(Step);
   slider->setPageStep(Step);
   // A drag is one edit, sent when the bar is let go, not one per pixel.
   slider->setTracking(false);
-  auto* more = new QToolButton(row);
+  auto* more = new QToolButton(FOwner);
   more->setObjectName("Btn" + base + "More");
   more->setText("+");
-  auto* value = new QLabel(row);
+  auto* value = new QLabel(FOwner);
   value->setObjectName("Lbl" + base);
   value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   value->setMinimumWidth(value->fontMetrics().horizontalAdvance("-000.0 %"));
@@ -147,7 +156,7 @@ QSlider* TConfigForm::TrackBar(const char* Name, const char* Caption, int Minimu
     more->setAccessibleName(Tr(Caption) + " +");
   });
   FGrid->addWidget(caption, FLastRow, 0);
-  FGrid->addWidget(row, FLastRow, 1, 1, 2);
+  FGrid->addLayout(line, FLastRow, 1, 1, 2);
   return slider;
 }
 

@@ -38,11 +38,15 @@ class TConfigForm {
   QGridLayout& Grid() const { return *FGrid; }
   QWidget& Owner() const { return *FOwner; }
 
-  // CaptionName names the caption label when the page needs it.
+  // CaptionName names the caption label (and CaptionName + "Unit" the
+  // unit's) when the page needs them.
   QComboBox* Combo(const char* Name, const char* Caption, const char* Unit = nullptr,
                    const char* CaptionName = nullptr);
   // A check box over Span columns from the caption's.
   QCheckBox* Check(const char* Name, const char* Caption, int Span = 3);
+  // A name a screen reader says instead of a caption that several groups
+  // of a page share ("Enabled").
+  void Speak(QWidget& Control, const char* Name);
   // A check box in the lamp column of the last row.
   QCheckBox* CheckBeside(const char* Name, const char* Caption);
   // A track bar with "-" and "+" buttons and its value label: for the

@@ -201,7 +201,7 @@ void TConfigurationFrame::BindRules(const TVariableList& State) {
   using F = TConfigurationFrame;
   Follow(State, "ConfigPressureSensor", "PnlPressureSensorOptions", &F::ShowPressureSensorOptions);
   Follow(State, "ConfigRpmSource", "NtBRpmConfiguration", &F::ShowRpmConfiguration);
-  Follow(State, "OptionHotEngineStartOnGas", "LblConfHotEngineStartOnGasUnit", &F::ShowHotStart);
+  Follow(State, "OptionHotEngineStartOnGas", "LblConfHotEngineStartOnGas", &F::ShowHotStart);
   Follow(State, "OptionStrategiesActive", "PnlAutoReturn", &F::ShowStrategiesActive);
   Follow(State, "SessionInjectorsCountHW", "CmBConfCylindersCount", &F::FillCylinderList);
   for (const char* label : {"LblCutOffPressLettingOff", "LblCutOffEnrich"})
@@ -304,8 +304,12 @@ void TConfigurationFrame::ShowRpmConfiguration() {
 
 void TConfigurationFrame::ShowHotStart() {
   const bool visible = FModel.HotStartVisible();
-  for (const char* name : {"CmBConfHotEngineStartOnGas", "LblConfHotEngineStartOnGasUnit"})
-    if (QWidget* widget = Child(name)) widget->setVisible(visible);
+  auto* combo = Child<QComboBox>("CmBConfHotEngineStartOnGas");
+  if (!combo) return;
+  combo->setVisible(visible);
+  // Its caption and unit.
+  if (QWidget* caption = Child("LblConfHotEngineStartOnGas")) caption->setVisible(visible);
+  if (QWidget* unit = Child("LblConfHotEngineStartOnGasUnit")) unit->setVisible(visible);
 }
 
 void TConfigurationFrame::ShowStrategiesActive() {

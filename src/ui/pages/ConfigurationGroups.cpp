@@ -95,14 +95,10 @@ void SwitchingToGas(TConfigForm& Form) {
   Form.Combo("CmBConfFuelOverlapCycles", TrNoop("Fuel overlap:"), TrNoop("[cycles]"));
   Form.Combo("CmBConfFuelOverlapTime", TrNoop("Fuel overlap time:"), TrNoop("[ms]"));
   Form.Combo("CmBConfInjectorsHeatingTemp", TrNoop("Injectors heating:"));
-  Form.Check("ChBConfHotEngineStartOnGas", TrNoop("Hot start"), 1);
-  auto* temperature = new QComboBox(&Form.Owner());
-  temperature->setObjectName("CmBConfHotEngineStartOnGas");
-  // The check box beside it names the list.
-  Form.Keep([temperature] { temperature->setAccessibleName(Tr("Hot start")); });
-  const int row = Form.Grid().rowCount() - 1;
-  Form.Grid().addWidget(temperature, row, 1);
-  Form.Grid().addWidget(Form.Label(TrNoop("[C.deg]"), "LblConfHotEngineStartOnGasUnit"), row, 2);
+  Form.Check("ChBConfHotEngineStartOnGas", TrNoop("Hot start"));
+  // Shown only while hot start is on (the caption and unit with it).
+  Form.Combo("CmBConfHotEngineStartOnGas", TrNoop("Hot start above:"), TrNoop("[C.deg]"),
+             "LblConfHotEngineStartOnGas");
 }
 
 void SwitchingToPetrol(TConfigForm& Form) {
@@ -129,9 +125,9 @@ void Acceleration(TConfigForm& Form) {
 }
 
 void PetrolAdd(TConfigForm& Form) {
-  Form.Combo("CmBConfPetrolAddRpmMin", TrNoop("RPM >"), TrNoop("[r/min]"));
-  Form.Combo("CmBConfPetrolAddRpmMax", TrNoop("RPM <"), TrNoop("[r/min]"));
-  Form.Combo("CmBConfPetrolAddTbMin", TrNoop("Petrol time >"), TrNoop("[ms]"));
+  Form.Combo("CmBConfPetrolAddRpmMin", TrNoop("Add above RPM:"), TrNoop("[r/min]"));
+  Form.Combo("CmBConfPetrolAddRpmMax", TrNoop("Add below RPM:"), TrNoop("[r/min]"));
+  Form.Combo("CmBConfPetrolAddTbMin", TrNoop("Add above petrol time:"), TrNoop("[ms]"));
   Form.Combo("CmBConfPetrolAddTbValue", TrNoop("Petrol added:"), TrNoop("[ms]"));
   Bar(Form, "TrBConfPetrolAddPetrolTimeDiv", TrNoop("Petrol time divider:"));
   Form.Panel("PnlDebugPetrolAdd");
@@ -152,7 +148,7 @@ void CutOff(TConfigForm& Form) {
 }
 
 void InjectionSystemCorr(TConfigForm& Form) {
-  Bar(Form, "TrBConfInjectionSystemCorr", TrNoop("Correction [%]:"));
+  Bar(Form, "TrBConfInjectionSystemCorr", TrNoop("System change correction [%]:"));
   Form.Lamp("StIIgnitionTypeCorrActive", TrNoop("Active:"));
   Form.Check("ChBConfSemiSeqGasControl",
              TrNoop("Semi-sequential gas injectors control - CARS WITHOUT OBD ONLY"));
@@ -193,8 +189,8 @@ void InjectionTime(TConfigForm& Form) {
 }
 
 void ColdEngine(TConfigForm& Form) {
-  Form.Combo("CmBConfColdVagTred", TrNoop("Tred <"), TrNoop("[C.deg]"));
-  Form.Combo("CmBConfColdVagRpm", TrNoop("RPM <"), TrNoop("[r/min]"));
+  Form.Combo("CmBConfColdVagTred", TrNoop("Cold below Tred:"), TrNoop("[C.deg]"));
+  Form.Combo("CmBConfColdVagRpm", TrNoop("Cold below RPM:"), TrNoop("[r/min]"));
   Form.Combo("CmBConfColdVagMaxGasTime", TrNoop("Max gas time:"), TrNoop("[ms]"));
   Form.CheckBeside("ChBConfColdVagAutoMaxGasTime", TrNoop("Auto"));
   Form.Combo("CmBConfColdVagGasTimeOffset", TrNoop("Gas time offset:"), TrNoop("[ms]"));
@@ -219,15 +215,17 @@ void CylinderLamps(TConfigForm& Form, const char* Prefix, const char* Caption) {
 }
 
 void AccelTbRpm(TConfigForm& Form) {
-  Form.Check("ChBAccelTbRpmCorrectEnabled", TrNoop("Enabled"));
-  Bar(Form, "TrBAccelTbRpmCorrect", TrNoop("Correction [%]:"));
+  Form.Speak(*Form.Check("ChBAccelTbRpmCorrectEnabled", TrNoop("Enabled")),
+             TrNoop("RPM correction enabled"));
+  Bar(Form, "TrBAccelTbRpmCorrect", TrNoop("RPM correction [%]:"));
   Bar(Form, "TrBAccelTbRpmAggressiv", TrNoop("Aggressiveness [%]:"));
   Bar(Form, "TrBAccelTbRpmPeriod", TrNoop("Period:"));
   CylinderLamps(Form, "StIRealIsCarAccelTbRpmCyl", TrNoop("Active:"));
 }
 
 void DriveGasInjFromRpm(TConfigForm& Form) {
-  Form.Check("ChBDriveGasInjFromRpmEnabled", TrNoop("Enabled"));
+  Form.Speak(*Form.Check("ChBDriveGasInjFromRpmEnabled", TrNoop("Enabled")),
+             TrNoop("Gas injection from RPM enabled"));
   Form.Check("ChBDriveGasInjFromRpmLastTime", TrNoop("GasLastTime"));
   Form.Check("ChBDriveGasInjFromRpmMapCorrs", TrNoop("MapCorrsActive"));
   Bar(Form, "TrBGasInjFromRpmInterval", TrNoop("Interval [%]:"));
@@ -243,14 +241,15 @@ void DriveGasInjFromRpm(TConfigForm& Form) {
 }
 
 void AccelTbInjs(TConfigForm& Form) {
-  Form.Check("ChBAccelTbInjsCorrectEnabled", TrNoop("Enabled"));
+  Form.Speak(*Form.Check("ChBAccelTbInjsCorrectEnabled", TrNoop("Enabled")),
+             TrNoop("Injections correction enabled"));
   Form.CheckBeside("ChBAccelTbInjsAllCyls", TrNoop("AllCyls"));
   Form.Check("ChBAccelTbInjsAccelPedal", TrNoop("AccPedal"));
   Form.CheckBeside("ChBAccelTbInjsCutOff", TrNoop("Cut-Off"));
   Form.Check("ChBAccelTbInjsOffset", TrNoop("Offset"));
   Form.CheckBeside("ChBAccelTbInjsPercentX10", TrNoop("Percent_x10"));
   Form.Check("ChBAccelTbInjsAllCylsCutOff", TrNoop("AllCylsCutOff"));
-  Bar(Form, "TrBAccelTbInjsAggressiv", TrNoop("Aggressiveness [%]:"));
+  Bar(Form, "TrBAccelTbInjsAggressiv", TrNoop("Injections aggressiveness [%]:"));
   Bar(Form, "TrBAccelTbInjsCount1", TrNoop("Injections 1:"));
   Bar(Form, "TrBAccelTbInjsPercent1", TrNoop("Percent 1:"));
   Bar(Form, "TrBAccelTbInjsCount2", TrNoop("Injections 2:"));
