@@ -61,7 +61,7 @@ TEST(EngineConfiguration, EachGatedControlOpensAtItsReleaseAndOffLine) {
     rig.Connect(Below(release));
     const TReleaseGate below = rig.Page.Gate(row.Control);
     EXPECT_FALSE(below.Enabled) << name;
-    EXPECT_EQ(below.Hint, std::string("Available from version: ") + release) << name;
+    EXPECT_EQ(below.Hint, std::string("Available from version: 4.0") + release) << name;
     rig.Connect(release);
     EXPECT_TRUE(rig.Page.Gate(row.Control).Enabled) << name;
     EXPECT_EQ(rig.Page.Gate(row.Control).Hint, "") << name;
@@ -81,7 +81,7 @@ TEST(EngineConfiguration, TheSignalFilterIsForReleasesCToJOnly) {
     rig.Connect(c.Release);
     const TReleaseGate gate = rig.Page.Gate("GrBTbSignalFilter");
     EXPECT_EQ(gate.Enabled, c.Enabled) << c.Release;
-    EXPECT_EQ(gate.Hint, c.Enabled ? "" : "Available with versions: C - J") << c.Release;
+    EXPECT_EQ(gate.Hint, c.Enabled ? "" : "Available with versions: 4.0C - 4.0J") << c.Release;
   }
 }
 
@@ -176,12 +176,12 @@ TEST(EngineConfiguration, ChoicesOfALaterReleaseAreRefusedWithAWarning) {
   };
   const TCase cases[] = {
       {"2 cylinders before G", 'F', 1, tvConfigCylindersCount, 4, 4,
-       "Number of cylinders: 2\r\n\r\nThis option is available from version: G"},
+       "Number of cylinders: 2\r\n\r\nThis option is available from version: 4.0G"},
       {"2 cylinders from G", 'G', 1, tvConfigCylindersCount, 4, 2, ""},
       {"2 cylinders off-line", 0, 1, tvConfigCylindersCount, 4, 2, ""},
       {"8 cylinders before G", 'F', 6, tvConfigCylindersCount, 4, 8, ""},
       {"camshaft before D", 'C', 3, tvConfigRpmSource, 1, 1,
-       "This option is available from version: D"},
+       "This option is available from version: 4.0D"},
       {"camshaft from D", 'D', 3, tvConfigRpmSource, 1, 4, ""},
       {"RPM signal before D", 'C', 1, tvConfigRpmSource, 1, 2, ""},
   };
@@ -251,7 +251,7 @@ TEST(EngineConfiguration, ThePressureSensorInputIsForSensorTypeTwo) {
       {0, 0, false, "Available with pressure sensor CCT6", 255},
       {'K', 2, true, "", 3},
       {'J', 2, true, "", 3},
-      {'I', 2, false, "Available from version: J", 3},
+      {'I', 2, false, "Available from version: 4.0J", 3},
       {0, 2, true, "", 3},
   };
   for (const TCase& c : cases) {

@@ -129,7 +129,7 @@ TEST_F(ConfigurationPagesTest, AControlOfALaterReleaseIsDisabledWithItsHint) {
   auto* merge = Find<QCheckBox>("PageConfigGasECUParams", "ChBAutoConfigDriveGasInjFromRpm");
   ASSERT_NE(merge, nullptr);
   EXPECT_FALSE(merge->isEnabled());
-  EXPECT_EQ(merge->toolTip(), "Available from version: H");
+  EXPECT_EQ(merge->toolTip(), "Available from version: 4.0H");
   auto* start = Find<QCheckBox>("PageConfigCarParams", "ChBConfEngineStartStop");
   EXPECT_FALSE(start->isEnabled());
   EXPECT_TRUE(Find("PageConfigCarParams", "ChBConfEngineMazda")->isEnabled());

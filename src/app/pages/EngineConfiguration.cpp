@@ -104,6 +104,11 @@ TUIStateTrel& TEngineConfiguration::State() const { return Module().UIStateTrel(
 
 bool TEngineConfiguration::Online() const { return Module().ModuleCompatible(); }
 
+// The version a release letter comes with, as the module names it: " 4.0K".
+std::string TEngineConfiguration::VersionText(char Release) const {
+  return Module().ChooseVersion(std::string("4.0") + Release + ", 5.0" + Release);
+}
+
 bool TEngineConfiguration::AtLeast(const char* Release) const {
   return !Online() || Module().CheckMinReleaseVersion(Release);
 }
@@ -123,7 +128,7 @@ bool TEngineConfiguration::Refused(TVariable& Variable, const std::string& Capti
   FLogic.Bindings().ForceBindingEvents(Variable);
   std::string text;
   if (!Caption.empty()) text = Tr(Caption) + ": " + Item + "\r\n\r\n";
-  Refuse(text + Tr("This option is available from version:") + Module().ChooseVersion(release));
+  Refuse(text + Tr("This option is available from version:") + VersionText(Since));
   return true;
 }
 
@@ -166,7 +171,7 @@ std::span<const TEngineConfiguration::TGateRow> TEngineConfiguration::Gates() { 
 
 TReleaseGate TEngineConfiguration::FromRelease(const char* Release) const {
   if (AtLeast(Release)) return {};
-  return {false, Tr("Available from version:") + Module().ChooseVersion(Release)};
+  return {false, Tr("Available from version:") + VersionText(Release[0])};
 }
 
 TReleaseGate TEngineConfiguration::Gate(const TGateRow& Row) const {
@@ -177,8 +182,8 @@ TReleaseGate TEngineConfiguration::Gate(const TGateRow& Row) const {
     case TGateRule::Between:
       if (Module().CheckMinReleaseVersion(Row.From) && Module().CheckMaxReleaseVersion(Row.To))
         return {};
-      return {false, Tr("Available with versions:") + Module().ChooseVersion(Row.From) + " -" +
-                         Module().ChooseVersion(Row.To)};
+      return {false, Tr("Available with versions:") + VersionText(Row.From[0]) + " -" +
+                         VersionText(Row.To[0])};
     case TGateRule::PetrolAdd:
       if (!Module().NoPetrolAddActive()) return {};
       return {false, Tr("Connected with GAS ECU that does not support this feature")};
@@ -396,7 +401,7 @@ bool TEngineConfiguration::CylinderActive(int Cylinder) const {
 TReleaseGate TEngineConfiguration::IgnitionSequenceGate() const {
   if (!Online()) return {};
   if (!Module().CheckMinReleaseVersion("K"))
-    return {false, Tr("Available from version:") + Module().ChooseVersion("K")};
+    return {false, Tr("Available from version:") + VersionText('K')};
   const int state = State().Var(tvRealSystemState).IntValue();
   if (state >= kStateIgnition && state <= kStatePetrol)
     return {false, FormatPlain("%s: [%s, %s]", Tr("Available with"), Tr("IGNITION"), Tr("PETROL"))};

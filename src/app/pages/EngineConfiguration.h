@@ -129,6 +129,7 @@ class TEngineConfiguration {
   TUIStateTrel& State() const;
   bool Online() const;
   bool AtLeast(const char* Release) const;
+  std::string VersionText(char Release) const;
   TReleaseGate FromRelease(const char* Release) const;
   void Edit(TVariable& Variable, double Value);
   void Refuse(const std::string& Text);

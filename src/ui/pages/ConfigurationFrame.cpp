@@ -31,6 +31,7 @@
 #include "ui/pages/InOutPages.h"
 #include "ui/widgets/DoubleClickFilter.h"
 #include "ui/widgets/QtBindControls.h"
+#include "ui/widgets/ReleaseGateView.h"
 #include "ui/window/QtActions.h"
 
 namespace trel::ui {
@@ -44,21 +45,6 @@ QString Text(const std::string& Value) { return QString::fromStdString(Value); }
 void FitToItems(QComboBox& Combo) {
   const int limit = Combo.fontMetrics().horizontalAdvance(QString(28, QChar('x')));
   Combo.setMinimumWidth(std::min(Combo.sizeHint().width(), limit));
-}
-
-// A gate's hint replaces the control's own while it holds, and only then.
-constexpr const char* kGateHintProperty = "trelGateHint";
-
-void ShowGate(QWidget& Widget, const TReleaseGate& Gate) {
-  Widget.setEnabled(Gate.Enabled);
-  const QString previous = Widget.property(kGateHintProperty).toString();
-  const QString hint = Text(Gate.Hint);
-  if (previous == hint) return;
-  if (!hint.isEmpty())
-    Widget.setToolTip(hint);
-  else if (Widget.toolTip() == previous)
-    Widget.setToolTip({});
-  Widget.setProperty(kGateHintProperty, hint);
 }
 
 }  // namespace
@@ -92,6 +78,7 @@ TConfigurationFrame::TConfigurationFrame(TLogic& Logic, TController& Controller,
     layout->addWidget(tabs, 1);
   }
   layout->addWidget(BuildButtons(Actions));
+  AddDetectButton(Actions);
   for (const TEngineConfiguration::TGateRow& gate : TEngineConfiguration::Gates())
     if (auto* widget = Child(gate.Control.data())) FGated.emplace_back(widget, &gate);
   FillLists();
@@ -118,16 +105,19 @@ QWidget* TConfigurationFrame::BuildButtons(TQtActions& Actions) {
   panel->setObjectName("PanelConfigSettingsButtons");
   auto* row = new QHBoxLayout(panel);
   row->setContentsMargins(0, 0, 0, 0);
-  if (auto* detect = Child<QGroupBox>("GrBIgnitionSequence")) {
-    // The sequence's detect command sits with the sequence.
-    auto* button = SettingsButton(*detect, *Actions["ActConfigDetectIgnitionSeq"]);
-    button->setObjectName("BtnConfigDetectIgnitionSeq");
-    detect->layout()->addWidget(button);
-  }
   row->addStretch(1);
   for (const char* name : {"ActSettingsRead", "ActSettingsWrite", "ActSettingsStandard"})
     row->addWidget(SettingsButton(*panel, *Actions[name]));
   return panel;
+}
+
+// The sequence's detect command sits with the sequence.
+void TConfigurationFrame::AddDetectButton(TQtActions& Actions) {
+  auto* group = Child<QGroupBox>("GrBIgnitionSequence");
+  if (!group) return;
+  auto* button = SettingsButton(*group, *Actions["ActConfigDetectIgnitionSeq"]);
+  button->setObjectName("BtnConfigDetectIgnitionSeq");
+  group->layout()->addWidget(button);
 }
 
 // ---------------------------------------------------------------------------
@@ -262,7 +252,7 @@ void TConfigurationFrame::ConnectButtons() {
 // What the page shows beyond the bound values.
 
 void TConfigurationFrame::ApplyGates() {
-  for (const auto& [widget, gate] : FGated) ShowGate(*widget, FModel.Gate(*gate));
+  for (const auto& [widget, gate] : FGated) ShowReleaseGate(*widget, FModel.Gate(*gate));
 }
 
 void TConfigurationFrame::DrawLamp(QLabel& Lamp, const TVariable& Variable) {
@@ -284,7 +274,7 @@ void TConfigurationFrame::DrawLamps() {
 void TConfigurationFrame::ShowPressureSensorOptions() {
   QWidget* panel = Child("PnlPressureSensorOptions");
   if (!panel) return;
-  ShowGate(*panel, FModel.PressureSensorOptions());
+  ShowReleaseGate(*panel, FModel.PressureSensorOptions());
   // Called from a binding's update: the edit (and the write it may start
   // under automatic saving) comes once the update is over.
   QTimer::singleShot(0, this, [this] { FModel.ResetPressureSensorInput(); });
@@ -355,7 +345,7 @@ void TConfigurationFrame::UpdateCyclicValues() {
   // The sequence may not change while the engine runs on petrol.
   for (const auto& [widget, gate] : FGated)
     if (gate->Rule == TEngineConfiguration::TGateRule::IgnitionSequence)
-      ShowGate(*widget, FModel.Gate(*gate));
+      ShowReleaseGate(*widget, FModel.Gate(*gate));
 }
 
 void TConfigurationFrame::UpdateGUIToHardware() {

@@ -55,6 +55,7 @@ class TConfigurationFrame : public QWidget, public TPlainView<IBasePage> {
  private:
   QWidget* BuildSheet(const TConfigSheetLayout& Sheet);
   QWidget* BuildButtons(TQtActions& Actions);
+  void AddDetectButton(TQtActions& Actions);
   void FillLists();
   void FillCylinderList();
   void BindControls();
