@@ -9,6 +9,7 @@
 #include "app/core/Manager.h"
 #include "app/i18n/Translator.h"
 #include "devices/TextFormat.h"
+#include "devices/gas_ecu/ChangeHistory.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "devices/gas_ecu/TrelLayouts.h"
 
@@ -17,7 +18,6 @@ namespace trel::ctl {
 namespace {
 
 constexpr std::string_view kActionPrefix = "doACT_APP_";
-constexpr int kHistoryEntries = 5;
 
 // ECU timer ticks a millisecond: the longest time 16 bits of ticks carry.
 constexpr double kMaxTicksMs = 65535.0 / 187.0;
@@ -167,39 +167,20 @@ std::string ReadCylindersOption(const std::string& text, std::uint8_t& Mask) {
 // --- Change history -----------------------------------------------------------
 
 THistory HistoryOf(TModuleTrel& Module) {
-  TModuleTrel& module = Module;
-  const TDevStateTrel& state = module.DevStateTrel();
+  const TChangeHistory ring =
+      ChangeHistoryOf(Module.DevStateTrel(), Module.CheckMinReleaseVersion("B"));
   THistory history;
-  history.Release = module.DeviceInfo().AppReleaseVersion().Formatted();
-  const TVariable& firstCode = state.Var(tvFirstPCcomputerCode);
-  const TVariable& firstTime = state.Var(tvFirstPCtimeAndDate);
-  history.Configured = !firstCode.RawDataContainsOnly(0) && !firstTime.RawDataContainsOnly(0);
-  if (history.Configured) {
-    history.FirstCode = FormatPCcomputerCode(static_cast<std::uint32_t>(firstCode.IntValue()));
-    history.FirstTime = FormatPCtime(static_cast<std::uint32_t>(firstTime.IntValue()));
-  }
-
-  const bool fromB = module.CheckMinReleaseVersion("B");
-  const int newest = fromB ? state.Var(tvLastModificationIdx).IntValue() : -1;
-  history.NewestFirst = newest >= 0 && newest < kHistoryEntries;
-  for (int step = 0; step < kHistoryEntries; ++step) {
-    // Backwards through the ring from the newest entry (after 0 comes 4).
-    const int entry =
-        history.NewestFirst ? (newest - step + kHistoryEntries) % kHistoryEntries : step;
-    const auto at = static_cast<std::size_t>(entry);
-    const std::int32_t time = state.Var(tvLastChangesPCtimeAndDate, at).IntValue();
-    if (time <= 0) continue;
-    const auto code =
-        static_cast<std::uint32_t>(state.Var(tvLastChangesPCcomputerCode, at).IntValue());
-    history.Changes.push_back(
-        {entry, FormatPCcomputerCode(code), FormatPCtime(static_cast<std::uint32_t>(time))});
-  }
-
-  history.HasInspection = fromB;
-  if (fromB) {
-    history.InspectionRatio = state.Var(tvInspectionTimeDistRatio).IntValue();
-    history.InspectionDistance = state.Var(tvNextInspectionDistance).IntValue();
-  }
+  history.Release = Module.DeviceInfo().AppReleaseVersion().Formatted();
+  history.Configured = ring.Configured;
+  history.FirstCode = ring.FirstCode;
+  history.FirstTime = ring.FirstTime;
+  history.NewestFirst = ring.NewestFirst;
+  // Entries without a time stamp were never written: left out.
+  for (const TChangeEntry& entry : ring.Entries)
+    if (!entry.Empty()) history.Changes.push_back({entry.Entry, entry.CodeText, entry.Time});
+  history.HasInspection = ring.HasInspection;
+  history.InspectionRatio = ring.InspectionRatio;
+  history.InspectionDistance = ring.InspectionDistance;
   return history;
 }
 

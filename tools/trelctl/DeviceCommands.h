@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/gas_ecu/ChangeHistory.h"
 #include "devices/gas_ecu/TrelCommands.h"
 
 namespace trel {
@@ -43,8 +44,6 @@ struct THistory {
   // km; kInspectionDisabled when the reminder is off.
   int InspectionDistance = 0;
 };
-
-inline constexpr int kInspectionDisabled = 0xFFFF;
 
 // The history as the module's device state holds it after GetChangesList.
 THistory HistoryOf(TModuleTrel& Module);

@@ -3,7 +3,9 @@
 #include "ui/pages/ConfigurationPages.h"
 #include "ui/pages/InOutPages.h"
 #include "ui/pages/OBDTroubleCodesPages.h"
+#include "ui/pages/WorkshopFrame.h"
 #include "ui/readings/ReadingsPage.h"
+#include "ui/window/MainWindow.h"
 
 namespace trel::ui {
 
@@ -13,6 +15,11 @@ const std::vector<TPageRegistration>& PageRegistrations() {
       {{"PageConfigBasic", "PageConfigStrategies", "PageConfigCarParams", "PageConfigGasECUParams",
         "PageConfigStrategiesParams", "PageConfigAdvancedParams"},
        AddConfigurationPages},
+      {{"PageWorkshop"},
+       [](TPageContext& c) {
+         auto* page = new TWorkshopFrame(c.Logic, c.Controls, c.Window.QtActions());
+         c.Window.RegisterPage(*page, *page);
+       }},
       {{"PageInOut", "PageInOutEmulation1", "PageInOutEmulation2"},
        [](TPageContext& c) { AddInOutPages(c.Window, c.Logic, c.Controls); }},
       {{"PageOBDTroubleCodes"},
