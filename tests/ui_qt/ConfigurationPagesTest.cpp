@@ -9,8 +9,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QSlider>
 #include <QTest>
+#include <QToolButton>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -24,9 +26,11 @@
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "integration/SimRig.h"
 #include "integration/TrelctlRun.h"
+#include "ui/dialogs/BanksConfigDialog.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/PageTree.h"
 #include "ui/window/Program.h"
+#include "ui_qt/ModalDialogs.h"
 #include "ui_qt/ProgramRig.h"
 #include "ui_qt/ProgramTest.h"
 
@@ -171,6 +175,43 @@ TEST_F(ConfigurationPagesTest, EditsOfEachKindReachTheEcuAndReadBackOnAFreshConn
   EXPECT_EQ(sections["AppBasic"]["ConfigBasicBitOptions"]["value"].get<int>() & 0x08, 0x08);
   EXPECT_DOUBLE_EQ(sections["AppStrategies"]["ConfigAccelerationCorrect"]["value"].get<double>(),
                    7);
+}
+
+// "Banks..." opens the banks dialog: a cylinder put on bank 2 reaches the
+// ECU under automatic saving, the bank lines follow, and the cylinders
+// beyond the engine's count have no box to tick.
+TEST_F(ConfigurationPagesTest, TheBanksDialogPutsACylinderOnBank2) {
+  ConnectTo('K');
+  Show("PageConfigGasECUParams");
+  Tick();
+  auto* banks = Find<QToolButton>("PageConfigGasECUParams", "BtnConfGasInjectorsBanks");
+  ASSERT_NE(banks, nullptr);
+  EXPECT_TRUE(banks->isVisible());
+  std::string bank1, bank2;
+  bool cylinder8 = true, written = false, closed = false;
+  const bool opened = WithModal<TBanksConfigDialog>(
+      [banks] { banks->click(); },
+      [&](TBanksConfigDialog& Dialog) {
+        Dialog.findChild<QCheckBox*>("CheckBank2Injector2")->click();
+        Dialog.UpdateCyclicValues();
+        bank1 = Dialog.findChild<QLabel*>("LabelBank1")->text().toStdString();
+        bank2 = Dialog.findChild<QLabel*>("LabelBank2")->text().toStdString();
+        cylinder8 = Dialog.findChild<QCheckBox*>("CheckBank2Injector8")->isEnabled();
+        SavePicture(Dialog, "banks.png");
+        // Automatic saving writes the edit; until it has, the dialog stays.
+        written = QTest::qWaitFor([this] { return !FProgram->Logic().UIState().Modified(); }, 5000);
+        Dialog.reject();
+        closed = QTest::qWaitFor([&Dialog] { return !Dialog.isVisible(); }, 2000);
+        if (!closed) Dialog.done(QDialog::Rejected);
+      });
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(bank1, "BANK 1 (Inj: 1, 3, 4)");
+  EXPECT_EQ(bank2, "BANK 2 (Inj: 2)");
+  EXPECT_FALSE(cylinder8) << "a four-cylinder engine";
+  const auto& device = FProgram->Logic().Modules().ModuleTrel().DevStateTrel();
+  EXPECT_EQ(device.Var(tvBankInjectorBits).IntValue() & 0x02, 0x02);
 }
 
 }  // namespace

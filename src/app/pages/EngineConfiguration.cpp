@@ -9,6 +9,7 @@
 #include "app/core/ModuleSet.h"
 #include "app/i18n/Translator.h"
 #include "app/pages/ConfigurationBindings.h"
+#include "app/pages/GasEcuSettingsAction.h"
 #include "devices/gas_ecu/DevStateTrel.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "devices/gas_ecu/OptionLists.h"
@@ -143,18 +144,8 @@ TSectionNames TEngineConfiguration::PageSections(std::string_view Page) {
 
 bool TEngineConfiguration::SettingsAction(std::string_view Page, TSettingsButton Button,
                                           bool Perform) {
-  const TSectionNames sections = PageSections(Page);
-  if (Button == sbStandard) {
-    if (!FLogic.AuthorizedStandardAction()) return false;
-    if (Perform) FLogic.SetStandardSettings(sections);
-    return true;
-  }
-  if (!FLogic.AuthorizedAction() || !Module().ModuleCompatible()) return false;
-  if (!Perform) return true;
-  const TLongOperation operation(FLogic, "TEngineConfiguration.SettingsAction");
-  const std::lock_guard lock(FLogic.Manager().AtomicSection());
-  return Button == sbWrite ? Module().WriteConfiguration(sections)
-                           : Module().ReadConfiguration(sections);
+  return GasEcuSettingsAction(FLogic, PageSections(Page), Button, Perform,
+                              "TEngineConfiguration.SettingsAction");
 }
 
 void TEngineConfiguration::UpdateUI(std::string_view Page, bool PageActive) {

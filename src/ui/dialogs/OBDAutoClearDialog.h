@@ -42,6 +42,8 @@ class TOBDAutoClearDialog : public TSettingsDialog {
   // --- IBaseView
   void UpdateCyclicValues() override;
   bool SettingsAction(TSettingsButton Button, bool Perform) override;
+  // The queued write of automatic saving: the model only, no widget.
+  void WriteSettings() override { FModel.SettingsAction(sbWrite, true); }
   void UpdateGUIToHardware() override { ShowState(); }
   void UpdateUI(bool PageActive) override;
 

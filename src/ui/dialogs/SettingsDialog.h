@@ -32,7 +32,11 @@ namespace trel::ui {
 
 class TQtActions;
 
-class TSettingsDialog : public QDialog, public TPlainView<IBaseView> {
+// Under automatic saving an edit is written as a page's is: the logic
+// queues the dialog itself (as IBaseSettings) and the write runs a moment
+// later, possibly on the worker; the close query keeps the dialog open
+// until it has.
+class TSettingsDialog : public QDialog, public TPlainView<IBaseView>, public IBaseSettings {
   Q_OBJECT
  public:
   // ObjectName names the dialog for tests and scripts; Title is its
@@ -49,6 +53,9 @@ class TSettingsDialog : public QDialog, public TPlainView<IBaseView> {
 
   // --- IBaseView: the caption and the registered texts, then the dialog's own.
   void RetranslateUI() final;
+  // --- IBaseSettings: the queued write. It may run on the worker: a dialog
+  // whose SettingsAction touches widgets writes through its model here.
+  void WriteSettings() override { SettingsAction(sbWrite, true); }
 
  public slots:
   void reject() override;

@@ -1,5 +1,6 @@
 #include "ui/pages/ConfigurationPages.h"
 
+#include "app/controller/Controller.h"
 #include "ui/pages/ConfigurationFrame.h"
 #include "ui/pages/ConfigurationGroups.h"
 #include "ui/pages/PageRegistry.h"
@@ -7,12 +8,32 @@
 
 namespace trel::ui {
 
-void AddConfigurationPages(TPageContext& Context) {
+TConfigurationPages::TConfigurationPages(TLogic& Logic, TController& Controller,
+                                         TFormMainTrelMorlo& Window, TQtBindControls& Controls)
+    : QObject(&Window),
+      FLogic(Logic),
+      FController(Controller),
+      FWindow(Window),
+      FControls(Controls),
+      FDialogOpener(Logic, Controller) {
   for (const TConfigPageLayout& layout : ConfigPageLayouts()) {
-    auto* page = new TConfigurationFrame(Context.Logic, Context.Controller, Context.Controls,
-                                         Context.Window.QtActions(), layout);
-    Context.Window.RegisterPage(*page, *page);
+    auto* page = new TConfigurationFrame(Logic, Controller, Controls, Window.QtActions(), layout);
+    Window.RegisterPage(*page, *page);
   }
+  Controller.OnShowBanksConfigDialog = [this] { ShowBanksDialog(); };
+}
+
+TConfigurationPages::~TConfigurationPages() {
+  // The controller outlives the window that owns this object.
+  FController.OnShowBanksConfigDialog = nullptr;
+}
+
+void TConfigurationPages::ShowBanksDialog() {
+  FDialogOpener.Open(FBanksDialog, FLogic, FControls, FWindow.QtActions(), &FWindow);
+}
+
+void AddConfigurationPages(TPageContext& Context) {
+  new TConfigurationPages(Context.Logic, Context.Controller, Context.Window, Context.Controls);
 }
 
 }  // namespace trel::ui
