@@ -77,7 +77,9 @@ TConfigurationFrame::TConfigurationFrame(TLogic& Logic, TController& Controller,
     }
     layout->addWidget(tabs, 1);
   }
-  layout->addWidget(BuildButtons(Actions));
+  layout->addWidget(
+      SettingsButtonsRow(*this, Actions, "PanelConfigSettingsButtons",
+                         {"ActSettingsRead", "ActSettingsWrite", "ActSettingsStandard"}));
   AddDetectButton(Actions);
   for (const TEngineConfiguration::TGateRow& gate : TEngineConfiguration::Gates())
     if (auto* widget = Child(gate.Control.data())) FGated.emplace_back(widget, &gate);
@@ -98,17 +100,6 @@ QWidget* TConfigurationFrame::BuildSheet(const TConfigSheetLayout& Sheet) {
   }
   sheet->SetColumns(std::move(columns));
   return sheet;
-}
-
-QWidget* TConfigurationFrame::BuildButtons(TQtActions& Actions) {
-  auto* panel = new QWidget(this);
-  panel->setObjectName("PanelConfigSettingsButtons");
-  auto* row = new QHBoxLayout(panel);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->addStretch(1);
-  for (const char* name : {"ActSettingsRead", "ActSettingsWrite", "ActSettingsStandard"})
-    row->addWidget(SettingsButton(*panel, *Actions[name]));
-  return panel;
 }
 
 // The sequence's detect command sits with the sequence.

@@ -54,7 +54,6 @@ class TConfigurationFrame : public QWidget, public TPlainView<IBasePage> {
 
  private:
   QWidget* BuildSheet(const TConfigSheetLayout& Sheet);
-  QWidget* BuildButtons(TQtActions& Actions);
   void AddDetectButton(TQtActions& Actions);
   void FillLists();
   void FillCylinderList();

@@ -67,7 +67,9 @@ TInOutFrame::TInOutFrame(TLogic& Logic, TQtBindControls& Controls, TQtActions& A
   layout->addWidget(FOutputsGroup);
   layout->addWidget(FOut12vGroup);
   layout->addStretch(1);
-  layout->addWidget(BuildButtons(Actions));
+  layout->addWidget(
+      SettingsButtonsRow(*this, Actions, "PanelInOutSettingsButtons",
+                         {"ActSettingsRead", "ActSettingsWrite", "ActSettingsStandard"}));
   FOutputsGroup->setVisible(TPageInOut::OutputsVisible());
   FillLists();
   BindControls();
@@ -151,17 +153,6 @@ void TInOutFrame::BuildOut12v(QGroupBox& Group) {
   connect(FOut12vLimit, &QComboBox::activated, this, [this](int Index) {
     if (!FModel.ChooseOut12vLimit(Index)) ShowOut12vLimit();
   });
-}
-
-QWidget* TInOutFrame::BuildButtons(TQtActions& Actions) {
-  auto* panel = new QWidget(this);
-  panel->setObjectName("PanelInOutSettingsButtons");
-  auto* row = new QHBoxLayout(panel);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->addStretch(1);
-  for (const char* name : {"ActSettingsRead", "ActSettingsWrite", "ActSettingsStandard"})
-    row->addWidget(SettingsButton(*panel, *Actions[name]));
-  return panel;
 }
 
 void TInOutFrame::BindControls() {

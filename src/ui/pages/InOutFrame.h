@@ -55,7 +55,6 @@ class TInOutFrame : public QWidget, public TPlainView<IBasePage> {
   void BuildInputs(QGroupBox& Group);
   void BuildOutputs(QGroupBox& Group);
   void BuildOut12v(QGroupBox& Group);
-  QWidget* BuildButtons(TQtActions& Actions);
   void BindControls();
   void OnOut12vModeChosen(int Index);
   void ShowOut12vMode();

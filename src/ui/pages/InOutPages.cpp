@@ -1,6 +1,7 @@
 #include "ui/pages/InOutPages.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QToolButton>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "ui/pages/InOutEmulationFrame.h"
 #include "ui/pages/InOutFrame.h"
 #include "ui/window/MainWindow.h"
+#include "ui/window/QtActions.h"
 
 namespace trel::ui {
 
@@ -34,6 +36,17 @@ QToolButton* SettingsButton(QWidget& Parent, QAction& Action) {
   QObject::connect(&Action, &QAction::changed, button,
                    [button, &Action] { button->setVisible(Action.isVisible()); });
   return button;
+}
+
+QWidget* SettingsButtonsRow(QWidget& Page, TQtActions& Actions, const char* ObjectName,
+                            std::initializer_list<const char*> ActionNames) {
+  auto* panel = new QWidget(&Page);
+  panel->setObjectName(ObjectName);
+  auto* row = new QHBoxLayout(panel);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addStretch(1);
+  for (const char* name : ActionNames) row->addWidget(SettingsButton(*panel, *Actions[name]));
+  return panel;
 }
 
 QString HintText(const char* Hint) { return QString::fromStdString(FormatHTMLHint(Tr(Hint))); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 // The analog in/out unit's pages of the main window: the in/out control
 // page and one emulation page per channel, with what they share.
 
@@ -16,6 +18,7 @@ class TLogic;
 namespace trel::ui {
 
 class TFormMainTrelMorlo;
+class TQtActions;
 class TQtBindControls;
 
 // Builds the three pages and registers them with the window; to be called
@@ -25,6 +28,10 @@ void AddInOutPages(TFormMainTrelMorlo& Window, TLogic& Logic, TQtBindControls& C
 // A button that carries one of the controller's settings actions and
 // follows its visibility too (auto-save hides them).
 QToolButton* SettingsButton(QWidget& Parent, QAction& Action);
+// A page's row of settings buttons (ObjectName), right-aligned, one per
+// action named.
+QWidget* SettingsButtonsRow(QWidget& Page, TQtActions& Actions, const char* ObjectName,
+                            std::initializer_list<const char*> ActionNames);
 
 // A "title|description" hint, translated, as a tool tip.
 QString HintText(const char* Hint);

@@ -53,7 +53,8 @@ TWorkshopFrame::TWorkshopFrame(TLogic& Logic, TQtBindControls& Controls, TQtActi
   columns->addLayout(right);
   columns->addStretch(1);
   layout->addLayout(columns, 1);
-  layout->addWidget(BuildButtons(Actions));
+  layout->addWidget(SettingsButtonsRow(*this, Actions, "PanelWorkshopSettingsButtons",
+                                       {"ActSettingsRead", "ActSettingsWrite"}));
   left->addWidget(BuildComputers(FForm));
   left->addWidget(BuildChanges(FForm));
   left->addStretch(1);
@@ -119,17 +120,6 @@ QGroupBox* TWorkshopFrame::BuildWorkTimes(TConfigForm& Form) {
   Form.Value("LabelRealWorkTimeOnGas", TrNoop("On gas:"));
   Form.Value("LabelLocalTotalWorkTime", TrNoop("Total:"));
   return group;
-}
-
-QWidget* TWorkshopFrame::BuildButtons(TQtActions& Actions) {
-  auto* panel = new QWidget(this);
-  panel->setObjectName("PanelWorkshopSettingsButtons");
-  auto* row = new QHBoxLayout(panel);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->addStretch(1);
-  for (const char* name : {"ActSettingsRead", "ActSettingsWrite"})
-    row->addWidget(SettingsButton(*panel, *Actions[name]));
-  return panel;
 }
 
 void TWorkshopFrame::FillLists() {

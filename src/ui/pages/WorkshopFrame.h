@@ -48,7 +48,6 @@ class TWorkshopFrame : public QWidget, public TPlainView<IBasePage> {
   QGroupBox* BuildChanges(TConfigForm& Form);
   QGroupBox* BuildInspection(TConfigForm& Form);
   QGroupBox* BuildWorkTimes(TConfigForm& Form);
-  QWidget* BuildButtons(TQtActions& Actions);
   void BindControls();
   void FillLists();
   void ShowChanges();
