@@ -125,6 +125,12 @@ shoot_page() {
 shoot_page PageReadings --devices ecu,adapter --ecu-aio
 shoot_page PageInOut --ecu-aio
 shoot_page PageOBDTroubleCodes --devices ecu,adapter
+# The configuration pages of the simple layout (the one a new program
+# shows) and the workshop page.
+for page in PageConfigCarParams PageConfigGasECUParams PageConfigStrategiesParams \
+  PageConfigAdvancedParams PageWorkshop; do
+  shoot_page "$page"
+done
 
 # The splash screen the program shows while it starts.
 echo "== splash.png"

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -29,6 +28,7 @@
 #include "ui/pages/ConfigurationGroups.h"
 #include "ui/pages/ConfigurationSheet.h"
 #include "ui/pages/InOutPages.h"
+#include "ui/widgets/ComboItems.h"
 #include "ui/widgets/DoubleClickFilter.h"
 #include "ui/widgets/QtBindControls.h"
 #include "ui/widgets/ReleaseGateView.h"
@@ -83,6 +83,7 @@ TConfigurationFrame::TConfigurationFrame(TLogic& Logic, TController& Controller,
   AddDetectButton(Actions);
   for (const TEngineConfiguration::TGateRow& gate : TEngineConfiguration::Gates())
     if (auto* widget = Child(gate.Control.data())) FGated.emplace_back(widget, &gate);
+  FSequenceGroup = Child("GrBIgnitionSequence");
   FillLists();
   BindControls();
   ConnectChoices();
@@ -120,11 +121,7 @@ void TConfigurationFrame::FillLists() {
       if (auto* combo = Child<QComboBox>(row.Control.data()))
         if (row.Control != "CmBConfCylindersCount") FLists.emplace_back(combo, &row);
   for (const auto& [combo, row] : FLists) {
-    const QSignalBlocker blocker(combo);
-    const int index = combo->currentIndex();
-    combo->clear();
-    for (const std::string& item : ConfigItemTexts(*row)) combo->addItem(Text(item));
-    combo->setCurrentIndex(index);
+    SetComboItems(*combo, ConfigItemTexts(*row));
     FitToItems(*combo);
   }
   FillCylinderList();
@@ -136,11 +133,7 @@ void TConfigurationFrame::FillCylinderList() {
   if (!combo) return;
   const std::vector<std::string> items = FModel.CylinderItems();
   if (combo->count() == static_cast<int>(items.size())) return;
-  {
-    const QSignalBlocker blocker(combo);
-    combo->clear();
-    for (const std::string& item : items) combo->addItem(Text(item));
-  }
+  SetComboItems(*combo, items);
   FLogic.Bindings().ForceBindingEvent(FControls.Of(combo));
 }
 
@@ -334,9 +327,7 @@ void TConfigurationFrame::RetranslateUI() {
 
 void TConfigurationFrame::UpdateCyclicValues() {
   // The sequence may not change while the engine runs on petrol.
-  for (const auto& [widget, gate] : FGated)
-    if (gate->Rule == TEngineConfiguration::TGateRule::IgnitionSequence)
-      ShowReleaseGate(*widget, FModel.Gate(*gate));
+  if (FSequenceGroup) ShowReleaseGate(*FSequenceGroup, FModel.IgnitionSequenceGate());
 }
 
 void TConfigurationFrame::UpdateGUIToHardware() {

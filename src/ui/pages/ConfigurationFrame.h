@@ -88,6 +88,7 @@ class TConfigurationFrame : public QWidget, public TPlainView<IBasePage> {
   TConfigForm FForm;
   std::vector<std::pair<QWidget*, const TEngineConfiguration::TGateRow*>> FGated;
   std::vector<std::pair<QLabel*, const TVariable*>> FLamps;
+  QWidget* FSequenceGroup = nullptr;  // gated by the engine's state too: every tick
   std::vector<std::pair<QComboBox*, const TConfigBindingRow*>> FLists;
 };
 

@@ -29,6 +29,7 @@
 #include "devices/aio/AIOLayouts.h"
 #include "devices/aio/ModuleAIO.h"
 #include "ui/pages/InOutPages.h"
+#include "ui/widgets/ComboItems.h"
 #include "ui/widgets/QtBindControls.h"
 #include "ui/window/QtActions.h"
 
@@ -489,15 +490,9 @@ void TInOutEmulationFrame::AppendSamples() {
 // --- Page ------------------------------------------------------------------------------
 
 void TInOutEmulationFrame::FillLists() {
-  for (auto [combo, items] :
-       {std::pair{FInputType, TPageInOutEmulation::InputTypeItems()},
-        std::pair{FEmulationType, TPageInOutEmulation::EmulationTypeItems()}}) {
-    const QSignalBlocker blocker(combo);
-    const int index = combo->currentIndex();
-    combo->clear();
-    for (const std::string& item : items) combo->addItem(Text(item));
-    combo->setCurrentIndex(index);
-  }
+  for (auto [combo, items] : {std::pair{FInputType, TPageInOutEmulation::InputTypeItems()},
+                              std::pair{FEmulationType, TPageInOutEmulation::EmulationTypeItems()}})
+    SetComboItems(*combo, items);
 }
 
 void TInOutEmulationFrame::RetranslateUI() {

@@ -17,6 +17,7 @@
 #include "app/i18n/Translator.h"
 #include "devices/aio/ModuleAIO.h"
 #include "ui/pages/InOutPages.h"
+#include "ui/widgets/ComboItems.h"
 #include "ui/widgets/QtBindControls.h"
 #include "ui/window/QtActions.h"
 
@@ -218,19 +219,9 @@ void TInOutFrame::ShowLamp() {
 }
 
 void TInOutFrame::FillLists() {
-  for (int i = 0; i < 4; ++i) {
-    QComboBox* combo = FInputs[static_cast<std::size_t>(i)].Mode;
-    const QSignalBlocker blocker(combo);
-    const int index = combo->currentIndex();
-    combo->clear();
-    for (const std::string& item : TPageInOut::InputModeItems(i + 1)) combo->addItem(Text(item));
-    combo->setCurrentIndex(index);
-  }
-  const QSignalBlocker blocker(FOut12vMode);
-  const int mode = FOut12vMode->currentIndex();
-  FOut12vMode->clear();
-  for (const std::string& item : TPageInOut::Out12vModeItems()) FOut12vMode->addItem(Text(item));
-  FOut12vMode->setCurrentIndex(mode);
+  for (int i = 0; i < 4; ++i)
+    SetComboItems(*FInputs[static_cast<std::size_t>(i)].Mode, TPageInOut::InputModeItems(i + 1));
+  SetComboItems(*FOut12vMode, TPageInOut::Out12vModeItems());
   if (FOut12vLimit->count() == 0)
     for (const std::string& item : TPageInOut::Out12vLimitItems())
       FOut12vLimit->addItem(Text(item));

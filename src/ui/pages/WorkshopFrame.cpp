@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -19,6 +18,7 @@
 #include "devices/gas_ecu/ChangeHistory.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "ui/pages/InOutPages.h"
+#include "ui/widgets/ComboItems.h"
 #include "ui/widgets/QtBindControls.h"
 #include "ui/widgets/ReleaseGateView.h"
 #include "ui/window/QtActions.h"
@@ -28,14 +28,6 @@ namespace trel::ui {
 namespace {
 
 QString Text(const std::string& Value) { return QString::fromStdString(Value); }
-
-void FillCombo(QComboBox& Combo, const std::vector<std::string>& Items) {
-  const QSignalBlocker blocker(&Combo);
-  const int index = Combo.currentIndex();
-  Combo.clear();
-  for (const std::string& item : Items) Combo.addItem(Text(item));
-  Combo.setCurrentIndex(index);
-}
 
 }  // namespace
 
@@ -123,8 +115,8 @@ QGroupBox* TWorkshopFrame::BuildWorkTimes(TConfigForm& Form) {
 }
 
 void TWorkshopFrame::FillLists() {
-  FillCombo(*findChild<QComboBox*>("CmBInspectionRatio"), TWorkshopPage::RatioItems());
-  FillCombo(*findChild<QComboBox*>("CmBNextInspection"), TWorkshopPage::DistanceItems());
+  SetComboItems(*findChild<QComboBox*>("CmBInspectionRatio"), TWorkshopPage::RatioItems());
+  SetComboItems(*findChild<QComboBox*>("CmBNextInspection"), TWorkshopPage::DistanceItems());
 }
 
 void TWorkshopFrame::BindControls() {
