@@ -361,8 +361,15 @@ double ConfigDefaultValue(const TConfigBindingRow& Row) {
 std::vector<const TConfigBindingRow*> BindConfigurationRows(const TVariableList& State,
                                                             const TConfigControlFinder& FindControl,
                                                             TBindingRegistry& Registry) {
+  return BindConfigurationRows(kRows, State, FindControl, Registry);
+}
+
+std::vector<const TConfigBindingRow*> BindConfigurationRows(std::span<const TConfigBindingRow> Rows,
+                                                            const TVariableList& State,
+                                                            const TConfigControlFinder& FindControl,
+                                                            TBindingRegistry& Registry) {
   std::vector<const TConfigBindingRow*> bound;
-  for (const TConfigBindingRow& row : kRows) {
+  for (const TConfigBindingRow& row : Rows) {
     if (row.Kind == K::Drawn) continue;
     IBindControl* control = FindControl(row.Control);
     if (!control) continue;

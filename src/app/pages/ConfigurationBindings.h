@@ -80,5 +80,10 @@ using TConfigControlFinder = std::function<IBindControl*(std::string_view Name)>
 std::vector<const TConfigBindingRow*> BindConfigurationRows(const TVariableList& State,
                                                             const TConfigControlFinder& FindControl,
                                                             TBindingRegistry& Registry);
+// The same for another table of rows (a dialog's).
+std::vector<const TConfigBindingRow*> BindConfigurationRows(std::span<const TConfigBindingRow> Rows,
+                                                            const TVariableList& State,
+                                                            const TConfigControlFinder& FindControl,
+                                                            TBindingRegistry& Registry);
 
 }  // namespace trel
