@@ -112,7 +112,6 @@ constexpr TDriverPanelDialog::TGateRow kGates[] = {
     {"TabPanelRgb",                     "J"},
     {"PnlRealTankLevelATD",             "J"},
     {"PnlRealLightLevelATD",            "J"},
-    {"GrBPanelLinInfo",                 "J"},
     {"PnlBrightnessScales",             "K"},
 };
 

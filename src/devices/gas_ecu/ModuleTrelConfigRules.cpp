@@ -73,9 +73,14 @@ void TModuleTrel::InstallConfigRules() {
   for (std::size_t c = 0; c < 8; ++c)
     rule(ui.Var(tvConfigIgnitionSequence, c),
          [this] { FUIState.UIVar(tuLocalIgnitionSequenceChanged).Refresh(true); });
+  // The user's own colours too: a colour chosen under the user scheme shows
+  // in the preview at once.
   for (TVariable* v : {&ui.Var(tvPanelRgbColorSchema), &ui.UIVar(tuRealPanelRgbLedRuseG1color),
                        &ui.UIVar(tuRealPanelLedStateColor), &ui.UIVar(tuRealMalfunction),
-                       &ui.Var(tvPanelRgbMalfunctionColorSchema), &ui.Var(tvRealPanelRGBhelper2)})
+                       &ui.Var(tvPanelRgbMalfunctionColorSchema), &ui.Var(tvRealPanelRGBhelper2),
+                       &ui.Var(tvPanelRgbLedState), &ui.Var(tvPanelRgbLedLevelR),
+                       &ui.Var(tvPanelRgbLedLevelG1), &ui.Var(tvPanelRgbLedLevelG2),
+                       &ui.Var(tvPanelRgbLedLevelG3), &ui.Var(tvPanelRgbLedLevelG4)})
     rule(*v, [this] { UpdatePanelRgbPreview(); });
 
   // The rules that also run once now.

@@ -21,15 +21,23 @@ TConfigurationPages::TConfigurationPages(TLogic& Logic, TController& Controller,
     Window.RegisterPage(*page, *page);
   }
   Controller.OnShowBanksConfigDialog = [this] { ShowBanksDialog(); };
+  Controller.OnShowPanelConfigDialog = [this] { ShowPanelDialog(); };
+  Controller.OnDriverPanelDialogOpen = [this] { return FPanelDialog != nullptr; };
 }
 
 TConfigurationPages::~TConfigurationPages() {
   // The controller outlives the window that owns this object.
   FController.OnShowBanksConfigDialog = nullptr;
+  FController.OnShowPanelConfigDialog = nullptr;
+  FController.OnDriverPanelDialogOpen = nullptr;
 }
 
 void TConfigurationPages::ShowBanksDialog() {
   FDialogOpener.Open(FBanksDialog, FLogic, FControls, FWindow.QtActions(), &FWindow);
+}
+
+void TConfigurationPages::ShowPanelDialog() {
+  FDialogOpener.Open(FPanelDialog, FLogic, FControls, FWindow.QtActions(), &FWindow);
 }
 
 void AddConfigurationPages(TPageContext& Context) {

@@ -3,12 +3,14 @@
 // The gas ECU's configuration pages of both layouts put into the program
 // (Basic and Advanced of the compact layout; Car params, GasECU params,
 // Strategies and Advanced of the simple one) with the injector banks
-// dialog their "Banks..." button opens.
+// and driver-panel dialogs their buttons open (the driver-panel dialog
+// also from the readings panel and the connection's panel check).
 
 #include <QObject>
 #include <memory>
 
 #include "ui/dialogs/BanksConfigDialog.h"
+#include "ui/dialogs/PanelConfigDialog.h"
 #include "ui/dialogs/SettingsDialogOpener.h"
 
 namespace trel {
@@ -34,6 +36,8 @@ class TConfigurationPages : public QObject {
   TBanksConfigDialog* BanksDialog() const { return FBanksDialog.get(); }
   // Modal; returns when the fitter closed it.
   void ShowBanksDialog();
+  TPanelConfigDialog* PanelDialog() const { return FPanelDialog.get(); }
+  void ShowPanelDialog();
 
  private:
   TLogic& FLogic;
@@ -42,6 +46,7 @@ class TConfigurationPages : public QObject {
   TQtBindControls& FControls;
   TSettingsDialogOpener FDialogOpener;
   std::unique_ptr<TBanksConfigDialog> FBanksDialog;
+  std::unique_ptr<TPanelConfigDialog> FPanelDialog;
 };
 
 void AddConfigurationPages(TPageContext& Context);

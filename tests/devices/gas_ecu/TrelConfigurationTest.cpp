@@ -162,6 +162,13 @@ TEST_F(TrelConfigurationTest, ThePanelPreviewShowsTheSchemeAndTheLitLevel) {
     EXPECT_EQ(Ui(tuBorderPanelRgbLedLevelG, 1).IntValue(), c.BorderG1);
     EXPECT_EQ(Ui(tuDisplayPanelRgbLedLevelG, 1).IntValue(), c.DisplayG1);
   }
+  // Under the user scheme a colour the fitter chooses shows at once.
+  Ui(tvRealPanelRGBhelper2).SetRawData(TRawData{0}, true);
+  Ui(tvPanelRgbColorSchema).SetIntValue(1);
+  Ui(tvPanelRgbLedState).SetIntValue(0x123456);
+  Ui(tvPanelRgbLedLevelG1).SetIntValue(0x654321);
+  EXPECT_EQ(Ui(tuDisplayPanelRgbLedState).IntValue(), 0x123456);
+  EXPECT_EQ(Ui(tuBorderPanelRgbLedLevelG, 1).IntValue(), 0x654321);
 }
 
 TEST_F(TrelConfigurationTest, StandardSettingsChangeOnlyTheSectionsAsked) {

@@ -16,6 +16,8 @@ namespace {
 // Config offset of the tank-level input type: the program always writes 1
 // there, the ECU keeps what its hardware has.
 constexpr uint16_t TankLevelInputTypeOffset = 120;
+// How long the RGB panel shows an LED test.
+constexpr double kPanelTestSeconds = 3;
 
 // Stores whose change raises a flag cleared by another store's read.
 struct TFlagAlias {
@@ -359,6 +361,12 @@ void TGasEcu::ActionEffect(uint8_t code, std::span<const uint8_t> params) {
     case 51:
       FReturnTo9600Allowed = true;
       break;
+    case 54:
+    case 55:
+      // The panel lights its LEDs for a while and says so in its helper flags.
+      FPanelTestLeft[code - 54] = kPanelTestSeconds;
+      ShowPanelTests();
+      break;
     case 52:
     case 53:
       for (int c = 1; c <= 8; ++c)
@@ -455,6 +463,10 @@ std::optional<unsigned> TGasEcu::TakeBaudChange() {
 
 void TGasEcu::Advance(double seconds) {
   FEngine.Advance(seconds, EngineSettings(), [&](double dt) { FProcedures.Advance(dt); });
+  if (FPanelTestLeft[0] > 0 || FPanelTestLeft[1] > 0) {
+    for (double& left : FPanelTestLeft) left = std::max(0.0, left - seconds);
+    ShowPanelTests();
+  }
   if (GasInjTestRunning()) {
     if (FGasInjTestLeft > seconds) {
       FGasInjTestLeft -= seconds;
@@ -463,6 +475,16 @@ void TGasEcu::Advance(double seconds) {
       StopGasInjTest();
     }
   }
+}
+
+// Bits 4 and 8 of the RGB helper flags: the bright and the dark test run.
+void TGasEcu::ShowPanelTests() {
+  const TField* helper = FindField(ReadingsFields(), "RealPanelRGBhelper1");
+  if (!helper) return;
+  uint32_t flags = FStore.Get(code::Readings, *helper) & ~0x0Cu;
+  if (FPanelTestLeft[0] > 0) flags |= 0x04;
+  if (FPanelTestLeft[1] > 0) flags |= 0x08;
+  FStore.Set(code::Readings, *helper, flags);
 }
 
 TEngineSettings TGasEcu::EngineSettings() const {

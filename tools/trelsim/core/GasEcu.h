@@ -118,6 +118,7 @@ class TGasEcu {
   TBytes HandleAction(const TRequest& request);
   TBytes ActionData(uint8_t code, std::span<const uint8_t> params);
   void ActionEffect(uint8_t code, std::span<const uint8_t> params);
+  void ShowPanelTests();
   TBytes StoredAnswer(uint8_t command, uint8_t storeCode, std::optional<uint8_t> block);
   void StoreEepromWrite(std::span<const uint8_t> data);
   void RecordChange();
@@ -152,6 +153,8 @@ class TGasEcu {
   uint8_t FSoftwareMarkers = 0;
   uint8_t FRelayMask = 0;
   bool FTestMode = false;
+  // The RGB panel's LED tests (bright, dark): seconds each still runs.
+  double FPanelTestLeft[2] = {0, 0};
 
   // Injector test: its length, time left, results given from outside, and
   // whether the fitter had forced petrol before it (otherwise gas comes back
