@@ -35,6 +35,7 @@
 #include "ui_qt/ConnectedProgram.h"
 #include "ui_qt/ProgramRig.h"
 #include "ui_qt/ScriptedUserInterface.h"
+#include "ui_qt/SpokenNames.h"
 
 namespace trel::ui::test {
 namespace {
@@ -44,23 +45,6 @@ using trel::test::TTempDir;
 QString AccessibleText(QWidget& Widget, QAccessible::Text Kind) {
   QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&Widget);
   return accessible ? accessible->text(Kind) : QString();
-}
-
-// What a screen reader says a control is: the label that names it (its
-// buddy), else its own name. A list's own name is the item it shows (on this
-// platform the label is found through the relation), so a list without a
-// label has none.
-QString SpokenName(QWidget& Widget) {
-  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&Widget);
-  if (!accessible) return {};
-  for (const auto& [other, relation] : accessible->relations(QAccessible::Label))
-    if (qobject_cast<QLabel*>(other->object())) return other->text(QAccessible::Name).trimmed();
-  if (qobject_cast<QComboBox*>(&Widget)) return {};
-  return accessible->text(QAccessible::Name).trimmed();
-}
-
-std::string Describe(const QWidget& Widget) {
-  return std::string(Widget.metaObject()->className()) + " " + Widget.objectName().toStdString();
 }
 
 class PageAccessibilityTest : public ConnectedProgram,
@@ -75,24 +59,10 @@ TEST_P(PageAccessibilityTest, EveryControlHasANameOfItsOwnAndValuesAreTold) {
   Tick();
   QWidget* content = Pages().ContentPanel(page);
   ASSERT_NE(content, nullptr);
-  std::map<std::string, std::vector<std::string>> byName;
   int controls = 0;
-  for (QWidget* widget : content->findChildren<QWidget*>()) {
-    if (!IsNamedControl(*widget)) continue;
-    ++controls;
-    const QString name = SpokenName(*widget);
-    EXPECT_FALSE(name.isEmpty()) << page << ": " << Describe(*widget) << " has no name";
-    // What is hidden (a gate, a sensor the car has not) is not heard.
-    if (!name.isEmpty() && widget->isVisibleTo(content))
-      byName[name.toStdString()].push_back(Describe(*widget));
-  }
+  for (const std::string& fault : NamingFaults(*content, &controls))
+    ADD_FAILURE() << page << ": " << fault;
   EXPECT_GT(controls, 0) << page;
-  for (const auto& [name, holders] : byName) {
-    if (holders.size() < 2) continue;
-    std::string list;
-    for (const std::string& holder : holders) list += "\n  " + holder;
-    ADD_FAILURE() << page << ": \"" << name << "\" names " << holders.size() << " controls" << list;
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(RegisteredPages, PageAccessibilityTest,

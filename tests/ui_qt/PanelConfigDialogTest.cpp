@@ -30,6 +30,7 @@
 #include "ui_qt/ModalDialogs.h"
 #include "ui_qt/ProgramRig.h"
 #include "ui_qt/ProgramTest.h"
+#include "ui_qt/SpokenNames.h"
 
 namespace trel::ui::test {
 namespace {
@@ -117,6 +118,28 @@ TEST_F(PanelConfigDialogTest, TheTypeTurnsThePagesAndASensorReachesTheEcuWithIts
   });
   EXPECT_TRUE(opened);
   EXPECT_FALSE(FProgram->Controller().DriverPanelDialogOpen());
+}
+
+// What a screen reader hears on each tab of an RGB panel and of a
+// fixed-colour one.
+TEST_F(PanelConfigDialogTest, EveryControlOfEachTabHasANameOfItsOwn) {
+  ConnectTo('K');
+  bool opened = WithDialog([](TPanelConfigDialog& Dialog) {
+    auto* tabs = Dialog.findChild<QTabWidget*>("PageControlPanel");
+    for (const char* type : {"Lx7: round, RGB LEDs", "Lx5: round, 5 LEDs"}) {
+      Choose(Dialog, "CmBDriverPanelType", type);
+      Dialog.UpdateGUIToHardware();
+      for (int tab = 0; tab < tabs->count(); ++tab) {
+        if (!tabs->isTabVisible(tab)) continue;
+        tabs->setCurrentIndex(tab);
+        int controls = 0;
+        for (const std::string& fault : NamingFaults(Dialog, &controls))
+          ADD_FAILURE() << type << ", tab " << tab << ": " << fault;
+        EXPECT_GT(controls, 10) << type << ", tab " << tab;
+      }
+    }
+  });
+  EXPECT_TRUE(opened);
 }
 
 TEST_F(PanelConfigDialogTest, AColourCancelledKeepsTheLedAndAConfirmedOneIsStored) {
