@@ -196,6 +196,39 @@ TEST(ControllerPanelSwitch, ClickSendsTheStatesCommand) {
         << c.State << " " << c.Right;
 }
 
+// The model page's keys: Esc and Enter for the model point, Space for the
+// fuel; a page with only the fuel switch leaves Esc and Enter free.
+TEST(ControllerHiddenActions, TheModelPageTakesItsKeysOnlyWhileItOffersThem) {
+  struct TCase {
+    bool Model, Fuel;
+    const char* ModelKey;  // the read action's shortcut
+    bool ModelEnabled;
+    const char* FuelKey;
+  };
+  const TCase cases[] = {
+      {true, true, "Esc", true, "Space"},
+      {true, false, "Esc", true, ""},
+      {false, true, "", false, "Space"},
+      {false, false, "Esc", false, ""},
+  };
+  TControllerRig rig;
+  for (const TCase& c : cases) {
+    rig.Controller->EnableHiddenModelActions(c.Model, c.Fuel);
+    const std::string label = std::to_string(c.Model) + std::to_string(c.Fuel);
+    EXPECT_EQ(rig.Action("ActHiddenModelManualRead").Shortcut(), c.ModelKey) << label;
+    EXPECT_EQ(rig.Action("ActHiddenModelManualWrite").Shortcut(),
+              std::string(c.ModelKey).empty() ? "" : "Return")
+        << label;
+    EXPECT_EQ(rig.Action("ActHiddenModelManualRead").Enabled(), c.ModelEnabled) << label;
+    EXPECT_EQ(rig.Action("ActHiddenModelManualWrite").Enabled(), c.ModelEnabled) << label;
+    EXPECT_EQ(rig.Action("ActHiddenSwitchFuel").Shortcut(), c.FuelKey) << label;
+    EXPECT_EQ(rig.Action("ActHiddenSwitchFuel").Enabled(), c.Fuel) << label;
+  }
+  // Space without a gas ECU only beeps.
+  rig.Action("ActHiddenSwitchFuel").Execute();
+  EXPECT_TRUE(rig.UI.Shown().empty());
+}
+
 TEST(ControllerConnect, WithoutAnyPortGoesOffLineAndOffersRetryAfterTheBox) {
   TControllerRig rig;
   rig.UI.SetPolicy(TPolicyUserInterface::TPolicy::Default);  // Retry is the default

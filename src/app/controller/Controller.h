@@ -197,6 +197,12 @@ class TController : public IConnectionCheckHost {
   bool ConfigDetectIgnitionSeq();
   bool DetermineCamshaftDivider();
   bool ClearDebugCounters(int Counter);
+  // The explanation of the petrol-injection merge mode, in a warning box.
+  void ShowAutoConfigDriveGasInjFromRpmInfo();
+  // The model page's keys: Esc and Enter read and write the model point
+  // while ModelActions, Space switches the fuel while FuelAction. A page
+  // that offers only the fuel switch leaves Esc and Enter to the window.
+  void EnableHiddenModelActions(bool ModelActions, bool FuelAction);
   // Set by the calibration pages: the model page hands over its edits, the
   // map page follows a cleared map.
   std::function<void()> FOnPageModelDoSetModel;

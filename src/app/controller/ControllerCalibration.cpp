@@ -12,6 +12,7 @@
 #include "app/core/Manager.h"
 #include "app/core/ModuleSet.h"
 #include "app/i18n/Translator.h"
+#include "app/pages/EngineConfiguration.h"
 #include "devices/TextFormat.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 
@@ -151,6 +152,23 @@ bool TController::ClearDebugCounters(int Counter) {
   if (Counter == 2) return FModules.ModuleTrel().DoAction(doACT_APP_clearDebugCounters2);
   Beep();
   return false;
+}
+
+void TController::ShowAutoConfigDriveGasInjFromRpmInfo() {
+  FCommon.WarningMessage(TEngineConfiguration::MergeModeInfo());
+}
+
+void TController::EnableHiddenModelActions(bool ModelActions, bool FuelAction) {
+  const bool keys = ModelActions || !FuelAction;
+  TAction& read = Action("ActHiddenModelManualRead");
+  TAction& write = Action("ActHiddenModelManualWrite");
+  read.SetShortcut(keys ? "Esc" : "");
+  write.SetShortcut(keys ? "Return" : "");
+  read.SetEnabled(keys && ModelActions);
+  write.SetEnabled(keys && ModelActions);
+  TAction& fuel = Action("ActHiddenSwitchFuel");
+  fuel.SetShortcut(FuelAction ? "Space" : "");
+  fuel.SetEnabled(FuelAction);
 }
 
 void TController::WireCalibrationActions() {

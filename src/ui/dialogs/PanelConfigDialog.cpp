@@ -83,7 +83,7 @@ void PaintShape(QToolButton& Shape, const QColor& Fill, const QColor& Border, in
 
 TPanelConfigDialog::TPanelConfigDialog(TLogic& Logic, TQtBindControls& Controls,
                                        TQtActions& Actions, QWidget* parent)
-    : TSettingsDialog(kName, TrNoop("Driver panel configuration"), Logic, Actions, parent),
+    : TSettingsDialog(kName, TrNoop("Driver's panel configuration"), Logic, Actions, parent),
       FLogic(Logic),
       FControls(Controls),
       FModel(Logic) {

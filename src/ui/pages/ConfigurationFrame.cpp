@@ -223,7 +223,7 @@ void TConfigurationFrame::ConnectButtons() {
   click("BtBClearDebugCounters1", [this] { FController.ClearDebugCounters(1); });
   click("BtBClearDebugCounters2", [this] { FController.ClearDebugCounters(2); });
   click("BtBAutoConfigDriveGasInjFromRpmInfo",
-        [this] { FLogic.Common().WarningMessage(TEngineConfiguration::MergeModeInfo()); });
+        [this] { FController.ShowAutoConfigDriveGasInjFromRpmInfo(); });
   click("BtnConfGasInjectorsBanks", [this] {
     if (FController.OnShowBanksConfigDialog) FController.OnShowBanksConfigDialog();
   });
