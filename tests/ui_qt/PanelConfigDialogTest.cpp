@@ -136,6 +136,8 @@ TEST_F(PanelConfigDialogTest, EveryControlOfEachTabHasANameOfItsOwn) {
         for (const std::string& fault : NamingFaults(Dialog, &controls))
           ADD_FAILURE() << type << ", tab " << tab << ": " << fault;
         EXPECT_GT(controls, 10) << type << ", tab " << tab;
+        SavePicture(Dialog, "panel-config-" + std::string(type).substr(0, 3) + "-" +
+                                std::to_string(tab) + ".png");
       }
     }
   });
