@@ -59,19 +59,6 @@ class ConfigurationPagesTest : public TProgramTest {
     FProgram->Logic().ForceBindingEvents({});
     QCoreApplication::processEvents();
   }
-  void ConnectTo(char Release) {
-    sim::TSimOptions options = sim::TSimLink::Quiet(Release);
-    options.LinkPath = (FDir.Path() / "ecu").string();
-    options.RealTime = true;
-    FSim = std::make_unique<sim::TSimulator>(options);
-    FSim->Start();
-    StartProgram(options.LinkPath);
-    const std::string caption = std::string(" - 4.0") + Release + " ";
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return FProgram->Window().Caption().find(caption) != std::string::npos; }, 15000))
-        << FProgram->Window().Caption() << "\n"
-        << FUI.AllShown();
-  }
 };
 
 TEST_F(ConfigurationPagesTest, EveryBoundControlSitsOnAPageOfEachLayout) {

@@ -40,17 +40,7 @@ using TLed = TDriverPanelDialog::TLed;
 class PanelConfigDialogTest : public TProgramTest {
  protected:
   void ConnectTo(char Release) {
-    sim::TSimOptions options = sim::TSimLink::Quiet(Release);
-    options.LinkPath = (FDir.Path() / "ecu").string();
-    options.RealTime = true;
-    FSim = std::make_unique<sim::TSimulator>(options);
-    FSim->Start();
-    StartProgram(options.LinkPath);
-    const std::string caption = std::string(" - 4.0") + Release + " ";
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return FProgram->Window().Caption().find(caption) != std::string::npos; }, 15000))
-        << FProgram->Window().Caption() << "\n"
-        << FUI.AllShown();
+    TProgramTest::ConnectTo(Release);
     FProgram->Window().show();
   }
   // Opens the dialog as the controller does and hands it to Use.

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <memory>
 #include <string>
 
 #include "app/TempDir.h"
 #include "app/core/SystemShell.h"
 #include "integration/SimRig.h"
+#include "ui/window/MainWindow.h"
 #include "ui/window/Program.h"
 #include "ui_qt/ProgramRig.h"
 #include "ui_qt/ScriptedUserInterface.h"
@@ -31,6 +33,21 @@ class TProgramTest : public ::testing::Test {
   void StartProgram(const std::string& Link = {}) {
     FProgram = MakeProgram(FUI, FShell, FDir.Path(), Link);
     FProgram->Start();
+  }
+  // On a simulated gas ECU of Release, its engine running by the clock;
+  // returns once the window's caption names the release.
+  void ConnectTo(char Release) {
+    sim::TSimOptions options = sim::TSimLink::Quiet(Release);
+    options.LinkPath = (FDir.Path() / "ecu").string();
+    options.RealTime = true;
+    FSim = std::make_unique<sim::TSimulator>(options);
+    FSim->Start();
+    StartProgram(options.LinkPath);
+    const std::string caption = std::string(" - 4.0") + Release + " ";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return FProgram->Window().Caption().find(caption) != std::string::npos; }, 15000))
+        << FProgram->Window().Caption() << "\n"
+        << FUI.AllShown();
   }
 
   // Outlives the window: the widgets' adapters go before it.
