@@ -1,5 +1,5 @@
 // The driver-panel dialog against the simulated gas ECU, opened as the
-// readings panel and the connection's panel check open it: the panel type
+// readings panel's menu and the connection's panel check open it: the panel type
 // turns the pages and the RGB tab; a sensor chosen reaches the ECU with its
 // thresholds; a colour edit cancelled keeps the LED's colour and a
 // confirmed one is stored; an LED test reaches the panel, whose button
@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -25,6 +26,7 @@
 #include "integration/SimRig.h"
 #include "ui/dialogs/ColorSelectDialog.h"
 #include "ui/dialogs/PanelConfigDialog.h"
+#include "ui/readings/ReadingsPanel.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/Program.h"
 #include "ui_qt/ModalDialogs.h"
@@ -43,17 +45,25 @@ class PanelConfigDialogTest : public TProgramTest {
     TProgramTest::ConnectTo(Release);
     FProgram->Window().show();
   }
-  // Opens the dialog as the controller does and hands it to Use.
-  bool WithDialog(const std::function<void(TPanelConfigDialog&)>& Use) {
+  // Opens the dialog through Open (as the connection's panel check does,
+  // by default) and hands it to Use.
+  bool WithDialog(const std::function<void(TPanelConfigDialog&)>& Use,
+                  std::function<void()> Open = {}) {
     TController& controller = FProgram->Controller();
     EXPECT_TRUE(controller.OnShowPanelConfigDialog);
     EXPECT_FALSE(controller.DriverPanelDialogOpen());
-    return WithModal<TPanelConfigDialog>([&controller] { controller.ShowPanelConfigDialog(); },
-                                         [&](TPanelConfigDialog& Dialog) {
-                                           EXPECT_TRUE(controller.DriverPanelDialogOpen());
-                                           Use(Dialog);
-                                           Dialog.done(QDialog::Rejected);
-                                         });
+    if (!Open) Open = [&controller] { controller.ShowPanelConfigDialog(); };
+    return WithModal<TPanelConfigDialog>(Open, [&](TPanelConfigDialog& Dialog) {
+      EXPECT_TRUE(controller.DriverPanelDialogOpen());
+      Use(Dialog);
+      Dialog.done(QDialog::Rejected);
+    });
+  }
+  // The readings panel's "Driver panel configuration..." item.
+  void OpenFromReadingsPanel() const {
+    auto* panel = FProgram->Window().findChild<TCtlReadingsPanel2*>("ReadingsPanel");
+    ASSERT_NE(panel, nullptr);
+    panel->SwitchMenu()->actions().back()->trigger();
   }
   TDevStateTrel& Device() const { return FProgram->Logic().Modules().ModuleTrel().DevStateTrel(); }
   static void Choose(TPanelConfigDialog& Dialog, const char* Combo, const QString& Item) {
@@ -76,36 +86,38 @@ class PanelConfigDialogTest : public TProgramTest {
 
 TEST_F(PanelConfigDialogTest, TheTypeTurnsThePagesAndASensorReachesTheEcuWithItsThresholds) {
   ConnectTo('K');
-  bool opened = WithDialog([this](TPanelConfigDialog& Dialog) {
-    auto* pages = Dialog.findChild<QStackedWidget*>("NtBPanelConfig");
-    auto* tabs = Dialog.findChild<QTabWidget*>("PageControlPanel");
-    auto* rgb = Dialog.findChild<QWidget*>("TabPanelRgb");
-    struct TCase {
-      const char* Item;
-      const char* Page;
-      bool Rgb, Dimming;
-    };
-    const TCase cases[] = {{"Lx7: round, RGB LEDs", "Lx7rgb", true, true},
-                           {"..Lx6: uP, round, 5 LEDs", "..Lx6", false, true},
-                           {"Lx4: square, 4 LEDs", "Lx4", false, false}};
-    for (const TCase& c : cases) {
-      Choose(Dialog, "CmBDriverPanelType", c.Item);
-      EXPECT_TRUE(Written(Dialog)) << c.Item;
-      EXPECT_EQ(pages->currentWidget()->objectName().toStdString(), c.Page);
-      EXPECT_EQ(tabs->isTabVisible(tabs->indexOf(rgb)), c.Rgb) << c.Item;
-      EXPECT_EQ(Dialog.findChild<QWidget*>("GrBLightSensor")->isVisibleTo(&Dialog), c.Dimming)
-          << c.Item;
-    }
-    EXPECT_EQ(Device().Var(tvDriverPanelType).IntValue(), 1);
+  bool opened = WithDialog(
+      [this](TPanelConfigDialog& Dialog) {
+        auto* pages = Dialog.findChild<QStackedWidget*>("NtBPanelConfig");
+        auto* tabs = Dialog.findChild<QTabWidget*>("PageControlPanel");
+        auto* rgb = Dialog.findChild<QWidget*>("TabPanelRgb");
+        struct TCase {
+          const char* Item;
+          const char* Page;
+          bool Rgb, Dimming;
+        };
+        const TCase cases[] = {{"Lx7: round, RGB LEDs", "Lx7rgb", true, true},
+                               {"..Lx6: uP, round, 5 LEDs", "..Lx6", false, true},
+                               {"Lx4: square, 4 LEDs", "Lx4", false, false}};
+        for (const TCase& c : cases) {
+          Choose(Dialog, "CmBDriverPanelType", c.Item);
+          EXPECT_TRUE(Written(Dialog)) << c.Item;
+          EXPECT_EQ(pages->currentWidget()->objectName().toStdString(), c.Page);
+          EXPECT_EQ(tabs->isTabVisible(tabs->indexOf(rgb)), c.Rgb) << c.Item;
+          EXPECT_EQ(Dialog.findChild<QWidget*>("GrBLightSensor")->isVisibleTo(&Dialog), c.Dimming)
+              << c.Item;
+        }
+        EXPECT_EQ(Device().Var(tvDriverPanelType).IntValue(), 1);
 
-    Choose(Dialog, "CmBConfGasLevelSensor", "Sensor 6");
-    EXPECT_TRUE(Written(Dialog));
-    EXPECT_EQ(Device().Var(tvConfigGasLevelSensor).IntValue(), 6);
-    EXPECT_EQ(Device().Var(tvPanelLedThreshold0).IntValue(), 51);
-    EXPECT_EQ(Device().Var(tvPanelLedThreshold3).IntValue(), 204);
-    EXPECT_EQ(Dialog.findChild<QLabel*>("LblPanelLedThreshold3")->text(), "4.00 V");
-    SavePicture(Dialog, "panel-config.png");
-  });
+        Choose(Dialog, "CmBConfGasLevelSensor", "Sensor 6");
+        EXPECT_TRUE(Written(Dialog));
+        EXPECT_EQ(Device().Var(tvConfigGasLevelSensor).IntValue(), 6);
+        EXPECT_EQ(Device().Var(tvPanelLedThreshold0).IntValue(), 51);
+        EXPECT_EQ(Device().Var(tvPanelLedThreshold3).IntValue(), 204);
+        EXPECT_EQ(Dialog.findChild<QLabel*>("LblPanelLedThreshold3")->text(), "4.00 V");
+        SavePicture(Dialog, "panel-config.png");
+      },
+      [this] { OpenFromReadingsPanel(); });
   EXPECT_TRUE(opened);
   EXPECT_FALSE(FProgram->Controller().DriverPanelDialogOpen());
 }

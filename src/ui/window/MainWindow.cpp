@@ -384,6 +384,7 @@ void TFormMainTrelMorlo::CreateReadingsPanel() {
     FController.SetAllGasEmulatorState(gas);
   };
   FReadingsPanel->OnPanelSwitch = [this](bool right) { FController.PanelSwitchClick(right); };
+  FReadingsPanel->OnShowPanelConfigDialog = [this] { FController.ShowPanelConfigDialog(); };
   FReadingsPanel->OnDiagnosticWarningClicked = [this] {
     if (FPages->MainTabVisible("Diagnostics")) ChangePage("PageDiagnosticCodes", nullptr, true);
   };
