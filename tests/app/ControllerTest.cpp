@@ -12,6 +12,9 @@
 #include "LogicRig.h"
 #include "app/controller/Controller.h"
 #include "app/core/Config.h"
+#include "app/core/ModuleSet.h"
+#include "devices/gas_ecu/DevStateTrel.h"
+#include "devices/gas_ecu/ModuleTrel.h"
 
 namespace trel::test {
 namespace {
@@ -227,6 +230,20 @@ TEST(ControllerHiddenActions, TheModelPageTakesItsKeysOnlyWhileItOffersThem) {
   // Space without a gas ECU only beeps.
   rig.Action("ActHiddenSwitchFuel").Execute();
   EXPECT_TRUE(rig.UI.Shown().empty());
+}
+
+TEST(ControllerDialogs, TheReadingsWindowWaitsForTheInjectorTest) {
+  TControllerRig rig;
+  int opened = 0;
+  rig.Controller->OnShowLiveReadingsDialog = [&opened] { ++opened; };
+  TModuleTrel& trel = rig.Logic->Modules().ModuleTrel();
+  trel.SetModuleCompatible(true);
+  trel.UIStateTrel().Var(tvRealSystemWorkType).SetIntValue(3);  // the injector test
+  rig.Controller->ShowLiveReadingsDialog();
+  EXPECT_EQ(opened, 0);
+  trel.UIStateTrel().Var(tvRealSystemWorkType).SetIntValue(0);
+  rig.Controller->ShowLiveReadingsDialog();
+  EXPECT_EQ(opened, 1);
 }
 
 TEST(ControllerConnect, WithoutAnyPortGoesOffLineAndOffersRetryAfterTheBox) {

@@ -199,6 +199,9 @@ class TController : public IConnectionCheckHost {
   bool ClearDebugCounters(int Counter);
   // The explanation of the petrol-injection merge mode, in a warning box.
   void ShowAutoConfigDriveGasInjFromRpmInfo();
+  // The readings in a window of their own; refused with a beep while the
+  // injector test or a firmware update runs.
+  void ShowLiveReadingsDialog();
   // The model page's keys: Esc and Enter read and write the model point
   // while ModelActions, Space switches the fuel while FuelAction. A page
   // that offers only the fuel switch leaves Esc and Enter to the window.
@@ -232,6 +235,7 @@ class TController : public IConnectionCheckHost {
   std::function<bool()> OnDriverPanelDialogOpen;
   std::function<void()> OnShowPanelConfigDialog;
   std::function<void()> OnShowBanksConfigDialog;
+  std::function<void()> OnShowLiveReadingsDialog;
   std::function<bool()> OnUpdatePageActive;
   std::function<bool()> OnOBDAutoClearDialogOpen;
   std::function<void()> OnShowOBDAutoClearDialog;

@@ -1,6 +1,6 @@
 // The controller's commands on the device's settings and functions: the
 // settings buttons, factory settings, the driver-panel switch, the
-// documentation, the wait panel and the close query.
+// documentation, the readings window, the wait panel and the close query.
 
 #include <filesystem>
 #include <mutex>
@@ -171,6 +171,11 @@ bool TController::FactorySettings() {
 }
 
 // --- Outputs and the driver-panel switch -----------------------------------------------
+
+void TController::ShowLiveReadingsDialog() {
+  if (FLogic.SkipBecauseOfInjTestOrUpdate()) return Beep();
+  if (OnShowLiveReadingsDialog) OnShowLiveReadingsDialog();
+}
 
 bool TController::SetGasValveState(bool Flag) { return FLogic.SetGasValveState(Flag); }
 bool TController::SetGasEmulatorState(int Number) { return FLogic.SetGasEmulatorState(Number); }

@@ -51,12 +51,7 @@ QWidget* TSettingsDialog::CreateButtonsRow(TQtActions& Actions) {
   }
   // With automatic saving every change goes to the device at once; only
   // Standard still means something.
-  if (FLogic.GetAutoSaveChanges()) {
-    for (QToolButton* button : {FReadButton, FWriteButton}) {
-      button->setDefaultAction(nullptr);
-      button->hide();
-    }
-  }
+  if (FLogic.GetAutoSaveChanges()) HideButtons({FReadButton, FWriteButton});
   // The way out for a mouse user, through the same close query as Escape.
   QPushButton* close = AddButton("ButtonSettingsDialogClose", TrNoop("Close"), panel);
   close->setAutoDefault(false);
@@ -64,6 +59,17 @@ QWidget* TSettingsDialog::CreateButtonsRow(TQtActions& Actions) {
   row->addSpacing(16);
   row->addWidget(close);
   return panel;
+}
+
+void TSettingsDialog::HideButtons(std::initializer_list<QToolButton*> Buttons) {
+  for (QToolButton* button : Buttons) {
+    button->setDefaultAction(nullptr);
+    button->hide();
+  }
+}
+
+void TSettingsDialog::HideSettingsButtons() {
+  HideButtons({FReadButton, FStandardButton, FWriteButton});
 }
 
 QLabel* TSettingsDialog::AddLabel(const char* Text, QWidget* Parent) {

@@ -13,6 +13,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,8 @@ class TSettingsDialog : public QDialog, public TPlainView<IBaseView>, public IBa
   // A label or push button whose untranslated text follows the language.
   QLabel* AddLabel(const char* Text, QWidget* Parent);
   QPushButton* AddButton(const char* ObjectName, const char* Text, QWidget* Parent);
+  // For a dialog that holds no settings: only Close stays.
+  void HideSettingsButtons();
   // Preferred size, kept within the screen with room for the frame.
   void ResizeWithinScreen(QSize Preferred);
   // The dialog's own texts, after the frame's.
@@ -73,6 +76,7 @@ class TSettingsDialog : public QDialog, public TPlainView<IBaseView>, public IBa
 
  private:
   QWidget* CreateButtonsRow(TQtActions& Actions);
+  static void HideButtons(std::initializer_list<QToolButton*> Buttons);
 
   TLogic& FLogic;
   const char* FTitle;

@@ -11,7 +11,7 @@ namespace trel::ui {
 
 const std::vector<TPageRegistration>& PageRegistrations() {
   static const std::vector<TPageRegistration> rows = {
-      {{"PageReadings"}, [](TPageContext& c) { AddReadingsPage(c.Window, c.Logic, c.Controls); }},
+      {{"PageReadings"}, AddReadingsPage},
       {{"PageConfigBasic", "PageConfigStrategies", "PageConfigCarParams", "PageConfigGasECUParams",
         "PageConfigStrategiesParams", "PageConfigAdvancedParams"},
        AddConfigurationPages},

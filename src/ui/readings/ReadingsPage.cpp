@@ -1,8 +1,14 @@
 #include "ui/readings/ReadingsPage.h"
 
+#include <QHBoxLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/controller/Controller.h"
 #include "app/core/Logic.h"
+#include "app/i18n/Translator.h"
+#include "ui/dialogs/LiveReadingsDialog.h"
+#include "ui/pages/PageRegistry.h"
 #include "ui/readings/ReadingsGroups.h"
 #include "ui/readings/ReadingsPanel.h"
 #include "ui/widgets/QtBindControl.h"
@@ -16,7 +22,8 @@ constexpr int kColumns = 3;
 constexpr double kFontScale = 1.3;
 }  // namespace
 
-TReadingsPage::TReadingsPage(TLogic& Logic, TQtBindControls& Controls, QWidget* parent)
+TReadingsPage::TReadingsPage(TLogic& Logic, TController& Controller, TQtBindControls& Controls,
+                             QWidget* parent)
     : QWidget(parent), FPanel(new TCtlReadingsPanel2(Logic, Controls, this)) {
   // The cells' bindings belong to this page.
   setObjectName(kPageName);
@@ -28,6 +35,7 @@ TReadingsPage::TReadingsPage(TLogic& Logic, TQtBindControls& Controls, QWidget* 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(FPanel);
+  layout->addWidget(FullScreenRow(Controller));
   TReadingsBuilderOptions options = TReadingsBuilderOptions::FromBits(kStandardReadingsOptionBits);
   options.Exclude(rboCylSwitch);
   FPanel->SetColumns(kColumns, true);
@@ -35,7 +43,24 @@ TReadingsPage::TReadingsPage(TLogic& Logic, TQtBindControls& Controls, QWidget* 
   if (Logic.AdapterStandalone()) FPanel->HidePanelsStandaloneAtStart();
 }
 
-void TReadingsPage::RetranslateUI() { FPanel->RetranslateUI(); }
+QWidget* TReadingsPage::FullScreenRow(TController& Controller) {
+  auto* row = new QWidget(this);
+  auto* line = new QHBoxLayout(row);
+  line->addStretch(1);
+  FFullScreen = new QToolButton(row);
+  FFullScreen->setObjectName("ButtonReadingsFullScreen");
+  connect(FFullScreen, &QToolButton::clicked, this,
+          [&Controller] { Controller.ShowLiveReadingsDialog(); });
+  line->addWidget(FFullScreen);
+  return row;
+}
+
+void TReadingsPage::RetranslateUI() {
+  FPanel->RetranslateUI();
+  FFullScreen->setText(QString::fromStdString(Tr("Full screen")));
+  FFullScreen->setToolTip(
+      QString::fromStdString(Tr("The readings in a window of their own, with the switches")));
+}
 
 void TReadingsPage::UpdateCyclicValues() {
   FPanel->UpdateCyclicValues();
@@ -46,8 +71,9 @@ void TReadingsPage::UpdateUI(bool PageActive) {
   if (PageActive) FPanel->UpdateCyclicValues();
 }
 
-void AddReadingsPage(TFormMainTrelMorlo& Window, TLogic& Logic, TQtBindControls& Controls) {
-  auto* page = new TReadingsPage(Logic, Controls);
+void AddReadingsPage(TPageContext& Context) {
+  TFormMainTrelMorlo& Window = Context.Window;
+  auto* page = new TReadingsPage(Context.Logic, Context.Controller, Context.Controls);
   TCtlReadingsPanel2& panel = page->Panel();
   panel.OnDiagnosticWarningClicked = [&Window] {
     if (Window.Pages().MainTabVisible("Diagnostics"))
@@ -59,6 +85,7 @@ void AddReadingsPage(TFormMainTrelMorlo& Window, TLogic& Logic, TQtBindControls&
   };
   Window.RegisterPage(*page, *page);
   Window.AddReadingsMirror(panel);
+  new TLiveReadingsOpener(Context.Logic, Context.Controller, Window, Context.Controls);
 }
 
 }  // namespace trel::ui

@@ -3,18 +3,22 @@
 // The readings page: the groups of the readings panel at full size, for a
 // fitter who watches the engine from a step away. It is built from the
 // same rows and builder options as the side panel, without the cylinder
-// switches, in columns and a larger font; it has no buttons. Its cells are
+// switches, in columns and a larger font. "Full screen" opens the same
+// readings in a window of their own, with the switches. Its cells are
 // refreshed only while the page is shown.
 
 #include <QWidget>
 #include <string>
 
+class QToolButton;
+
 #include "app/pages/BaseView.h"
 #include "ui/window/PlainView.h"
 
 namespace trel {
+class TController;
 class TLogic;
-}
+}  // namespace trel
 
 namespace trel::ui {
 
@@ -27,7 +31,8 @@ class TReadingsPage : public QWidget, public TPlainView<IBasePage> {
  public:
   static constexpr const char* kPageName = "PageReadings";
 
-  TReadingsPage(TLogic& Logic, TQtBindControls& Controls, QWidget* parent = nullptr);
+  TReadingsPage(TLogic& Logic, TController& Controller, TQtBindControls& Controls,
+                QWidget* parent = nullptr);
 
   TCtlReadingsPanel2& Panel() const { return *FPanel; }
 
@@ -40,11 +45,17 @@ class TReadingsPage : public QWidget, public TPlainView<IBasePage> {
   void UpdateUI(bool PageActive) override;
 
  private:
+  QWidget* FullScreenRow(TController& Controller);
+
   TCtlReadingsPanel2* FPanel;
+  QToolButton* FFullScreen = nullptr;
 };
 
+struct TPageContext;
+
 // Builds the page and registers it with the window; the window's readings
-// flags reach it as they reach the side panel.
-void AddReadingsPage(TFormMainTrelMorlo& Window, TLogic& Logic, TQtBindControls& Controls);
+// flags reach it as they reach the side panel. The readings window comes
+// along.
+void AddReadingsPage(TPageContext& Context);
 
 }  // namespace trel::ui

@@ -717,6 +717,10 @@ void TFormMainTrelMorlo::AddReadingsMirror(TCtlReadingsPanel2& Panel) {
   FReadingsMirrors.push_back(&Panel);
 }
 
+void TFormMainTrelMorlo::RemoveReadingsMirror(TCtlReadingsPanel2& Panel) {
+  std::erase(FReadingsMirrors, &Panel);
+}
+
 void TFormMainTrelMorlo::ApplicationCloseQuery(bool& CanClose) {
   if (FLogic.UIState().Modified()) CanClose = FLogic.CheckPageModifications();
 }

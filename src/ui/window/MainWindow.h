@@ -71,6 +71,8 @@ class TFormMainTrelMorlo : public QMainWindow, public IOrvexMainForm {
   // Another panel of readings (the readings page) that shows the groups the
   // connected hardware feeds, as the side panel does.
   void AddReadingsMirror(TCtlReadingsPanel2& Panel);
+  // A mirror that goes before the window (a dialog's) leaves first.
+  void RemoveReadingsMirror(TCtlReadingsPanel2& Panel);
   // Applies the two layout preferences (as the Preferences dialog does).
   void ApplyPreferences();
 
