@@ -204,6 +204,25 @@ TEST_F(PanelConfigDialogTest, AnLedTestReachesThePanelAndItsButtonWaitsWhileItRu
         },
         3000));
     EXPECT_TRUE(Dialog.findChild<QToolButton*>("Lx7RgbBtnTestDark")->isEnabled());
+
+    // In the debug view the panel's own information is read on request.
+    QWidget* info = Dialog.findChild<QWidget*>("GrBPanelLinInfo");
+    EXPECT_TRUE(info->isHidden());
+    TController& controller = FProgram->Controller();
+    for (const char* action : {"ActShowDebugUI", "ActGetLinPanelInfo"})
+      controller.Action(action).SetEnabled(true);
+    controller.Action("ActShowDebugUI").SetChecked(true);
+    Dialog.UpdateGUIToHardware();
+    EXPECT_FALSE(info->isHidden());
+    Dialog.findChild<QToolButton*>("BtnGetLinPanelInfo")->click();
+    auto* requests = Dialog.findChild<QLabel*>("LbldPanelRequestsCounter");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          Dialog.UpdateCyclicValues();
+          return requests->text() == "17";
+        },
+        3000))
+        << requests->text().toStdString();
   });
   EXPECT_TRUE(opened);
   EXPECT_EQ(FUI.AllShown().find("Available from version"), std::string::npos) << FUI.AllShown();

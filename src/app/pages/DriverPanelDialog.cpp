@@ -90,6 +90,14 @@ constexpr TConfigBindingRow kRows[] = {
     {"OptionPanelRgbLedRalwaysOn",        "ChBRgbLedRalwaysOn",              K::Check},
     {"OptionPanelRgbLedRuseG1color",      "ChBRgbLedRuseG1color",            K::Check},
     {"OptionPanelRgbButtonScheme",        "ChBRgbButtonScheme",              K::Check},
+    // ---- The RGB panel's own information (debug), read by its action
+    {"dPanelMainVersion",                 "LbldPanelMainVersion",            K::Show},
+    {"dPanelReleaseVersion",              "LbldPanelReleaseVersion",         K::Show},
+    {"dPanelRevisionVersion",             "LbldPanelRevisionVersion",        K::Show},
+    {"dPanelRgbInfoValue",                "LbldPanelRgbInfoValue",           K::Show},
+    {"dPanelCrcErrorsCounter",            "LbldPanelCrcErrorsCounter",       K::Show},
+    {"dPanelRequestsCounter",             "LbldPanelRequestsCounter",        K::Show},
+    {"dPanelTimeBreak",                   "LbldPanelTimeBreak",              K::Show},
 };
 
 // Panel type: configuration page, buzzer page, dimming controls, RGB tab.
@@ -112,6 +120,7 @@ constexpr TDriverPanelDialog::TGateRow kGates[] = {
     {"TabPanelRgb",                     "J"},
     {"PnlRealTankLevelATD",             "J"},
     {"PnlRealLightLevelATD",            "J"},
+    {"GrBPanelLinInfo",                 "J"},
     {"PnlBrightnessScales",             "K"},
 };
 

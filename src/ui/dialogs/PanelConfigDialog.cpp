@@ -22,6 +22,7 @@
 #include "ui/widgets/QtBindControl.h"
 #include "ui/widgets/QtBindControls.h"
 #include "ui/widgets/ReleaseGateView.h"
+#include "ui/window/QtActions.h"
 
 namespace trel::ui {
 
@@ -86,6 +87,7 @@ TPanelConfigDialog::TPanelConfigDialog(TLogic& Logic, TQtBindControls& Controls,
     : TSettingsDialog(kName, TrNoop("Driver's panel configuration"), Logic, Actions, parent),
       FLogic(Logic),
       FControls(Controls),
+      FActions(Actions),
       FModel(Logic) {
   // Its bindings are its own, updated while it is open.
   setProperty(TQtBindControl::kPageProperty, true);
@@ -386,8 +388,26 @@ QWidget* TPanelConfigDialog::BuildRgbTab() {
   ButtonsRow(
       {{"Lx7RgbBtnTestBright", TrNoop("Test Bright")}, {"Lx7RgbBtnTestDark", TrNoop("Test Dark")}});
   FForm.Grid().setRowStretch(FForm.Grid().rowCount(), 1);
-  grid->setRowStretch(2, 1);
+  grid->addWidget(BuildLinInfoGroup(*tab), 2, 0, 1, 2);
+  grid->setRowStretch(3, 1);
   return tab;
+}
+
+// What the panel tells of itself over its LIN line, for the debug view.
+QWidget* TPanelConfigDialog::BuildLinInfoGroup(QWidget& Parent) {
+  QGroupBox* group = FForm.Group(Parent, "GrBPanelLinInfo", TrNoop("Panel information"));
+  FForm.Value("LbldPanelMainVersion", TrNoop("Main version"));
+  FForm.Value("LbldPanelReleaseVersion", TrNoop("Release version"));
+  FForm.Value("LbldPanelRevisionVersion", TrNoop("Revision"));
+  FForm.Value("LbldPanelRgbInfoValue", TrNoop("Information"));
+  FForm.Value("LbldPanelCrcErrorsCounter", TrNoop("CRC errors"));
+  FForm.Value("LbldPanelRequestsCounter", TrNoop("Requests"));
+  FForm.Value("LbldPanelTimeBreak", TrNoop("Time break"));
+  auto* read = new QToolButton(group);
+  read->setObjectName("BtnGetLinPanelInfo");
+  read->setDefaultAction(FActions["ActGetLinPanelInfo"]);
+  FForm.Wide(read);
+  return group;
 }
 
 // ---------------------------------------------------------------------------
@@ -486,6 +506,9 @@ void TPanelConfigDialog::ShowPanelType() {
   for (const char* name : {"LblPanelUnknown", "LblBuzzerUnknown"})
     if (auto* label = Child<QLabel>(name)) label->setText(unknown);
   if (QWidget* dimming = Child("GrBLightSensor")) dimming->setVisible(look.Dimming);
+  // The panel's own information belongs to the debug view.
+  if (QWidget* info = Child("GrBPanelLinInfo"))
+    info->setVisible(FActions["ActShowDebugUI"]->isChecked());
   FTabs->setTabVisible(FTabs->indexOf(Child("TabPanelRgb")), look.RgbTab);
 }
 

@@ -59,6 +59,7 @@ class TPanelConfigDialog : public TSettingsDialog {
   QWidget* BuildBuzzerTab();
   QWidget* BuildRgbTab();
   QWidget* BuildLedPicture(QWidget& Parent);
+  QWidget* BuildLinInfoGroup(QWidget& Parent);
   void ButtonsRow(std::initializer_list<std::pair<const char*, const char*>> Buttons);
   void BacklightRow();
   QToolButton* LedShape(QWidget& Parent, const char* Name, const char* Speak);
@@ -84,6 +85,7 @@ class TPanelConfigDialog : public TSettingsDialog {
 
   TLogic& FLogic;
   TQtBindControls& FControls;
+  TQtActions& FActions;
   TDriverPanelDialog FModel;
   TConfigForm FForm;
   QTabWidget* FTabs = nullptr;
