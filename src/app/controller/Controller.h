@@ -202,6 +202,9 @@ class TController : public IConnectionCheckHost {
   // The readings in a window of their own; refused with a beep while the
   // injector test or a firmware update runs.
   void ShowLiveReadingsDialog();
+  // "Select settings": the index of the item the fitter picked, -1 when
+  // none was (or the list is open already, or the window offers none).
+  int ShowConfigSelectDialog(const std::vector<std::string>& Items, const std::string& Caption);
   // The model page's keys: Esc and Enter read and write the model point
   // while ModelActions, Space switches the fuel while FuelAction. A page
   // that offers only the fuel switch leaves Esc and Enter to the window.
@@ -236,6 +239,8 @@ class TController : public IConnectionCheckHost {
   std::function<void()> OnShowPanelConfigDialog;
   std::function<void()> OnShowBanksConfigDialog;
   std::function<void()> OnShowLiveReadingsDialog;
+  std::function<int(const std::vector<std::string>& Items, const std::string& Caption)>
+      OnShowConfigSelectDialog;
   std::function<bool()> OnUpdatePageActive;
   std::function<bool()> OnOBDAutoClearDialogOpen;
   std::function<void()> OnShowOBDAutoClearDialog;

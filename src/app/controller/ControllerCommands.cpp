@@ -177,6 +177,11 @@ void TController::ShowLiveReadingsDialog() {
   if (OnShowLiveReadingsDialog) OnShowLiveReadingsDialog();
 }
 
+int TController::ShowConfigSelectDialog(const std::vector<std::string>& Items,
+                                        const std::string& Caption) {
+  return OnShowConfigSelectDialog ? OnShowConfigSelectDialog(Items, Caption) : -1;
+}
+
 bool TController::SetGasValveState(bool Flag) { return FLogic.SetGasValveState(Flag); }
 bool TController::SetGasEmulatorState(int Number) { return FLogic.SetGasEmulatorState(Number); }
 bool TController::SetAllGasEmulatorState(bool AllGas) {

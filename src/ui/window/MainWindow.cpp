@@ -36,6 +36,7 @@
 #include "devices/adapter/ModuleAdapter.h"
 #include "devices/bootloader/ModuleBootloader.h"
 #include "devices/gas_ecu/ModuleTrel.h"
+#include "ui/dialogs/ConfigSelectDialog.h"
 #include "ui/dialogs/ProgramInformationDialog.h"
 #include "ui/pages/CorrectionsGroup.h"
 #include "ui/readings/ReadingsPanel.h"
@@ -145,6 +146,7 @@ TFormMainTrelMorlo::~TFormMainTrelMorlo() {
   FController.SetMainTimer({});
   FController.SetMainForm(nullptr);
   FController.SetReadingsPanel(nullptr);
+  FController.OnShowConfigSelectDialog = nullptr;
   FLogic.OnCanChangePage = nullptr;
   FLogic.OnUIStateChange = nullptr;
   FLogic.OnBasePageCreateParams = nullptr;
@@ -172,6 +174,9 @@ void TFormMainTrelMorlo::WireLogic() {
     Destination = &FControls.Of(content);
   };
   FController.OnUpdatePageActive = [] { return false; };
+  FController.OnShowConfigSelectDialog = [this](const auto& Items, const auto& Caption) {
+    return TConfigSelectDialog::Choose(Items, Caption, this);
+  };
 }
 
 // --- Menus ---------------------------------------------------------------------------
