@@ -79,7 +79,7 @@ void AddGasRows(TConfigForm& Form) {
   Form.Combo("CmBPressureSensorInputType", TrNoop("Sensor input:"));
   Form.ValueBeside("LblPressureSensorInputValue");
   Form.EndPanel();
-  Form.Check("ChBAutoConfigDriveGasInjFromRpm", TrNoop("Petrol injection merge mode"));
+  Form.Check("ChBAutoConfigDriveGasInjFromRpm", TrNoop("Petrol injection merge mode"), 2);
   QToolButton* info = Form.Button("BtBAutoConfigDriveGasInjFromRpmInfo", TrNoop("?"));
   Form.Keep([info] { info->setAccessibleName(Tr("About petrol injection merge mode")); });
   Form.Button("BtnConfDriverPanel", TrNoop("Driver panel..."));

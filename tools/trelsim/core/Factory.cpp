@@ -26,8 +26,7 @@ void TFactory::LoadIdentity() {
   FStore.Set(code::Test, *FindField(TestFields(), "TestAppReleaseVersion"), FRelease);
   FStore.Set(code::Info, *FindField(InfoFields(), "AppReleaseVersion"), FRelease);
   FStore.Set(code::Info, *FindField(InfoFields(), "BootMainVersion"), FBootMain);
-  FStore.Set(code::Info, *FindField(InfoFields(), "BootReleaseVersion"),
-             FBootRelease);
+  FStore.Set(code::Info, *FindField(InfoFields(), "BootReleaseVersion"), FBootRelease);
   auto& info = FStore.Block(code::Info);
   PutText(info, 5, 8, "10:42:17");
   PutText(info, 13, 11, "Mar 14 2019");
@@ -38,7 +37,8 @@ void TFactory::LoadIdentity() {
 void TFactory::LoadTables() {
   // Map grid: 8 injectors, pressure classes 0.20..2.50 bar by 0.05, speed
   // classes 800..7000 r/min by 100, 20 auto-setup and 300 calibration steps.
-  FStore.Block(code::Session) = {8, 20, 250, 5, 47, 0x03, 0x20, 0x1B, 0x58, 100, 63, 20, 0x01, 0x2C};
+  FStore.Block(code::Session) = {8,    20,   250, 5,  47, 0x03, 0x20,
+                                 0x1B, 0x58, 100, 63, 20, 0x01, 0x2C};
 
   LoadModel();
   LoadMaps();
@@ -58,7 +58,6 @@ void TFactory::LoadModel() {
     FStore.Set(code::Model, 0, 8 + i * 2, 2, Ticks(points[i][0]));
     FStore.Set(code::Model, 0, 38 + i * 2, 2, Ticks(points[i][1]));
   }
-
 }
 
 void TFactory::LoadMaps() {
@@ -98,7 +97,6 @@ void TFactory::LoadMaps() {
       }
     }
   }
-
 }
 
 void TFactory::LoadCorrections() {
@@ -111,16 +109,27 @@ void TFactory::LoadCorrections() {
                                             30,  35,  40,  45, 50, 55, 60, 70, 80};
   static constexpr int8_t tgasValues[20] = {-8, -7, -6, -6, -5, -5, -4, -4, -3, -3,
                                             -2, -1, 0,  1,  1,  2,  2,  3,  4,  5};
-  static constexpr int8_t rpmValues[20] = {0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 8, 10, 11, 12, 13, 14, 15, 16, 17};
+  static constexpr int8_t rpmValues[20] = {0, 0, 0,  0,  0,  0,  1,  2,  3,  4,
+                                           5, 8, 10, 11, 12, 13, 14, 15, 16, 17};
   for (uint8_t b = 0; b < 5; ++b) {
     auto& c = FStore.Block(code::Correction, b);
     for (int i = 0; i < 19; ++i) {
       switch (b) {
-        case 0: c[i] = psysRanges[i]; break;
-        case 1: c[i] = static_cast<uint8_t>(tgasRanges[i]); break;
-        case 2: c[i] = static_cast<uint8_t>(5 * (i + 1)); break;   // 500..9500 r/min
-        case 3: c[i] = static_cast<uint8_t>(20 + 10 * i); break;  // 0.2..2.0 bar
-        default: c[i] = static_cast<uint8_t>(5 * i); break;       // 0..90 C.deg
+        case 0:
+          c[i] = psysRanges[i];
+          break;
+        case 1:
+          c[i] = static_cast<uint8_t>(tgasRanges[i]);
+          break;
+        case 2:
+          c[i] = static_cast<uint8_t>(5 * (i + 1));
+          break;  // 500..9500 r/min
+        case 3:
+          c[i] = static_cast<uint8_t>(20 + 10 * i);
+          break;  // 0.2..2.0 bar
+        default:
+          c[i] = static_cast<uint8_t>(5 * i);
+          break;  // 0..90 C.deg
       }
     }
     for (int i = 0; i < 20; ++i) {
@@ -138,10 +147,11 @@ void TFactory::LoadCorrections() {
     ranges[13 + i] = static_cast<uint8_t>(5 * (i + 1));
   }
   for (uint8_t b = 0; b < 2; ++b) {
-    std::fill(FStore.Block(code::MapCorrsB1, b).begin(), FStore.Block(code::MapCorrsB1, b).end(), 0);
-    std::fill(FStore.Block(code::MapCorrsB2, b).begin(), FStore.Block(code::MapCorrsB2, b).end(), 0);
+    std::fill(FStore.Block(code::MapCorrsB1, b).begin(), FStore.Block(code::MapCorrsB1, b).end(),
+              0);
+    std::fill(FStore.Block(code::MapCorrsB2, b).begin(), FStore.Block(code::MapCorrsB2, b).end(),
+              0);
   }
-
 }
 
 void TFactory::LoadDiagnostics() {
@@ -151,7 +161,9 @@ void TFactory::LoadDiagnostics() {
   auto& eeprom = FStore.Block(code::Eeprom);
   std::fill(eeprom.begin(), eeprom.end(), 0);
   for (int i = 0; i < EepromRecords; ++i) {
-    const uint8_t action = (i <= 7 || i == 22 || i == 23 || i == 28) ? 1 : (i == 24 || i == 25) ? 2 : 0;
+    const uint8_t action = (i <= 7 || i == 22 || i == 23 || i == 28) ? 1
+                           : (i == 24 || i == 25)                    ? 2
+                                                                     : 0;
     eeprom[EepromRecordOffset(i)] = static_cast<uint8_t>(1 | action << 1);
   }
   eeprom[EepromRecordOffset(3)] |= 2 << 3;  // record 3 occurred twice,
@@ -175,14 +187,13 @@ void TFactory::LoadDiagnostics() {
   freeze[80] = 120;
 
   // Analog converter counts.
-  FStore.Block(code::Atd) = {0, 0, 178, 0, 180, 0, 0, 0, 97, 101, 160, 150, 0, 0,
-                           0, 0, 12, 12, 12, 12, 0, 0, 0, 0};
+  FStore.Block(code::Atd) = {0, 0, 178, 0, 180, 0,  0,  0,  97, 101, 160, 150,
+                             0, 0, 0,   0, 12,  12, 12, 12, 0,  0,   0,   0};
 
   for (uint8_t code : {code::Adapt, code::ObdB1, code::ObdB2, code::GasInjTest}) {
     auto& b = FStore.Block(code);
     std::fill(b.begin(), b.end(), 0);
   }
-
 }
 
 void TFactory::LoadHistoryAndPanel() {
@@ -195,13 +206,14 @@ void TFactory::LoadHistoryAndPanel() {
     FStore.Set(code::Changes, 0, at, 4, factoryPc);
     FStore.Set(code::Changes, 0, at + 4, 4, factoryTime);
   }
+  FStore.Set(code::Changes, 0, InspectionRatio, 1, 50);
   FStore.Set(code::Changes, 0, InspectionDistance, 2, 15000);
 
   // Driver panel: blue state LED, red reserve, green levels (red byte first);
   // the dark and bright scales within the 0 .. 80 the panel takes.
   FStore.Block(code::RgbPanel) = {0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00,
-                                0xFF, 0x00, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0x00, 2,    30,
-                                50,   40,   1,    1,    0,    0,    0,    0,    0,    80};
+                                  0xFF, 0x00, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0x00, 2,    30,
+                                  50,   40,   1,    1,    0,    0,    0,    0,    0,    80};
 }
 
 }  // namespace trel::sim
