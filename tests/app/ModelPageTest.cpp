@@ -75,10 +75,20 @@ TEST(ModelPage, MoveAndTiltChangeThePointsInUseAsTheFittersEdits) {
   const TCase cases[] = {
       {"move up", &TModelPage::Move, true, false, {1.1, 2.1, 3.1, 4.1}, "1.1", "0.0"},
       {"move up with Shift", &TModelPage::Move, true, true, {2, 3, 4, 5}, "2.0", "0.0"},
-      {"move down with Shift, not below 0", &TModelPage::Move, false, true, {0, 1, 2, 3}, "0.0",
+      {"move down with Shift, not below 0",
+       &TModelPage::Move,
+       false,
+       true,
+       {0, 1, 2, 3},
+       "0.0",
        "0.0"},
       {"tilt up: point 0 stays", &TModelPage::Tilt, true, true, {1, 2.2, 3.3, 4.4}, "1.0", "10.0"},
-      {"tilt down", &TModelPage::Tilt, false, false, {1, 2 / 1.01, 3 / 1.01, 4 / 1.01}, "1.0",
+      {"tilt down",
+       &TModelPage::Tilt,
+       false,
+       false,
+       {1, 2 / 1.01, 3 / 1.01, 4 / 1.01},
+       "1.0",
        "-1.0"},
   };
   for (const TCase& c : cases) {

@@ -56,7 +56,8 @@ bool TModelPage::EditAllowed() {
 }
 
 void TModelPage::MarkModelEdited(bool WholeModel) {
-  const int last = WholeModel ? static_cast<int>(kModelPointCount) - 1 : Module().LastUsedModelPoint();
+  const int last =
+      WholeModel ? static_cast<int>(kModelPointCount) - 1 : Module().LastUsedModelPoint();
   for (int i = 0; i <= last; ++i) {
     const std::size_t at = static_cast<std::size_t>(i) * mpFieldCount;
     if (WholeModel) State().Var(tvModelPoint, at + mpTb).SetDirty(true);
@@ -149,8 +150,10 @@ bool TModelPage::ApplyTemplate() {
       FLogic.UIState().EditVariable(tg, model[i].Tg);
     } else if (!tb.RawDataContainsOnly(0xFF)) {
       // Points beyond the new model are empty.
-      FLogic.UIState().EditVariable(tb, [](TVariable& V) { V.SetRawData(TRawData(2, 0xFF), true); });
-      FLogic.UIState().EditVariable(tg, [](TVariable& V) { V.SetRawData(TRawData(2, 0xFF), true); });
+      FLogic.UIState().EditVariable(tb,
+                                    [](TVariable& V) { V.SetRawData(TRawData(2, 0xFF), true); });
+      FLogic.UIState().EditVariable(tg,
+                                    [](TVariable& V) { V.SetRawData(TRawData(2, 0xFF), true); });
     }
   }
   State().UIVar(tuLocalModelManualChange).SetIntValue(1);
@@ -182,7 +185,8 @@ bool TModelPage::SettingsAction(TSettingsButton Button, bool Perform) {
   if (!Perform) return true;
   const TLongOperation operation(FLogic, "TModelPage.SettingsAction");
   const std::lock_guard lock(FLogic.Manager().AtomicSection());
-  if (Button == sbWrite) return Module().WriteModel() && Module().WriteCalibrationParams(kParamSections);
+  if (Button == sbWrite)
+    return Module().WriteModel() && Module().WriteCalibrationParams(kParamSections);
   return Module().ReadModel() && Module().ReadCalibrationParams(kParamSections);
 }
 
@@ -190,9 +194,8 @@ void TModelPage::UpdateUI(bool PageActive) {
   if (!PageActive) return;
   FTilt = 1;
   const std::lock_guard lock(FLogic.Manager().AtomicSection());
-  FLogic.Modules().CopySectionsFromDevState(
-      TSectionNames{snAppModel, snAppCalibrModel},
-      TVariableCopyOptions(vcopyReadOnly) | vcopyWriteOnly);
+  FLogic.Modules().CopySectionsFromDevState(TSectionNames{snAppModel, snAppCalibrModel},
+                                            TVariableCopyOptions(vcopyReadOnly) | vcopyWriteOnly);
 }
 
 }  // namespace trel
