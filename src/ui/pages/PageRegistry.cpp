@@ -2,6 +2,7 @@
 
 #include "ui/pages/ConfigurationPages.h"
 #include "ui/pages/InOutPages.h"
+#include "ui/pages/ModelFrame.h"
 #include "ui/pages/OBDTroubleCodesPages.h"
 #include "ui/pages/WorkshopFrame.h"
 #include "ui/readings/ReadingsPage.h"
@@ -15,6 +16,12 @@ const std::vector<TPageRegistration>& PageRegistrations() {
       {{"PageConfigBasic", "PageConfigStrategies", "PageConfigCarParams", "PageConfigGasECUParams",
         "PageConfigStrategiesParams", "PageConfigAdvancedParams"},
        AddConfigurationPages},
+      {{"PageModel"},
+       [](TPageContext& c) {
+         auto* page = new TModelFrame(c.Logic, c.Controller, c.Window.Config(), c.Controls,
+                                      c.Window.QtActions());
+         c.Window.RegisterPage(*page, *page);
+       }},
       {{"PageWorkshop"},
        [](TPageContext& c) {
          auto* page = new TWorkshopFrame(c.Logic, c.Controls, c.Window.QtActions());

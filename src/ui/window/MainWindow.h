@@ -60,6 +60,8 @@ class TFormMainTrelMorlo : public QMainWindow, public IOrvexMainForm {
   TCtlReadingsPanel2* ReadingsPanel() const { return FReadingsPanel; }
   QMenu* PortMenu() const { return FPortMenu; }
   TQtActions& QtActions() const { return *FQtActions; }
+  // The program settings pages keep their options in.
+  TConfig& Config() const { return FConfig; }
   QLabel* WaitPanel() const { return FWaitPanel; }
   // Measures every main-timer tick's processor time from now on.
   void MeasureTicks() { FMeasureTicks = true; }
