@@ -7,6 +7,7 @@
 #include "app/core/ModuleSet.h"
 #include "app/i18n/Translator.h"
 #include "devices/TextFormat.h"
+#include "devices/ThreadOptions.h"
 #include "devices/gas_ecu/DevStateTrel.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "devices/gas_ecu/OptionLists.h"
@@ -190,6 +191,13 @@ bool TMapPage::SettingsAction(TSettingsButton Button, bool Perform) {
   const std::lock_guard lock(FLogic.Manager().AtomicSection());
   return Button == sbWrite ? Module().WriteCalibrationParams(kSections)
                            : Module().ReadCalibrationParams(kSections);
+}
+
+void TMapPage::PollMaps(TLogic& Logic, bool PageActive) {
+  TManager& manager = Logic.Manager();
+  const TThreadOptions maps = ThreadOption(optMapPetrol) | ThreadOption(optMapGas);
+  const TThreadOptions options = manager.ThreadOptions();
+  manager.SetThreadOptions(PageActive ? options | maps : options & ~maps);
 }
 
 void TMapPage::UpdateUI(bool PageActive) {

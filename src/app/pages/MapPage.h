@@ -62,6 +62,8 @@ class TMapPage {
 
   bool SettingsAction(TSettingsButton Button, bool Perform);
   void UpdateUI(bool PageActive);
+  // The petrol and gas maps are read while a calibration page shows them.
+  static void PollMaps(TLogic& Logic, bool PageActive);
 
  private:
   TModuleTrel& Module() const;

@@ -22,6 +22,7 @@
 #include "app/core/Logic.h"
 #include "app/core/ModuleSet.h"
 #include "app/i18n/Translator.h"
+#include "app/pages/MapPage.h"
 #include "devices/gas_ecu/DevStateTrel.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "model/Variable.h"
@@ -53,6 +54,7 @@ void Attach(QAbstractSeries& Series, QValueAxis& X, QValueAxis& Y) {
 // The axis from 0 to a little above the largest value, in round steps.
 void Span(QValueAxis& Axis, double Largest, double Least) {
   Axis.setRange(0, std::max(Least, Largest * 1.1));
+  Axis.setTickCount(6);
   Axis.applyNiceNumbers();
 }
 
@@ -282,6 +284,9 @@ void TModelFrame::UpdateCyclicValues() {
   Draw();
   ShowAutoVerify();
 }
+
+// The template follows the maps as the ECU collects them.
+void TModelFrame::SetThreadOptions(bool PageActive) { TMapPage::PollMaps(FLogic, PageActive); }
 
 void TModelFrame::UpdateGUIToHardware() { ShowAutoVerify(); }
 

@@ -48,6 +48,7 @@ class TModelFrame : public QWidget, public TPlainView<IBasePage> {
   bool SettingsAction(TSettingsButton Button, bool Perform) override {
     return FModel.SettingsAction(Button, Perform);
   }
+  void SetThreadOptions(bool PageActive) override;
   void UpdateGUIToHardware() override;
   void UpdateUI(bool PageActive) override;
 

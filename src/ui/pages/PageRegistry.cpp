@@ -2,6 +2,7 @@
 
 #include "ui/pages/ConfigurationPages.h"
 #include "ui/pages/InOutPages.h"
+#include "ui/pages/MapFrame.h"
 #include "ui/pages/ModelFrame.h"
 #include "ui/pages/OBDTroubleCodesPages.h"
 #include "ui/pages/WorkshopFrame.h"
@@ -20,6 +21,11 @@ const std::vector<TPageRegistration>& PageRegistrations() {
        [](TPageContext& c) {
          auto* page = new TModelFrame(c.Logic, c.Controller, c.Window.Config(), c.Controls,
                                       c.Window.QtActions());
+         c.Window.RegisterPage(*page, *page);
+       }},
+      {{"PageMap"},
+       [](TPageContext& c) {
+         auto* page = new TMapFrame(c.Logic, c.Controls, c.Window.QtActions());
          c.Window.RegisterPage(*page, *page);
        }},
       {{"PageWorkshop"},
