@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QTableWidget>
@@ -114,6 +116,10 @@ QWidget* TMapFrame::BuildChart(TQtActions& Actions) {
   FDifference->setColor(Qt::gray);
   FNow->setColor(Qt::blue);
   FNow->setMarkerSize(12);
+  // The legend names the points; the curves explain themselves.
+  for (QAbstractSeries* curve :
+       std::initializer_list<QAbstractSeries*>{FPetrolCurve, FGasCurve, FDifference})
+    for (QLegendMarker* marker : chart->legend()->markers(curve)) marker->setVisible(false);
   FChart = new QChartView(chart, area);
   FChart->setObjectName("ChartMap");
   FChart->setRenderHint(QPainter::Antialiasing);
@@ -237,8 +243,11 @@ void TMapFrame::Draw() {
       pcolMax = std::max(pcolMax, point.x());
       tbMax = std::max(tbMax, point.y());
     }
-  FPcolAxis->setRange(0, pcolMax * 1.1);
-  FTbAxis->setRange(0, tbMax * 1.1);
+  for (const auto& [axis, largest] : {std::pair{FPcolAxis, pcolMax}, std::pair{FTbAxis, tbMax}}) {
+    axis->setRange(0, largest * 1.1);
+    axis->setTickCount(6);
+    axis->applyNiceNumbers();
+  }
   FDifferenceAxis->setRange(-2, 2);
   FFitRatio->setText(Text(FModel.FitRatioText()));
 }
