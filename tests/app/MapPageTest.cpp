@@ -1,5 +1,5 @@
 // The map page's model through the application logic without a device: the
-// collection window's lower speeds refused before release D with the Part's
+// collection window's lower speeds refused before release D with their
 // warning, the fit ratio's label, the adaptation table's cell hints, when
 // the auto-verification panel shows on the map, when the RPM sound is due,
 // and the adaptation limit refused while the ECU is locked.

@@ -101,8 +101,8 @@ class TLogic : public TBaseLogic, public ITranslatable {
   // cannot be written), both with a message for the fitter.
   void SaveConfig(const std::filesystem::path& FileName, const TSectionNames& Sections,
                   const TReleaseVersions& Versions);
-  // Loads the selected sections into the user-interface state, asks what
-  // the Part's questions ask and, when agreed, writes them to the device;
+  // Loads the selected sections into the user-interface state, asks the
+  // loading questions and, when agreed, writes them to the device;
   // true when the values were loaded and accepted. Question replaces
   // "Load configuration into device?"; either skip flag leaves it out.
   bool LoadConfig(const std::filesystem::path& FileName, const TSectionNames& Sections,
