@@ -12,6 +12,8 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QScatterSeries>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -73,11 +75,7 @@ TMapFrame::TMapFrame(TLogic& Logic, TQtBindControls& Controls, TQtActions& Actio
   auto* layout = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
   row->addWidget(BuildChart(Actions), 1);
-  auto* column = new QVBoxLayout;
-  column->addWidget(BuildSettings());
-  column->addWidget(BuildAdaptation());
-  column->addStretch(1);
-  row->addLayout(column);
+  row->addWidget(BuildSide());
   layout->addLayout(row, 1);
   layout->addWidget(
       SettingsButtonsRow(*this, Actions, "PanelMapSettingsButtons",
@@ -139,6 +137,26 @@ QWidget* TMapFrame::BuildChart(TQtActions& Actions) {
   }
   layout->addLayout(line);
   return area;
+}
+
+// The settings beside the chart scroll on a low screen (600 pixels), so
+// that the window still fits it.
+QWidget* TMapFrame::BuildSide() {
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName("ScrollMapSettings");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* side = new QWidget(scroll);
+  auto* column = new QVBoxLayout(side);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(BuildSettings());
+  column->addWidget(BuildAdaptation());
+  column->addStretch(1);
+  scroll->setWidget(side);
+  scroll->setMinimumWidth(side->sizeHint().width() +
+                          scroll->verticalScrollBar()->sizeHint().width());
+  return scroll;
 }
 
 QWidget* TMapFrame::BuildSettings() {

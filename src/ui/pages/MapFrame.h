@@ -55,6 +55,7 @@ class TMapFrame : public QWidget, public TPlainView<IBasePage> {
 
  private:
   QWidget* BuildChart(TQtActions& Actions);
+  QWidget* BuildSide();
   QWidget* BuildSettings();
   QWidget* BuildAdaptation();
   void FillLists();
