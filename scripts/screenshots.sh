@@ -126,9 +126,9 @@ shoot_page PageReadings --devices ecu,adapter --ecu-aio
 shoot_page PageInOut --ecu-aio
 shoot_page PageOBDTroubleCodes --devices ecu,adapter
 # The configuration pages of the simple layout (the one a new program
-# shows) and the workshop page.
+# shows), the model and map pages and the workshop page.
 for page in PageConfigCarParams PageConfigGasECUParams PageConfigStrategiesParams \
-  PageConfigAdvancedParams PageWorkshop; do
+  PageConfigAdvancedParams PageModel PageMap PageWorkshop; do
   shoot_page "$page"
 done
 

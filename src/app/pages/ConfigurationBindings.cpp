@@ -352,6 +352,14 @@ std::vector<double> ConfigItemValues(const TConfigBindingRow& Row) {
   return values;
 }
 
+bool ConfigItemValue(const TConfigBindingRow* Row, int Item, double& Value) {
+  if (!Row) return false;
+  const std::vector<double> values = ConfigItemValues(*Row);
+  if (Item < 0 || Item >= static_cast<int>(values.size())) return false;
+  Value = values[static_cast<std::size_t>(Item)];
+  return true;
+}
+
 double ConfigDefaultValue(const TConfigBindingRow& Row) {
   if (Row.Default != kNoDefault) return Row.Default;
   const std::vector<double> values = ConfigItemValues(Row);

@@ -67,6 +67,9 @@ std::string_view ConfigBindProperty(TConfigBind Kind);
 // (a list-bound row; empty for others).
 std::vector<std::string> ConfigItemTexts(const TConfigBindingRow& Row);
 std::vector<double> ConfigItemValues(const TConfigBindingRow& Row);
+// The value behind item Item of a row's list; false without a row or outside
+// the list.
+bool ConfigItemValue(const TConfigBindingRow* Row, int Item, double& Value);
 // The value a position outside the list stands for: the row's, else the
 // first item's.
 double ConfigDefaultValue(const TConfigBindingRow& Row);

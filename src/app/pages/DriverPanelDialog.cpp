@@ -8,6 +8,7 @@
 #include "app/core/ModuleSet.h"
 #include "app/i18n/Translator.h"
 #include "app/pages/GasEcuSettingsAction.h"
+#include "app/pages/ReleaseRefusal.h"
 #include "devices/TextFormat.h"
 #include "devices/gas_ecu/DevStateTrel.h"
 #include "devices/gas_ecu/ModuleTrel.h"
@@ -157,16 +158,6 @@ constexpr TLedRow kLeds[] = {
 constexpr TTrelStateVar kThresholds[] = {tvPanelLedThreshold0, tvPanelLedThreshold1,
                                          tvPanelLedThreshold2, tvPanelLedThreshold3};
 
-// The value behind a list item of a row; false outside the list.
-bool ItemValue(std::string_view Control, int Item, double& Value) {
-  const TConfigBindingRow* row = TDriverPanelDialog::FindBinding(Control);
-  if (!row) return false;
-  const std::vector<double> values = ConfigItemValues(*row);
-  if (Item < 0 || Item >= static_cast<int>(values.size())) return false;
-  Value = values[static_cast<std::size_t>(Item)];
-  return true;
-}
-
 const TLedRow& LedRow(TDriverPanelDialog::TLed Led) { return kLeds[static_cast<std::size_t>(Led)]; }
 
 bool IsLevel(TDriverPanelDialog::TLed Led) {
@@ -182,25 +173,8 @@ TModuleTrel& TDriverPanelDialog::Module() const { return FLogic.Modules().Module
 
 TUIStateTrel& TDriverPanelDialog::State() const { return Module().UIStateTrel(); }
 
-bool TDriverPanelDialog::Online() const { return Module().ModuleCompatible(); }
-
-std::string TDriverPanelDialog::VersionText(char Release) const {
-  return Module().ChooseVersion(std::string("4.0") + Release + ", 5.0" + Release);
-}
-
 void TDriverPanelDialog::Edit(TVariable& Variable, double Value) {
   FLogic.UIState().EditVariable(Variable, Value);
-}
-
-// Off-line every choice is taken; a connected ECU below Release refuses it
-// and the list shows the stored value again.
-bool TDriverPanelDialog::RefusedBefore(TVariable& Variable, char Release) {
-  if (Release == 0 || !Online() || Module().CheckMinReleaseVersion(std::string(1, Release)))
-    return false;
-  FLogic.Bindings().ForceBindingEvents(Variable);
-  FLogic.Common().WarningMessage(Tr("This option is available from version:") +
-                                 VersionText(Release));
-  return true;
 }
 
 std::span<const TConfigBindingRow> TDriverPanelDialog::Bindings() { return kRows; }
@@ -239,10 +213,11 @@ std::string TDriverPanelDialog::UnknownText(int Code) {
 
 bool TDriverPanelDialog::ChoosePanelType(int Item) {
   double code = 0;
-  if (!ItemValue("CmBDriverPanelType", Item, code)) return false;
+  if (!ConfigItemValue(FindBinding("CmBDriverPanelType"), Item, code)) return false;
   TVariable& type = State().Var(tvDriverPanelType);
   const TOptionList* list = FindOptionList("DriverPanelType");
-  if (RefusedBefore(type, list->Items[static_cast<std::size_t>(Item)].Since)) return false;
+  if (RefusedBeforeRelease(FLogic, type, list->Items[static_cast<std::size_t>(Item)].Since))
+    return false;
   Edit(type, code);
   return true;
 }
@@ -252,10 +227,11 @@ bool TDriverPanelDialog::ChoosePanelType(int Item) {
 
 bool TDriverPanelDialog::ChooseGasLevelSensor(int Item) {
   double code = 0;
-  if (!ItemValue("CmBConfGasLevelSensor", Item, code)) return false;
+  if (!ConfigItemValue(FindBinding("CmBConfGasLevelSensor"), Item, code)) return false;
   TVariable& sensor = State().Var(tvConfigGasLevelSensor);
   const TOptionList* list = FindOptionList("ConfigGasLevelSensor");
-  if (RefusedBefore(sensor, list->Items[static_cast<std::size_t>(Item)].Since)) return false;
+  if (RefusedBeforeRelease(FLogic, sensor, list->Items[static_cast<std::size_t>(Item)].Since))
+    return false;
   if (sensor.IntValue() == static_cast<int>(code)) return true;
   Edit(sensor, code);
   // The LED thresholds that suit the sensor.
@@ -274,7 +250,7 @@ bool TDriverPanelDialog::ChooseDisplayScheme(int Item) {
   if (Item < 0 || Item >= static_cast<int>(list->Items.size())) return false;
   const TOptionItem& item = list->Items[static_cast<std::size_t>(Item)];
   TVariable& scheme = State().Var(tvPanelLowGasLevelIndicMethod);
-  if (RefusedBefore(scheme, item.Since)) return false;
+  if (RefusedBeforeRelease(FLogic, scheme, item.Since)) return false;
   Edit(scheme, item.Value);
   return true;
 }
@@ -353,7 +329,8 @@ bool TDriverPanelDialog::PanelAction(TPanelAction Action, std::string_view Contr
     return false;
   }
   if (row->Release != 0 && !Module().CheckMinReleaseVersion(std::string(1, row->Release))) {
-    FLogic.Common().WarningMessage(Tr("Available from version:") + VersionText(row->Release));
+    FLogic.Common().WarningMessage(Tr("Available from version:") +
+                                   GasEcuVersionText(FLogic, row->Release));
     return false;
   }
   const TLongOperation operation(FLogic, std::string(Control) + " -> DeviceDoAction");
@@ -372,8 +349,7 @@ bool TDriverPanelDialog::TestEnabled(bool Bright) const {
 std::span<const TDriverPanelDialog::TGateRow> TDriverPanelDialog::Gates() { return kGates; }
 
 TReleaseGate TDriverPanelDialog::Gate(const TGateRow& Row) const {
-  if (!Online() || Module().CheckMinReleaseVersion(Row.Release)) return {};
-  return {false, Tr("Available from version:") + VersionText(Row.Release[0])};
+  return GasEcuGateFrom(FLogic, Row.Release[0]);
 }
 
 bool TDriverPanelDialog::SettingsAction(TSettingsButton Button, bool Perform) {

@@ -114,9 +114,6 @@ class TDriverPanelDialog {
  private:
   TModuleTrel& Module() const;
   TUIStateTrel& State() const;
-  bool Online() const;
-  std::string VersionText(char Release) const;
-  bool RefusedBefore(TVariable& Variable, char Release);
   void Edit(TVariable& Variable, double Value);
 
   TLogic& FLogic;

@@ -10,6 +10,7 @@
 #include "app/i18n/Translator.h"
 #include "app/pages/ConfigurationBindings.h"
 #include "app/pages/GasEcuSettingsAction.h"
+#include "app/pages/ReleaseRefusal.h"
 #include "devices/gas_ecu/DevStateTrel.h"
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "devices/gas_ecu/OptionLists.h"
@@ -79,12 +80,7 @@ std::vector<double> ValuesOf(std::string_view Control) {
 
 // The value an item of a control's list stands for; false outside it.
 bool ItemValue(std::string_view Control, int Item, double& Value) {
-  const TConfigBindingRow* row = FindConfigurationBinding(Control);
-  if (!row) return false;
-  const std::vector<double> values = ConfigItemValues(*row);
-  if (Item < 0 || Item >= static_cast<int>(values.size())) return false;
-  Value = values[static_cast<std::size_t>(Item)];
-  return true;
+  return ConfigItemValue(FindConfigurationBinding(Control), Item, Value);
 }
 
 std::string ItemTextOf(std::string_view Control, int Item) {
@@ -105,9 +101,8 @@ TUIStateTrel& TEngineConfiguration::State() const { return Module().UIStateTrel(
 
 bool TEngineConfiguration::Online() const { return Module().ModuleCompatible(); }
 
-// The version a release letter comes with, as the module names it: " 4.0K".
 std::string TEngineConfiguration::VersionText(char Release) const {
-  return Module().ChooseVersion(std::string("4.0") + Release + ", 5.0" + Release);
+  return GasEcuVersionText(FLogic, Release);
 }
 
 bool TEngineConfiguration::AtLeast(const char* Release) const {
@@ -123,14 +118,8 @@ void TEngineConfiguration::Refuse(const std::string& Text) { FLogic.Common().War
 
 bool TEngineConfiguration::Refused(TVariable& Variable, const std::string& Caption,
                                    const std::string& Item, char Since) {
-  if (Since == 0 || !Online()) return false;
-  const std::string release(1, Since);
-  if (Module().CheckMinReleaseVersion(release)) return false;
-  FLogic.Bindings().ForceBindingEvents(Variable);
-  std::string text;
-  if (!Caption.empty()) text = Tr(Caption) + ": " + Item + "\r\n\r\n";
-  Refuse(text + Tr("This option is available from version:") + VersionText(Since));
-  return true;
+  const std::string prefix = Caption.empty() ? "" : Tr(Caption) + ": " + Item + "\r\n\r\n";
+  return RefusedBeforeRelease(FLogic, Variable, Since, prefix);
 }
 
 // ---------------------------------------------------------------------------
@@ -161,8 +150,7 @@ void TEngineConfiguration::UpdateUI(std::string_view Page, bool PageActive) {
 std::span<const TEngineConfiguration::TGateRow> TEngineConfiguration::Gates() { return kGates; }
 
 TReleaseGate TEngineConfiguration::FromRelease(const char* Release) const {
-  if (AtLeast(Release)) return {};
-  return {false, Tr("Available from version:") + VersionText(Release[0])};
+  return GasEcuGateFrom(FLogic, Release[0]);
 }
 
 TReleaseGate TEngineConfiguration::Gate(const TGateRow& Row) const {

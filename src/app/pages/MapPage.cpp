@@ -6,6 +6,7 @@
 #include "app/core/Logic.h"
 #include "app/core/ModuleSet.h"
 #include "app/i18n/Translator.h"
+#include "app/pages/ReleaseRefusal.h"
 #include "devices/TextFormat.h"
 #include "devices/ThreadOptions.h"
 #include "devices/gas_ecu/DevStateTrel.h"
@@ -77,14 +78,8 @@ bool TMapPage::ChooseRpm(std::string_view Control, const char* Refused, int Item
   if (!list || Item < 0 || Item >= static_cast<int>(list->Items.size())) return false;
   const TOptionItem& item = list->Items[static_cast<std::size_t>(Item)];
   TVariable& variable = *State().VariableByName(row->Variable);
-  const std::string release(1, item.Since);
-  if (item.Since != 0 && Module().ModuleCompatible() && !Module().CheckMinReleaseVersion(release)) {
-    FLogic.Bindings().ForceBindingEvents(variable);
-    FLogic.Common().WarningMessage(std::string(Refused) + "\r\n\r\n" +
-                                   Tr("This option is available from version:") +
-                                   Module().ChooseVersion("4.0" + release + ", 5.0" + release));
+  if (RefusedBeforeRelease(FLogic, variable, item.Since, std::string(Refused) + "\r\n\r\n"))
     return false;
-  }
   FLogic.UIState().EditVariable(variable, item.Value);
   return true;
 }

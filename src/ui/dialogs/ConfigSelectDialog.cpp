@@ -28,10 +28,9 @@ TConfigSelectDialog::TConfigSelectDialog(const std::vector<std::string>& Items,
   FList = new QListWidget(this);
   FList->setObjectName("ListSettings");
   for (const std::string& item : Items) FList->addItem(Text(item));
-  if (!Caption.empty()) {
-    caption->setBuddy(FList);
-    FList->setAccessibleName(Text(Caption));
-  }
+  // A screen reader names the list by its caption line, or by the dialog.
+  caption->setBuddy(FList);
+  FList->setAccessibleName(Caption.empty() ? windowTitle() : Text(Caption));
   layout->addWidget(FList, 1);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->button(QDialogButtonBox::Ok)->setText(Text(Tr("OK")));

@@ -6,7 +6,7 @@
 
 #include "app/controller/Controller.h"
 #include "app/core/Logic.h"
-#include "ui/readings/ReadingsGroups.h"
+#include "ui/readings/ReadingsPage.h"
 #include "ui/readings/ReadingsPanel.h"
 #include "ui/widgets/QtBindControl.h"
 #include "ui/window/MainWindow.h"
@@ -14,16 +14,10 @@
 
 namespace trel::ui {
 
-namespace {
-constexpr int kColumns = 3;
-constexpr double kFontScale = 1.3;
-}  // namespace
-
 TLiveReadingsDialog::TLiveReadingsDialog(TLogic& Logic, TController& Controller,
                                          TFormMainTrelMorlo& Window, TQtBindControls& Controls)
     : TSettingsDialog(kName, TrNoop("Readings"), Logic, Window.QtActions(), &Window),
       FLogic(Logic),
-      FController(Controller),
       FWindow(Window) {
   // The cells' bindings are the dialog's own, updated while it is open.
   setProperty(TQtBindControl::kPageProperty, true);
@@ -31,17 +25,8 @@ TLiveReadingsDialog::TLiveReadingsDialog(TLogic& Logic, TController& Controller,
   Body().addWidget(ConnectionRow());
   FPanel = new TCtlReadingsPanel2(Logic, Controls, this);
   FPanel->setObjectName("LiveReadingsPanel");
-  QFont large = font();
-  large.setPointSizeF(large.pointSizeF() * kFontScale);
-  FPanel->setFont(large);
-  FPanel->OnSetGasEmulatorState = [this](int n) { FController.SetGasEmulatorState(n); };
-  FPanel->OnSetGasValveState = [this](bool open) { FController.SetGasValveState(open); };
-  FPanel->OnSetAllGasEmulatorState = [this](bool gas) { FController.SetAllGasEmulatorState(gas); };
-  FPanel->OnPanelSwitch = [this](bool right) { FController.PanelSwitchClick(right); };
-  FPanel->OnShowPanelConfigDialog = [this] { FController.ShowPanelConfigDialog(); };
-  FPanel->SetColumns(kColumns, true);
-  FPanel->PrepareReadingsPanel(TReadingsBuilderOptions::FromBits(kStandardReadingsOptionBits));
-  if (Logic.AdapterStandalone()) FPanel->HidePanelsStandaloneAtStart();
+  ConnectToController(*FPanel, Controller);
+  PrepareLargeReadings(*FPanel, Logic, true);
   Body().addWidget(FPanel, 1);
   FPanel->ShowOrHideReadingsPanels(Controller.PrepareUIActiveFlags());
   Window.AddReadingsMirror(*FPanel);

@@ -45,7 +45,6 @@ class TLiveReadingsDialog : public TSettingsDialog {
   QWidget* ConnectionRow();
 
   TLogic& FLogic;
-  TController& FController;
   TFormMainTrelMorlo& FWindow;
   TCtlReadingsPanel2* FPanel = nullptr;
 };

@@ -29,6 +29,7 @@
 #include "devices/aio/AIOLayouts.h"
 #include "devices/aio/ModuleAIO.h"
 #include "ui/pages/InOutPages.h"
+#include "ui/widgets/ChartAxes.h"
 #include "ui/widgets/ComboItems.h"
 #include "ui/widgets/QtBindControls.h"
 #include "ui/window/QtActions.h"
@@ -96,13 +97,6 @@ class TCurveView : public QChartView {
   TPageInOutEmulation& FModel;
   TInOutEmulationFrame& FFrame;
 };
-
-QValueAxis* AddAxis(QChart& Chart, Qt::Alignment Side, const char* Format) {
-  auto* axis = new QValueAxis(&Chart);
-  axis->setLabelFormat(Format);
-  Chart.addAxis(axis, Side);
-  return axis;
-}
 
 QChart* NewChart() {
   auto* chart = new QChart;
@@ -215,8 +209,8 @@ QWidget* TInOutEmulationFrame::BuildLinear() {
   FPoints->setMarkerSize(10);
   chart->addSeries(FCurve);
   chart->addSeries(FPoints);
-  FCurveX = AddAxis(*chart, Qt::AlignBottom, "%.1f");
-  FCurveY = AddAxis(*chart, Qt::AlignLeft, "%.1f");
+  FCurveX = AddValueAxis(*chart, Qt::AlignBottom, "%.1f");
+  FCurveY = AddValueAxis(*chart, Qt::AlignLeft, "%.1f");
   for (QAbstractSeries* series :
        {static_cast<QAbstractSeries*>(FCurve), static_cast<QAbstractSeries*>(FPoints)}) {
     series->attachAxis(FCurveX);
@@ -321,9 +315,9 @@ QWidget* TInOutEmulationFrame::BuildTimeChart() {
   FOutputLine = new QLineSeries(chart);
   chart->addSeries(FInputLine);
   chart->addSeries(FOutputLine);
-  FTimeX = AddAxis(*chart, Qt::AlignBottom, "%.0f s");
+  FTimeX = AddValueAxis(*chart, Qt::AlignBottom, "%.0f s");
   FTimeX->setTickCount(7);  // every 5 s of the window
-  FTimeY = AddAxis(*chart, Qt::AlignLeft, "%.1f");
+  FTimeY = AddValueAxis(*chart, Qt::AlignLeft, "%.1f");
   for (QLineSeries* series : {FInputLine, FOutputLine}) {
     series->attachAxis(FTimeX);
     series->attachAxis(FTimeY);

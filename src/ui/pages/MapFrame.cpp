@@ -29,6 +29,7 @@
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "model/Variable.h"
 #include "ui/pages/InOutPages.h"
+#include "ui/widgets/ChartAxes.h"
 #include "ui/widgets/ComboItems.h"
 #include "ui/widgets/QtBindControl.h"
 #include "ui/widgets/QtBindControls.h"
@@ -42,13 +43,6 @@ QString Text(const std::string& Value) { return QString::fromStdString(Value); }
 
 constexpr int kSoundPeriodMs = 500;
 const char* const kBands[TMapPage::kAdaptColumns] = {"2000", "3000", "4000", "5000", "6000"};
-
-QValueAxis* AddAxis(QChart& Chart, Qt::Alignment Side, const char* Format) {
-  auto* axis = new QValueAxis(&Chart);
-  axis->setLabelFormat(Format);
-  Chart.addAxis(axis, Side);
-  return axis;
-}
 
 template <class TSeries>
 TSeries* AddSeries(QChart& Chart, QValueAxis& X, QValueAxis& Y) {
@@ -97,9 +91,9 @@ QWidget* TMapFrame::BuildChart(TQtActions& Actions) {
   auto* chart = new QChart;
   chart->setMargins(QMargins(2, 2, 2, 2));
   chart->legend()->setAlignment(Qt::AlignBottom);
-  FPcolAxis = AddAxis(*chart, Qt::AlignBottom, "%.1f");
-  FTbAxis = AddAxis(*chart, Qt::AlignLeft, "%.0f");
-  FDifferenceAxis = AddAxis(*chart, Qt::AlignRight, "%.2f");
+  FPcolAxis = AddValueAxis(*chart, Qt::AlignBottom, "%.1f");
+  FTbAxis = AddValueAxis(*chart, Qt::AlignLeft, "%.0f");
+  FDifferenceAxis = AddValueAxis(*chart, Qt::AlignRight, "%.2f");
   FPetrolPoints = AddSeries<QScatterSeries>(*chart, *FPcolAxis, *FTbAxis);
   FGasPoints = AddSeries<QScatterSeries>(*chart, *FPcolAxis, *FTbAxis);
   FPetrolCurve = AddSeries<QLineSeries>(*chart, *FPcolAxis, *FTbAxis);
@@ -261,11 +255,8 @@ void TMapFrame::Draw() {
       pcolMax = std::max(pcolMax, point.x());
       tbMax = std::max(tbMax, point.y());
     }
-  for (const auto& [axis, largest] : {std::pair{FPcolAxis, pcolMax}, std::pair{FTbAxis, tbMax}}) {
-    axis->setRange(0, largest * 1.1);
-    axis->setTickCount(6);
-    axis->applyNiceNumbers();
-  }
+  SpanFromZero(*FPcolAxis, pcolMax, 0);
+  SpanFromZero(*FTbAxis, tbMax, 0);
   FDifferenceAxis->setRange(-2, 2);
   FFitRatio->setText(Text(FModel.FitRatioText()));
 }

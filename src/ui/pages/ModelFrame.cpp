@@ -27,6 +27,7 @@
 #include "devices/gas_ecu/ModuleTrel.h"
 #include "model/Variable.h"
 #include "ui/pages/InOutPages.h"
+#include "ui/widgets/ChartAxes.h"
 #include "ui/widgets/QtBindControl.h"
 #include "ui/widgets/QtBindControls.h"
 #include "ui/widgets/ReleaseGateView.h"
@@ -39,23 +40,9 @@ QString Text(const std::string& Value) { return QString::fromStdString(Value); }
 
 bool ShiftHeld() { return QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier); }
 
-QValueAxis* AddAxis(QChart& Chart, Qt::Alignment Side, const char* Format) {
-  auto* axis = new QValueAxis(&Chart);
-  axis->setLabelFormat(Format);
-  Chart.addAxis(axis, Side);
-  return axis;
-}
-
 void Attach(QAbstractSeries& Series, QValueAxis& X, QValueAxis& Y) {
   Series.attachAxis(&X);
   Series.attachAxis(&Y);
-}
-
-// The axis from 0 to a little above the largest value, in round steps.
-void Span(QValueAxis& Axis, double Largest, double Least) {
-  Axis.setRange(0, std::max(Least, Largest * 1.1));
-  Axis.setTickCount(6);
-  Axis.applyNiceNumbers();
 }
 
 }  // namespace
@@ -101,9 +88,9 @@ QWidget* TModelFrame::BuildChart() {
   for (QAbstractSeries* series :
        std::initializer_list<QAbstractSeries*>{FModelSeries, FTemplateSeries, FMultiplierSeries})
     chart->addSeries(series);
-  FTbAxis = AddAxis(*chart, Qt::AlignBottom, "%.0f");
-  FTgAxis = AddAxis(*chart, Qt::AlignLeft, "%.1f");
-  FMultiplierAxis = AddAxis(*chart, Qt::AlignRight, "%.2f");
+  FTbAxis = AddValueAxis(*chart, Qt::AlignBottom, "%.0f");
+  FTgAxis = AddValueAxis(*chart, Qt::AlignLeft, "%.1f");
+  FMultiplierAxis = AddValueAxis(*chart, Qt::AlignRight, "%.2f");
   Attach(*FModelSeries, *FTbAxis, *FTgAxis);
   Attach(*FTemplateSeries, *FTbAxis, *FTgAxis);
   Attach(*FMultiplierSeries, *FTbAxis, *FMultiplierAxis);
@@ -249,9 +236,9 @@ void TModelFrame::Draw() {
     }
   FMultiplierSeries->replace(multipliers);
   FMultiplierAxis->setVisible(FMultiplier->isChecked());
-  Span(*FTbAxis, tbMax, 10);
-  Span(*FTgAxis, tgMax, 10);
-  Span(*FMultiplierAxis, multiplierMax, 2);
+  SpanFromZero(*FTbAxis, tbMax, 10);
+  SpanFromZero(*FTgAxis, tgMax, 10);
+  SpanFromZero(*FMultiplierAxis, multiplierMax, 2);
   if (auto* move = findChild<QLabel*>("LblModelMove")) move->setText(Text(FModel.MoveText()));
   if (auto* tilt = findChild<QLabel*>("LblModelTilt")) tilt->setText(Text(FModel.TiltText()));
 }

@@ -28,19 +28,12 @@ TReadingsPage::TReadingsPage(TLogic& Logic, TController& Controller, TQtBindCont
   // The cells' bindings belong to this page.
   setObjectName(kPageName);
   setProperty(TQtBindControl::kPageProperty, true);
-  QFont large = font();
-  large.setPointSizeF(large.pointSizeF() * kFontScale);
-  FPanel->setFont(large);
   FPanel->setObjectName("PageReadingsPanel");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(FPanel);
   layout->addWidget(FullScreenRow(Controller));
-  TReadingsBuilderOptions options = TReadingsBuilderOptions::FromBits(kStandardReadingsOptionBits);
-  options.Exclude(rboCylSwitch);
-  FPanel->SetColumns(kColumns, true);
-  FPanel->PrepareReadingsPanel(options);
-  if (Logic.AdapterStandalone()) FPanel->HidePanelsStandaloneAtStart();
+  PrepareLargeReadings(*FPanel, Logic, false);
 }
 
 QWidget* TReadingsPage::FullScreenRow(TController& Controller) {
@@ -53,6 +46,17 @@ QWidget* TReadingsPage::FullScreenRow(TController& Controller) {
           [&Controller] { Controller.ShowLiveReadingsDialog(); });
   line->addWidget(FFullScreen);
   return row;
+}
+
+void PrepareLargeReadings(TCtlReadingsPanel2& Panel, const TLogic& Logic, bool Switches) {
+  QFont large = Panel.font();
+  large.setPointSizeF(large.pointSizeF() * kFontScale);
+  Panel.setFont(large);
+  TReadingsBuilderOptions options = TReadingsBuilderOptions::FromBits(kStandardReadingsOptionBits);
+  if (!Switches) options.Exclude(rboCylSwitch);
+  Panel.SetColumns(kColumns, true);
+  Panel.PrepareReadingsPanel(options);
+  if (Logic.AdapterStandalone()) Panel.HidePanelsStandaloneAtStart();
 }
 
 void TReadingsPage::RetranslateUI() {

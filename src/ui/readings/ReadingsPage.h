@@ -53,6 +53,10 @@ class TReadingsPage : public QWidget, public TPlainView<IBasePage> {
 
 struct TPageContext;
 
+// The readings at full size: the standard groups in columns and a larger
+// font, with the cylinder switches or without.
+void PrepareLargeReadings(TCtlReadingsPanel2& Panel, const TLogic& Logic, bool Switches);
+
 // Builds the page and registers it with the window; the window's readings
 // flags reach it as they reach the side panel. The readings window comes
 // along.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "app/controller/Controller.h"
 #include "app/core/Logic.h"
 #include "app/i18n/Translator.h"
 #include "devices/gas_ecu/ModuleTrel.h"
@@ -454,6 +455,16 @@ void TCtlReadingsPanel2::RetranslateUI() {
   for (const auto& group : FGroups) group->Retranslate();
   RetranslateMenu();
   RefreshSwitches();
+}
+
+void ConnectToController(TCtlReadingsPanel2& Panel, TController& Controller) {
+  Panel.OnSetGasEmulatorState = [&Controller](int n) { Controller.SetGasEmulatorState(n); };
+  Panel.OnSetGasValveState = [&Controller](bool open) { Controller.SetGasValveState(open); };
+  Panel.OnSetAllGasEmulatorState = [&Controller](bool gas) {
+    Controller.SetAllGasEmulatorState(gas);
+  };
+  Panel.OnPanelSwitch = [&Controller](bool right) { Controller.PanelSwitchClick(right); };
+  Panel.OnShowPanelConfigDialog = [&Controller] { Controller.ShowPanelConfigDialog(); };
 }
 
 }  // namespace trel::ui

@@ -33,8 +33,9 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace trel {
+class TController;
 class TLogic;
-}
+}  // namespace trel
 
 namespace trel::ui {
 
@@ -163,5 +164,9 @@ class TCtlReadingsPanel2 : public QWidget, public IOrvexReadingsPanel, public IT
   bool FLive = false;
   std::optional<TSwitchInputs> FShownSwitches;
 };
+
+// The switches and the menu of a panel act through the controller, as the
+// side panel's do.
+void ConnectToController(TCtlReadingsPanel2& Panel, TController& Controller);
 
 }  // namespace trel::ui

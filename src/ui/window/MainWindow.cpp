@@ -383,13 +383,7 @@ void TFormMainTrelMorlo::FitFrameIntoScreen() {
 void TFormMainTrelMorlo::CreateReadingsPanel() {
   FReadingsPanel = new TCtlReadingsPanel2(FLogic, FControls, FCentral);
   FReadingsPanel->setObjectName("ReadingsPanel");
-  FReadingsPanel->OnSetGasEmulatorState = [this](int n) { FController.SetGasEmulatorState(n); };
-  FReadingsPanel->OnSetGasValveState = [this](bool open) { FController.SetGasValveState(open); };
-  FReadingsPanel->OnSetAllGasEmulatorState = [this](bool gas) {
-    FController.SetAllGasEmulatorState(gas);
-  };
-  FReadingsPanel->OnPanelSwitch = [this](bool right) { FController.PanelSwitchClick(right); };
-  FReadingsPanel->OnShowPanelConfigDialog = [this] { FController.ShowPanelConfigDialog(); };
+  ConnectToController(*FReadingsPanel, FController);
   FReadingsPanel->OnDiagnosticWarningClicked = [this] {
     if (FPages->MainTabVisible("Diagnostics")) ChangePage("PageDiagnosticCodes", nullptr, true);
   };
